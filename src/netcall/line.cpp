@@ -1,0 +1,91 @@
+#include "netcall/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace lv {
+
+namespace {
+
+void makeNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
+}
+
+// send() keeps a closed socket from raising SIGPIPE; other descriptors take write().
+ssize_t writeSome(int fd, const char* data, size_t size) {
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) {
+        n = ::write(fd, data, size);
+    }
+    return n;
+}
+
+}  // namespace
+
+FdLine::FdLine(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {
+    makeNonBlocking(readFd_);
+    makeNonBlocking(writeFd_);
+}
+
+bool FdLine::write(std::string_view bytes) {
+    while (open_ && !bytes.empty()) {
+        ssize_t n = writeSome(writeFd_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{writeFd_, POLLOUT, 0};
+            int r = poll(&p, 1, FD_LINE_WRITE_LIMIT_MS);
+            if (r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                continue;
+            }
+            if (r < 0 && errno == EINTR) {
+                continue;
+            }
+        }
+        open_ = false;
+    }
+    return open_;
+}
+
+int FdLine::read(char* buffer, int max) {
+    if (!open_) {
+        return -1;
+    }
+    for (;;) {
+        ssize_t n = ::read(readFd_, buffer, static_cast<size_t>(max));
+        if (n > 0) {
+            return static_cast<int>(n);
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return 0;
+        }
+        // End of file, or a pty whose other side was closed (EIO).
+        open_ = false;
+        return -1;
+    }
+}
+
+int FdLine::outputPending() {
+    int queued = 0;
+    if (ioctl(writeFd_, TIOCOUTQ, &queued) < 0) {
+        return 0;
+    }
+    return queued;
+}
+
+}  // namespace lv

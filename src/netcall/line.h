@@ -1,0 +1,47 @@
+#pragma once
+// The byte line between the point and the box: a serial port, a TCP modem connection or
+// an ISDN channel. The net call's protocols (login, ZModem) read and write through it
+// and do their own waiting on the Clock, so every read here returns at once.
+
+#include <string_view>
+
+namespace lv {
+
+class Line {
+  public:
+    virtual ~Line() = default;
+    // Sends all bytes (they may still sit in the transmit queue afterwards); false when
+    // the line is gone.
+    virtual bool write(std::string_view bytes) = 0;
+    // Copies up to `max` bytes that have already arrived into `buffer` without waiting.
+    // Returns their count, 0 when nothing is there, -1 when the line is closed.
+    virtual int read(char* buffer, int max) = 0;
+    // True while the connection stands (DCD on a serial port, an open socket).
+    virtual bool carrier() = 0;
+    // Bytes written but not yet on the wire (the serial transmit queue); 0 when unknown.
+    virtual int outputPending() { return 0; }
+};
+
+// A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay
+// owned by the caller. A write waits for the descriptor to take the bytes, at most
+// FD_LINE_WRITE_LIMIT_MS without progress.
+class FdLine : public Line {
+  public:
+    FdLine(int readFd, int writeFd);
+    explicit FdLine(int fd) : FdLine(fd, fd) {}
+
+    bool write(std::string_view bytes) override;
+    int read(char* buffer, int max) override;
+    bool carrier() override { return open_; }
+    int outputPending() override;
+
+  private:
+    int readFd_;
+    int writeFd_;
+    bool open_ = true;
+};
+
+// A write that makes no progress for this long means the peer is gone.
+inline constexpr int FD_LINE_WRITE_LIMIT_MS = 30'000;
+
+}  // namespace lv
