@@ -1,0 +1,21 @@
+#pragma once
+// Small frame services used everywhere: the notice box and the protocol file.
+
+#include <string>
+#include <string_view>
+
+#include "platform/ui.h"
+
+namespace lv {
+
+// A notice in the box "Meldung" with an OK button and no icon.
+void showMessage(Ui& ui, std::string_view text);
+
+// Appends "DD.MM.YYYY HH:MM:SS <text>" CR LF to dataPath + "lvlog.txt", opening and
+// closing the file for every line so that nothing is lost when the program dies.
+void logProtocol(const std::string& dataPath, std::string_view text);
+
+// The name of the protocol file in the data directory.
+inline constexpr const char* PROTOCOL_FILE = "lvlog.txt";
+
+}  // namespace lv

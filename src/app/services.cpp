@@ -1,0 +1,170 @@
+#include "app/services.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/desktop.h"
+#include "platform/process.h"
+
+namespace lv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A child that has not ended is polled this often while the interface stays alive.
+constexpr int RUN_POLL_MS = 20;
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
+               const std::string& workDir) {
+    std::vector<std::string> words = splitCommandLine(command);
+    if (words.empty()) {
+        return 0;
+    }
+    int pid = startProgram(words, workDir, !wait);
+    if (pid < 0) {
+        return -1;
+    }
+    if (!wait) {
+        return 0;
+    }
+    int status = 0;
+    while (processRunning(pid, status)) {
+        ui.processEvents();
+        clock.idle(RUN_POLL_MS);
+    }
+    return status;
+}
+
+bool ensureDirectory(Ui& ui, std::string& path) {
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    if (path[0] != '/') {
+        return true;
+    }
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] != '/') {
+            continue;
+        }
+        std::string prefix = path.substr(0, i);
+        if (isDirectory(prefix)) {
+            continue;
+        }
+        if (mkdir(prefix.c_str(), 0700) != 0 && !isDirectory(prefix)) {
+            ui.messageBox("Pfad " + path + " konnte nicht angelegt werden", "Meldung",
+                          Icon::Information);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ensureTrailingNewline(const std::string& path) {
+    std::int64_t len = fileLength(path);
+    if (len <= 0) {
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(len - 1);
+    char last = 0;
+    if (!in.get(last) || last == '\n') {
+        return;
+    }
+    in.close();
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << "\r\n";
+}
+
+std::int64_t fileLength(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    return st.st_size;
+}
+
+bool fileExistsLong(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+std::string longNameOf(const std::string& path) {
+    if (!fileExistsLong(path)) {
+        return {};
+    }
+    return fs::path(path).filename().string();
+}
+
+std::string shortPathOf(const std::string& path) {
+    return path;
+}
+
+bool deleteFileLong(const std::string& path) {
+    std::error_code ec;
+    return fs::remove(path, ec);
+}
+
+bool copyFileLong(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    return fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+}
+
+void createEmptyFileLong(const std::string& path) {
+    if (fileExistsLong(path)) {
+        return;
+    }
+    std::ofstream out(path, std::ios::binary);
+}
+
+std::string queryClassesRoot(std::string_view key) {
+    constexpr std::string_view suffix = "\\SHELL\\OPEN\\COMMAND";
+    if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) {
+        return defaultOpenCommand(key.substr(0, key.size() - suffix.size()));
+    }
+    if (!key.empty() && key[0] == '.') {
+        return mimeTypeOfExtension(key);
+    }
+    return {};
+}
+
+void openWithShell(std::string_view operation, const std::string& target,
+                   const std::string& directory) {
+    if (operation != "open" && operation != "Open") {
+        return;
+    }
+    startProgram({"xdg-open", target}, directory, true);
+}
+
+std::string sanitizeFileName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+        if (!keep) {
+            c = '_';
+        }
+    }
+    return out;
+}
+
+std::string edaNow(std::string_view zone) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &local);
+    return std::string(buf) + std::string(zone);
+}
+
+}  // namespace lv

@@ -1,0 +1,53 @@
+#pragma once
+// File-system and process services the whole program relies on. Paths use '/', and a
+// directory name ends with '/'.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/ui.h"
+
+namespace lv {
+
+// Starts the command line (split into words, no shell). With `wait`, polls the child
+// until it ends, keeping the interface alive (ui.processEvents, clock.idle). Returns the
+// exit status when waited for, 0 for an empty command or when not waiting, and -1 when
+// the program could not be started.
+int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
+               const std::string& workDir = {});
+
+// Appends '/' when missing. For an absolute path, creates every missing level from the
+// outermost inwards; on failure shows "Pfad <path> konnte nicht angelegt werden" and
+// returns false. A relative path only gets its trailing '/'.
+bool ensureDirectory(Ui& ui, std::string& path);
+
+// Appends CR LF when the file exists, is not empty and does not end with LF.
+void ensureTrailingNewline(const std::string& path);
+
+std::int64_t fileLength(const std::string& path);  // 0 when missing
+bool fileExistsLong(const std::string& path);
+// The file-name part of an existing path; empty when it does not exist.
+std::string longNameOf(const std::string& path);
+// There are no short aliases here: the path itself.
+std::string shortPathOf(const std::string& path);
+bool deleteFileLong(const std::string& path);
+bool copyFileLong(const std::string& source, const std::string& target);  // overwrites
+void createEmptyFileLong(const std::string& path);                        // when missing
+
+// The MIME type name of an extension such as ".rtf", and for "<type>\SHELL\OPEN\COMMAND"
+// the command line of that type's default application. Empty when unknown.
+std::string queryClassesRoot(std::string_view key);
+// "open" hands the target to xdg-open without waiting.
+void openWithShell(std::string_view operation, const std::string& target,
+                   const std::string& directory);
+
+// Every character but A-Z, a-z, 0-9, '-' and '_' becomes '_' (bytes, so an umlaut in
+// UTF-8 gives two).
+std::string sanitizeFileName(std::string_view name);
+
+// YYYYMMDDhhmmss of the local time now, followed by the zone text.
+std::string edaNow(std::string_view zone);
+
+}  // namespace lv

@@ -1,0 +1,72 @@
+#include "platform/console/console_ui.h"
+
+#include <string>
+
+namespace lv {
+
+namespace {
+
+std::string oneLine(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) {
+        if (c == '|' || c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+void ConsoleUi::messageBox(std::string_view text, std::string_view title, Icon) {
+    std::fprintf(notices_, "%.*s: %s\n", static_cast<int>(title.size()), title.data(),
+                 oneLine(text).c_str());
+}
+
+bool ConsoleUi::askYesNo(std::string_view text, std::string_view title, Icon) {
+    std::fprintf(notices_, "%.*s: %s -> Nein\n", static_cast<int>(title.size()), title.data(),
+                 oneLine(text).c_str());
+    return false;
+}
+
+int ConsoleUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
+    std::fprintf(notices_, "%s [%s] -> %d\n", oneLine(text).c_str(), std::string(buttons).c_str(),
+                 defaultIndex);
+    return defaultIndex;
+}
+
+int ConsoleUi::openDialog(const DialogSpec& spec) {
+    int handle = dialogs_++;
+    for (const Control& c : spec.controls) {
+        texts_[{handle, c.id}] = c.text;
+    }
+    return handle;
+}
+
+void ConsoleUi::setControlText(int dialog, int id, std::string_view text) {
+    texts_[{dialog, id}] = text;
+}
+
+std::string ConsoleUi::controlText(int dialog, int id) {
+    auto it = texts_.find({dialog, id});
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+void ConsoleUi::closeStatusWindow() {
+    if (statusLineOpen_) {
+        std::fputc('\n', status_);
+        statusLineOpen_ = false;
+    }
+    std::fflush(status_);
+}
+
+void ConsoleUi::statusPrint(std::string_view text, bool endLine) {
+    std::fwrite(text.data(), 1, text.size(), status_);
+    if (endLine) {
+        std::fputc('\n', status_);
+    }
+    statusLineOpen_ = !endLine;
+    std::fflush(status_);
+}
+
+}  // namespace lv

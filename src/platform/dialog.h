@@ -1,0 +1,62 @@
+#pragma once
+// Modal dialogs described as data: a control table plus an event loop run by system code.
+
+#include <string>
+#include <vector>
+
+namespace lv {
+
+enum class ControlKind {
+    Label,
+    Edit,        // single-line text field
+    Password,    // single-line field, input hidden
+    MaskedEdit,  // text field with an input mask (mask in Control::mask, e.g. "99.99.9999")
+    MultiEdit,   // multi-line text field
+    GroupBox,
+    Button,
+    DefaultButton,
+    CheckBox,
+    List,          // single selection
+    MultiList,     // several rows selectable
+    DropDown,      // drop-down list without edit part
+    DropDownEdit,  // drop-down list with an edit part
+};
+
+struct Control {
+    ControlKind kind = ControlKind::Label;
+    int id = 0;
+    std::string text;                // UTF-8
+    int x = 0, y = 0, w = 0, h = 0;  // pixels, relative to the dialog's client area
+    bool enabled = true;
+    bool checked = false;
+    std::vector<std::string> rows;  // lists and drop-downs
+    std::string mask;               // MaskedEdit only
+};
+
+struct DialogSpec {
+    std::string title;
+    int width = 300;  // client area, pixels
+    int height = 200;
+    bool centredOnScreen = false;  // otherwise centred over the main window
+    std::vector<Control> controls;
+};
+
+enum class DialogEventKind {
+    None,
+    Button,            // id = button
+    Toggle,            // id = check box, which was toggled
+    DoubleClick,       // id = list
+    SelectionChanged,  // id = list or drop-down
+    Char,              // id = control with the focus, ch = typed character
+    Close,             // the close box
+    Drop,              // text = dropped file's path
+};
+
+struct DialogEvent {
+    DialogEventKind kind = DialogEventKind::None;
+    int id = 0;
+    int ch = 0;
+    std::string text;
+};
+
+}  // namespace lv

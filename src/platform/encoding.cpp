@@ -1,0 +1,133 @@
+#include "platform/encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace lv {
+
+namespace {
+
+// Converts with iconv; an invalid or unmappable input byte sequence becomes '?', and
+// conversion resumes after it, so no input can make the output shorter than expected.
+std::string convert(std::string_view in, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(in);
+    }
+    std::string out;
+    out.reserve(in.size() * 2);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buffer[4096];
+    while (srcLeft > 0) {
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                continue;
+            }
+            // EILSEQ or EINVAL: skip one input unit. From UTF-8, skip a whole sequence.
+            size_t skip = 1;
+            if (std::string_view(from) == "UTF-8") {
+                while (skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) {
+                    ++skip;
+                }
+            }
+            out += '?';
+            src += skip;
+            srcLeft -= skip;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len;
+        unsigned min;
+        unsigned cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            min = 0x80;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            min = 0x800;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            min = 0x10000;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string oemToUtf8(std::string_view s) {
+    return convert(s, "IBM437", "UTF-8");
+}
+std::string latin1ToUtf8(std::string_view s) {
+    return convert(s, "ISO-8859-1", "UTF-8");
+}
+std::string cp1252ToUtf8(std::string_view s) {
+    return convert(s, "CP1252", "UTF-8");
+}
+std::string utf8ToOem(std::string_view s) {
+    return convert(s, "UTF-8", "IBM437");
+}
+std::string utf8ToLatin1(std::string_view s) {
+    return convert(s, "UTF-8", "ISO-8859-1");
+}
+
+std::string localTextToUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    return cp1252ToUtf8(bytes);
+}
+
+char upperCaseChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE)) {
+        return static_cast<char>(u & ~0x20);
+    }
+    return c;
+}
+
+std::string upperCase(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out) {
+        c = upperCaseChar(c);
+    }
+    return out;
+}
+
+}  // namespace lv

@@ -1,0 +1,121 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace lv {
+
+std::vector<std::string> splitCommandLine(std::string_view commandLine) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : commandLine) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) {
+                words.push_back(word);
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+int startProgram(const std::vector<std::string>& argv, const std::string& workDir, bool detached) {
+    if (argv.empty() || argv[0].empty()) {
+        return -1;
+    }
+    // An exec failure must be visible to the caller, so the child reports it through a
+    // close-on-exec pipe instead of being mistaken for a program that exited with 127.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        // A detached program runs as a grandchild, so init reaps it.
+        if (detached) {
+            pid_t grandchild = fork();
+            if (grandchild != 0) {
+                _exit(grandchild < 0 ? 127 : 0);
+            }
+        }
+        int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0) {
+            dup2(devNull, 0);
+            close(devNull);
+        }
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) {
+            int err = errno;
+            (void)!write(report[1], &err, sizeof err);
+            _exit(127);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        int err = errno;
+        (void)!write(report[1], &err, sizeof err);
+        _exit(127);
+    }
+    close(report[1]);
+    int err = 0;
+    ssize_t n;
+    do {
+        n = read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n > 0 || detached) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (n > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            return -1;
+        }
+        return 0;
+    }
+    return pid;
+}
+
+bool processRunning(int pid, int& exitStatus) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0) {
+        return true;
+    }
+    if (r < 0) {
+        exitStatus = -1;
+        return false;
+    }
+    if (WIFEXITED(status)) {
+        exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        exitStatus = 128 + WTERMSIG(status);
+    } else {
+        exitStatus = -1;
+    }
+    return false;
+}
+
+}  // namespace lv

@@ -1,0 +1,26 @@
+#pragma once
+// Starting external programs without a shell.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lv {
+
+// Splits a command line into words: blanks separate, double quotes group (the quotes
+// themselves are dropped). No other character is special.
+std::vector<std::string> splitCommandLine(std::string_view commandLine);
+
+// Starts argv[0] (searched in PATH when it has no '/') with the given arguments in
+// `workDir` (empty = current directory). Standard input is /dev/null. Returns the
+// process id, or -1 when the program could not be started.
+// With `detached`, the program is not a child of ours (nothing to reap) and the result
+// is 0 on success.
+int startProgram(const std::vector<std::string>& argv, const std::string& workDir = {},
+                 bool detached = false);
+
+// True while the process runs. Once it has ended, `exitStatus` receives its exit code
+// (128 + signal number when it was killed) and the process is reaped.
+bool processRunning(int pid, int& exitStatus);
+
+}  // namespace lv

@@ -1,0 +1,198 @@
+#pragma once
+// A Ui for tests: every question is answered from a queue the test fills, every box,
+// dialog and main-window change is recorded. Unanswered questions take the safe answer
+// (No, the default button, cancel) and are counted, so a test can see that it ran dry.
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace lv {
+
+class ScriptedUi final : public Ui {
+  public:
+    struct Box {
+        std::string kind;  // "message", "yesno", "choose"
+        std::string title;
+        std::string text;
+        Icon icon = Icon::None;
+        std::string buttons;  // choose only
+    };
+    struct Dialog {
+        DialogSpec spec;
+        bool open = true;
+    };
+
+    // --- what the test feeds in ---
+    void answerYesNo(bool yes) { yesNo_.push_back(yes); }
+    void answerChoice(int index) { choices_.push_back(index); }
+    void answerFile(std::string path) { files_.push_back(std::move(path)); }
+    void answerPopup(int index) { popups_.push_back(index); }
+    void queueEvent(Event e) { events_.push_back(std::move(e)); }
+    // Dialog input is applied in queue order by waitDialogEvent until it reaches an event.
+    void queueDialogText(int id, std::string text);
+    void queueDialogCheck(int id, bool checked);
+    void queueDialogSelection(int id, std::vector<int> rows);
+    void queueDialogEvent(DialogEvent e);
+    void pressButton(int id) { queueDialogEvent({DialogEventKind::Button, id, 0, {}}); }
+    void setPointer(PointerState p) { pointer_ = p; }
+    // The status window reports a close request after this many statusCloseRequested() calls.
+    void closeStatusAfterPolls(int polls) { statusClosePolls_ = polls; }
+
+    // --- what the test reads back ---
+    const std::vector<Box>& boxes() const { return boxes_; }
+    const std::vector<Dialog>& dialogs() const { return dialogs_; }
+    const std::vector<std::string>& statusLines() const { return statusLines_; }
+    const std::vector<std::string>& trace() const { return trace_; }  // main window calls
+    int unanswered() const { return unanswered_; }
+    const std::string& title() const { return title_; }
+    const std::vector<MenuItem>& menu() const { return menu_; }
+    bool menuEnabled(int id) const;
+    const std::vector<std::string>& listRows() const { return rows_; }
+    const std::string& location() const { return location_; }
+    const std::map<int, MainControl>& mainControls() const { return controls_; }
+    const std::string& clipboard() const { return clipboard_; }
+    bool mainWindowOpen() const { return mainOpen_; }
+    bool timerRunning() const { return timerMs_ > 0; }
+    bool dropsAccepted() const { return drops_; }
+    bool aboutOpen() const { return aboutOpen_; }
+    bool progressOpen() const { return progressOpen_; }
+    double progress() const { return progress_; }
+    bool tooltipShown() const { return tooltipShown_; }
+    const std::string& tooltipText() const { return tooltipText_; }
+
+    // --- Ui ---
+    void setEventHandler(std::function<void(const Event&)> handler) override;
+    void processEvents() override;
+    bool waitForEvent() override;
+    void startTimer(int periodMs) override { timerMs_ = periodMs; }
+    void stopTimer() override { timerMs_ = 0; }
+    void acceptDrops(bool on) override { drops_ = on; }
+
+    void messageBox(std::string_view text, std::string_view title, Icon icon) override;
+    bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
+    int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
+
+    int openDialog(const DialogSpec& spec) override;
+    DialogEvent waitDialogEvent(int dialog) override;
+    void closeDialog(int dialog) override;
+    void setControlText(int dialog, int id, std::string_view text) override;
+    std::string controlText(int dialog, int id) override;
+    void setControlEnabled(int dialog, int id, bool enabled) override;
+    void setControlChecked(int dialog, int id, bool checked) override;
+    bool controlChecked(int dialog, int id) override;
+    void setControlRows(int dialog, int id, const std::vector<std::string>& rows) override;
+    void setControlSelection(int dialog, int id, const std::vector<int>& rows) override;
+    std::vector<int> controlSelection(int dialog, int id) override;
+
+    std::string chooseOpenFile(std::string_view title, std::string_view filterName,
+                               std::string_view pattern, std::string_view directory) override;
+    std::string chooseSaveFile(std::string_view title, std::string_view filterName,
+                               std::string_view pattern, std::string_view directory) override;
+    std::string chooseDirectory(std::string_view title, std::string_view directory) override;
+
+    void openProgress(std::string_view title) override;
+    void setProgress(double fraction) override { progress_ = fraction; }
+    void closeProgress() override { progressOpen_ = false; }
+
+    void openStatusWindow(std::string_view title, int x, int y, int w, int h) override;
+    void closeStatusWindow() override { statusOpen_ = false; }
+    void statusPrint(std::string_view text, bool endLine) override;
+    void statusClear() override {}
+    void statusDrawText(int x, int y, std::string_view text) override;
+    void statusDrawFrame(int, int, int, int) override {}
+    bool statusCloseRequested() override;
+
+    void openAbout(bool splash, std::string_view info) override;
+    void closeAbout() override { aboutOpen_ = false; }
+
+    void openMainWindow(const WindowGeometry& geometry) override;
+    WindowGeometry mainWindowGeometry() override { return geometry_; }
+    void setTitle(std::string_view title) override { title_ = title; }
+    void setMenu(const std::vector<MenuItem>& items) override;
+    void setMenuEnabled(int id, bool enabled) override;
+    void setMainControl(const MainControl& control) override { controls_[control.id] = control; }
+    void setMainControlVisible(int id, bool visible) override { controls_[id].visible = visible; }
+    void setButtonText(int id, std::string_view text) override { controls_[id].text = text; }
+    void setLocationText(std::string_view text) override { location_ = text; }
+    void setListFont(std::string_view face, int height) override;
+    void setListRows(const std::vector<std::string>& rows) override;
+    void setListTopRow(int row) override { top_ = row; }
+    int listTopRow() override { return top_; }
+    void setListCaret(int row) override { caret_ = row; }
+    int listCaretRow() override { return caret_; }
+    void setListSelection(const std::vector<int>& rows) override { selection_ = rows; }
+    std::vector<int> listSelection() override { return selection_; }
+    void focusList() override {}
+    void setBackground(unsigned colour, std::string_view picturePath) override;
+    int popupMenu(std::string_view items, int x, int y) override;
+    void showTooltip(std::string_view text, int x, int y, int w, int h) override;
+    void hideTooltip() override { tooltipShown_ = false; }
+    PointerState pointer() override { return pointer_; }
+    int textWidth(std::string_view text, std::string_view, int) override;
+    void setClipboardText(std::string_view text) override { clipboard_ = text; }
+    void clearClipboard() override { clipboard_.clear(); }
+
+  private:
+    struct DialogAction {
+        enum Kind { Text, Check, Select, Event } kind = Text;
+        int id = 0;
+        std::string text;
+        bool checked = false;
+        std::vector<int> rows;
+        DialogEvent event;
+    };
+    struct ControlState {
+        std::string text;
+        bool enabled = true;
+        bool checked = false;
+        std::vector<std::string> rows;
+        std::vector<int> selection;
+    };
+    ControlState& control(int dialog, int id);
+    void deliver(const Event& e);
+
+    std::function<void(const Event&)> handler_;
+    std::deque<bool> yesNo_;
+    std::deque<int> choices_;
+    std::deque<std::string> files_;
+    std::deque<int> popups_;
+    std::deque<Event> events_;
+    std::deque<DialogAction> dialogActions_;
+    std::vector<Box> boxes_;
+    std::vector<Dialog> dialogs_;
+    std::map<std::pair<int, int>, ControlState> dialogControls_;
+    std::vector<std::string> statusLines_;
+    bool statusLineOpen_ = false;
+    bool statusOpen_ = false;
+    int statusClosePolls_ = -1;
+    std::vector<std::string> trace_;
+    int unanswered_ = 0;
+    int depth_ = 0;
+
+    WindowGeometry geometry_;
+    bool mainOpen_ = false;
+    std::string title_;
+    std::vector<MenuItem> menu_;
+    std::map<int, bool> menuEnabled_;
+    std::map<int, MainControl> controls_;
+    std::string location_;
+    std::vector<std::string> rows_;
+    int top_ = 0;
+    int caret_ = -1;
+    std::vector<int> selection_;
+    std::string clipboard_;
+    PointerState pointer_;
+    int timerMs_ = 0;
+    bool drops_ = false;
+    bool aboutOpen_ = false;
+    bool progressOpen_ = false;
+    double progress_ = 0;
+    bool tooltipShown_ = false;
+    std::string tooltipText_;
+};
+
+}  // namespace lv

@@ -1,0 +1,164 @@
+#pragma once
+// The user interface as the system sees it: message boxes, modal dialogs from control
+// tables, file choosers, the progress window and the main window. Implemented with Qt
+// (the product), scripted (tests) and on the console (lorivane-cli, batch mode).
+// All texts are UTF-8.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/events.h"
+
+namespace lv {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+// Ids of the main window's controls. Buttons and toolbar buttons have the ids the
+// dispatcher knows; the location field and the message scroll bar get ids of their own.
+enum MainControlId : int {
+    CTRL_LOCATION = 98,
+    CTRL_LIST = 100,
+    CTRL_BUTTON_FIRST = 101,
+    CTRL_BUTTON_LAST = 117,
+    CTRL_TOOLBAR_FIRST = 120,
+    CTRL_TOOLBAR_LAST = 126,
+    CTRL_SCROLLBAR = 127,
+};
+
+enum class MainControlKind { Location, List, Button, PictureButton, ScrollBar };
+
+struct MainControl {
+    int id = 0;
+    MainControlKind kind = MainControlKind::Button;
+    std::string text;  // button text with '&' marking the mnemonic
+    int x = 0, y = 0, w = 0, h = 0;
+    bool visible = true;
+    int picture = -1;  // PictureButton: index into the toolbar pictures (0..6)
+};
+
+// One entry of the menu bar as the menu table gives it.
+struct MenuItem {
+    int id = 0;
+    std::string text;         // with '&' mnemonic; empty = end of a menu
+    std::string accelerator;  // display only
+    bool title = false;       // first entry of a menu
+};
+
+struct WindowGeometry {
+    int x = 0, y = 0;
+    int width = 640, height = 400;  // outer size
+    int clientWidth = 640, clientHeight = 400;
+    int captionHeight = 40;  // caption plus menu bar
+    bool maximized = false;
+};
+
+struct PointerState {
+    int x = 0, y = 0;   // screen position
+    int controlId = 0;  // main window control under the pointer, 0 = none
+    bool buttonDown = false;
+};
+
+class Ui {
+  public:
+    virtual ~Ui() = default;
+
+    // --- events -----------------------------------------------------------------
+    // Receives every main-window event that processEvents() or waitForEvent() hands on.
+    virtual void setEventHandler(std::function<void(const Event&)> handler) = 0;
+    // Hands all pending events to the handler and returns at once.
+    virtual void processEvents() = 0;
+    // Blocks until one event was handed on. False when no event can come any more
+    // (the scripted queue ran dry).
+    virtual bool waitForEvent() = 0;
+    virtual void startTimer(int periodMs) = 0;
+    virtual void stopTimer() = 0;
+    virtual void acceptDrops(bool on) = 0;
+
+    // --- message boxes ------------------------------------------------------------
+    virtual void messageBox(std::string_view text, std::string_view title, Icon icon) = 0;
+    virtual bool askYesNo(std::string_view text, std::string_view title, Icon icon) = 0;
+    // `text` lines are separated by '|', `buttons` likewise ("Filtern|Abbruch"). Returns
+    // the index of the chosen button; closing the box gives `defaultIndex`.
+    virtual int choose(std::string_view text, std::string_view buttons, int defaultIndex) = 0;
+
+    // --- modal dialogs --------------------------------------------------------------
+    virtual int openDialog(const DialogSpec& spec) = 0;  // returns a handle
+    virtual DialogEvent waitDialogEvent(int dialog) = 0;
+    virtual void closeDialog(int dialog) = 0;
+    virtual void setControlText(int dialog, int id, std::string_view text) = 0;
+    virtual std::string controlText(int dialog, int id) = 0;
+    virtual void setControlEnabled(int dialog, int id, bool enabled) = 0;
+    virtual void setControlChecked(int dialog, int id, bool checked) = 0;
+    virtual bool controlChecked(int dialog, int id) = 0;
+    virtual void setControlRows(int dialog, int id, const std::vector<std::string>& rows) = 0;
+    virtual void setControlSelection(int dialog, int id, const std::vector<int>& rows) = 0;
+    virtual std::vector<int> controlSelection(int dialog, int id) = 0;
+
+    // --- choosers -----------------------------------------------------------------
+    // Empty result = cancelled.
+    virtual std::string chooseOpenFile(std::string_view title, std::string_view filterName,
+                                       std::string_view pattern, std::string_view directory) = 0;
+    virtual std::string chooseSaveFile(std::string_view title, std::string_view filterName,
+                                       std::string_view pattern, std::string_view directory) = 0;
+    virtual std::string chooseDirectory(std::string_view title, std::string_view directory) = 0;
+
+    // --- progress window ------------------------------------------------------------
+    virtual void openProgress(std::string_view title) = 0;
+    virtual void setProgress(double fraction) = 0;  // 0..1
+    virtual void closeProgress() = 0;
+
+    // --- status window of a net call -------------------------------------------------
+    // Window 2 during a call: progress lines and the transfer screen drawn into it.
+    virtual void openStatusWindow(std::string_view title, int x, int y, int w, int h) = 0;
+    virtual void closeStatusWindow() = 0;
+    // Writes text at the current output position; endLine moves to the next line.
+    virtual void statusPrint(std::string_view text, bool endLine) = 0;
+    // The transfer screen: clear, then texts and frames at pixel positions.
+    virtual void statusClear() = 0;
+    virtual void statusDrawText(int x, int y, std::string_view text) = 0;
+    virtual void statusDrawFrame(int x1, int y1, int x2, int y2) = 0;
+    // True once the status window's close button was pressed since it was opened.
+    virtual bool statusCloseRequested() = 0;
+
+    // --- splash / About window --------------------------------------------------------
+    // The About window: title "Über Lorivane", picture and program information. As a
+    // splash screen it has no button and stays until closeAbout().
+    virtual void openAbout(bool splash, std::string_view info) = 0;
+    virtual void closeAbout() = 0;
+
+    // --- main window ------------------------------------------------------------------
+    virtual void openMainWindow(const WindowGeometry& geometry) = 0;
+    virtual WindowGeometry mainWindowGeometry() = 0;
+    virtual void setTitle(std::string_view title) = 0;
+    virtual void setMenu(const std::vector<MenuItem>& items) = 0;
+    virtual void setMenuEnabled(int id, bool enabled) = 0;
+    virtual void setMainControl(const MainControl& control) = 0;
+    virtual void setMainControlVisible(int id, bool visible) = 0;
+    virtual void setButtonText(int id, std::string_view text) = 0;
+    virtual void setLocationText(std::string_view text) = 0;
+    virtual void setListFont(std::string_view face, int height) = 0;
+    virtual void setListRows(const std::vector<std::string>& rows) = 0;
+    virtual void setListTopRow(int row) = 0;
+    virtual int listTopRow() = 0;
+    virtual void setListCaret(int row) = 0;  // without selecting it
+    virtual int listCaretRow() = 0;          // -1 = none
+    virtual void setListSelection(const std::vector<int>& rows) = 0;
+    virtual std::vector<int> listSelection() = 0;
+    virtual void focusList() = 0;
+    // Background: COLORREF 0x00BBGGRR fill, or a picture tiled over the window.
+    virtual void setBackground(unsigned colour, std::string_view picturePath) = 0;
+    // Pop-up menu at a main-window client position; items separated by '|', "-" is a
+    // separator. Returns the index of the chosen item (separators count), -1 = none.
+    virtual int popupMenu(std::string_view items, int x, int y) = 0;
+    virtual void showTooltip(std::string_view text, int x, int y, int w, int h) = 0;
+    virtual void hideTooltip() = 0;
+    virtual PointerState pointer() = 0;
+    virtual int textWidth(std::string_view text, std::string_view face, int height) = 0;
+    virtual void setClipboardText(std::string_view text) = 0;
+    virtual void clearClipboard() = 0;
+};
+
+}  // namespace lv

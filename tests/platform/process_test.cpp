@@ -1,0 +1,55 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+namespace lv {
+namespace {
+
+TEST(SplitCommandLine, BlanksSeparateQuotesGroup) {
+    struct Row {
+        const char* name;
+        const char* line;
+        std::vector<std::string> words;
+    } rows[] = {
+        {"empty", "", {}},
+        {"blanks only", "   ", {}},
+        {"plain", "unzip -o a.zip", {"unzip", "-o", "a.zip"}},
+        {"runs of blanks", "  a   b ", {"a", "b"}},
+        {"quoted blank", "zip \"my file.zip\" x", {"zip", "my file.zip", "x"}},
+        {"empty quotes are a word", "a \"\" b", {"a", "", "b"}},
+        {"shell characters are plain", "a;b |c $X", {"a;b", "|c", "$X"}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(splitCommandLine(r.line), r.words) << r.name;
+    }
+}
+
+int waitFor(int pid) {
+    int status = -2;
+    while (processRunning(pid, status)) {
+    }
+    return status;
+}
+
+TEST(StartProgram, ReportsExitStatusAndMissingProgram) {
+    int pid = startProgram({"sh", "-c", "exit 3"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitFor(pid), 3);
+    EXPECT_EQ(startProgram({"/nonexistent/program"}), -1);
+    EXPECT_EQ(startProgram({}), -1);
+}
+
+TEST(StartProgram, RunsInWorkDirWithoutInput) {
+    // `cat` with /dev/null as input ends at once; `test -f` sees the work directory.
+    EXPECT_EQ(waitFor(startProgram({"cat"})), 0);
+    EXPECT_EQ(waitFor(startProgram({"test", "-d", "bin"}, "/usr")), 0);
+    EXPECT_EQ(startProgram({"true"}, "/nonexistent-dir"), -1);
+}
+
+TEST(StartProgram, DetachedNeedsNoReaping) {
+    EXPECT_EQ(startProgram({"true"}, {}, true), 0);
+    EXPECT_EQ(startProgram({"/nonexistent/program"}, {}, true), -1);
+}
+
+}  // namespace
+}  // namespace lv
