@@ -1,0 +1,48 @@
+#pragma once
+// Packer command templates and the working directories of an import.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lv {
+
+// Builds a command line from a packer template: "$A"/"$a" becomes `archive`, "$F"/"$f"
+// becomes `file`, a '$' with any other character is dropped with it, everything else
+// is copied. Each non-empty substitution is put in double quotes so that it stays one
+// word when the line is split (blanks and all); an empty one adds nothing. A value that
+// holds a double quote cannot be one word: then false, and `command` is left empty.
+bool substituteCommand(std::string_view commandTemplate, std::string_view archive,
+                       std::string_view file, std::string& command);
+
+// `value` as one word of a command line (see substituteCommand); false when it holds a
+// double quote.
+bool appendCommandWord(std::string& command, std::string_view value);
+
+// The names of the regular files in `dir`, ordered by name (byte-wise). Empty when the
+// directory is missing.
+std::vector<std::string> listDirectoryFiles(const std::string& dir);
+
+// Deletes every regular file in `dir` (which ends with '/') and, when `removeDir` is
+// set, the directory itself (only when it is then empty).
+void clearDirectory(const std::string& dir, bool removeDir);
+
+// A packer the program knows how to drive, with the templates that work with the
+// Debian programs. The unpack step appends one blank and the target directory.
+struct PackerTemplates {
+    std::string_view name;
+    std::string_view unpackCommand;
+    std::string_view packCommand;
+    std::string_view extension;
+};
+
+// zip/unzip take the target as "-d DIR", arj as a base directory after the archive;
+// lha and lhasa want "w=DIR" glued to the command letter, so the shipped adapter
+// lv-lha puts the directory there.
+inline constexpr PackerTemplates kPackers[] = {
+    {"ZIP", "unzip -o -j -qq $A -d", "zip -j -q $A $F", ".ZIP"},
+    {"LHA", "lv-lha x $A", "lv-lha a $A $F", ".LZH"},
+    {"ARJ", "arj e -y $A", "arj a -e -y $A $F", ".ARJ"},
+};
+
+}  // namespace lv

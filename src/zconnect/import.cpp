@@ -1,0 +1,170 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/frame.h"
+#include "app/services.h"
+#include "platform/encoding.h"
+#include "zconnect/command.h"
+#include "zconnect/sort.h"
+
+namespace lv {
+namespace {
+
+// The plain-buffer test looks at this many bytes of a file that has at least one more.
+constexpr std::size_t kPlainTestBytes = 20;
+// Name (without extension) of the working copy of a buffer the user chose.
+constexpr std::string_view kImportCopyName = "import";
+
+bool endsWithUpperCased(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           upperCase(text.substr(text.size() - suffix.size())) == upperCase(suffix);
+}
+
+ImportStatus importStatusOf(SortStatus status) {
+    switch (status) {
+        case SortStatus::Sorted:
+            return ImportStatus::Sorted;
+        case SortStatus::Missing:
+            return ImportStatus::Missing;
+        case SortStatus::Defective:
+        case SortStatus::FileError:
+            return ImportStatus::Defective;
+    }
+    return ImportStatus::Defective;
+}
+
+void add(ImportResult& total, const SortResult& one) {
+    ++total.buffers;
+    total.messages += one.messages;
+    total.filings += one.filings;
+}
+
+// Gives the packed buffer a name that carries the packer extension. A received file is
+// renamed; a file the user chose is copied into temp/ and the copy is used, so that the
+// user's file keeps its name. Empty on failure.
+std::string packedName(SortContext& ctx, const std::string& path, BufferOrigin origin,
+                       bool& workCopy) {
+    std::string extension = ctx.settings.packerExtension;
+    if (origin == BufferOrigin::ChosenByUser) {
+        std::string tempDir = ctx.dataPath + "temp/";
+        if (!ensureDirectory(ctx.ui, tempDir))
+            return {};
+        const std::string copy =
+            withPackerExtension(tempDir + std::string(kImportCopyName), extension);
+        if (!copyFileLong(path, copy))
+            return {};
+        workCopy = true;
+        return copy;
+    }
+    const std::string target = withPackerExtension(path, extension);
+    if (fileExistsLong(target))
+        deleteFileLong(target);
+    std::error_code error;
+    std::filesystem::rename(path, target, error);
+    return error ? std::string() : target;
+}
+
+}  // namespace
+
+bool looksLikePlainBuffer(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[kPlainTestBytes + 1];
+    if (!in.read(head, sizeof head))
+        return false;
+    for (std::size_t i = 0; i < kPlainTestBytes; ++i) {
+        const auto byte = static_cast<unsigned char>(head[i]);
+        if (byte <= 8 || byte > 127)
+            return false;
+    }
+    return true;
+}
+
+std::string withPackerExtension(const std::string& path, std::string_view extension) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    std::string result = dot != std::string::npos && dot >= nameStart ? path.substr(0, dot) : path;
+    if (!extension.empty() && extension.front() != '.')
+        result += '.';
+    result += extension;
+    return result;
+}
+
+ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigin origin) {
+    const bool deleteAfter = ctx.deleteBufferAfterSort;
+    ctx.deleteBufferAfterSort = false;
+    ImportResult result;
+
+    const bool packedByName = endsWithUpperCased(path, ctx.settings.packerExtension);
+    if (ctx.settings.unpackCommand.empty() ||
+        (!packedByName && fileExistsLong(path) && looksLikePlainBuffer(path))) {
+        ctx.deleteBufferAfterSort = deleteAfter;
+        const SortResult sorted = sortBuffer(ctx, path);
+        ctx.deleteBufferAfterSort = false;
+        result.status = importStatusOf(sorted.status);
+        if (sorted.status != SortStatus::Missing)
+            add(result, sorted);
+        return result;
+    }
+    if (!fileExistsLong(path)) {
+        if (ctx.refreshView)
+            ctx.refreshView();
+        return result;
+    }
+
+    bool workCopy = false;
+    std::string packed = path;
+    if (!packedByName) {
+        packed = packedName(ctx, path, origin, workCopy);
+        if (packed.empty()) {
+            logProtocol(ctx.dataPath, "Puffer konnte nicht umbenannt werden: " + path);
+            result.status = ImportStatus::UnpackFailed;
+            return result;
+        }
+    }
+
+    std::string temp2 = ctx.dataPath + "temp2/";
+    ensureDirectory(ctx.ui, temp2);
+    clearDirectory(temp2, false);
+    std::string command;
+    int status = -1;
+    if (substituteCommand(ctx.settings.unpackCommand, packed, "", command)) {
+        command += ' ';
+        appendCommandWord(command, temp2);
+        status = runAndWait(ctx.ui, ctx.clock, command, true);
+    }
+    const std::vector<std::string> names = listDirectoryFiles(temp2);
+    result.status = ImportStatus::Sorted;
+    if (status != 0 || names.empty()) {
+        result.status = ImportStatus::UnpackFailed;
+        logProtocol(ctx.dataPath, "Entpacken fehlgeschlagen (Status " + std::to_string(status) +
+                                      ", " + std::to_string(names.size()) +
+                                      " Dateien), der Puffer bleibt erhalten: " + packed);
+    }
+
+    const ShownBoard shown = rememberShownBoard(ctx);
+    ctx.suppressBoardSave = true;
+    for (const std::string& name : names) {
+        ctx.currentBufferPath = temp2 + name;
+        ctx.deleteBufferAfterSort = true;
+        const SortResult sorted = sortBuffer(ctx, ctx.currentBufferPath);
+        ctx.deleteBufferAfterSort = false;
+        add(result, sorted);
+        if (sorted.status != SortStatus::Sorted && result.status == ImportStatus::Sorted) {
+            result.status = ImportStatus::Defective;
+        }
+    }
+    ctx.suppressBoardSave = false;
+    finishSort(ctx, shown);
+
+    if (workCopy)
+        deleteFileLong(packed);
+    if (deleteAfter && result.status == ImportStatus::Sorted) {
+        deleteFileLong(workCopy ? path : packed);
+    }
+    return result;
+}
+
+}  // namespace lv

@@ -1,0 +1,250 @@
+#include "zconnect/sort.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/frame.h"
+#include "app/services.h"
+#include "platform/ui.h"
+#include "zconnect/batch.h"
+
+namespace lv {
+namespace {
+
+// Reads the whole buffer; the header reader works on the bytes in memory.
+bool readBufferFile(const std::string& path, std::string& out) {
+    out.clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file)
+        return false;
+    constexpr std::size_t kChunk = 1 << 20;
+    std::size_t used = 0;
+    for (;;) {
+        out.resize(used + kChunk);
+        const std::size_t got = std::fread(out.data() + used, 1, kChunk, file.get());
+        used += got;
+        if (got < kChunk)
+            break;
+    }
+    out.resize(used);
+    return std::ferror(file.get()) == 0;
+}
+
+MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& target) {
+    MessageFlags flags = 0;
+    if (f.binary)
+        flags |= FLAG_BINARY;
+    if (f.keyAvailable)
+        flags |= FLAG_KEY_AVAILABLE;
+    if (f.charsetIso1)
+        flags |= FLAG_CHARSET_ISO1;
+    if (!f.pgpSignature.empty())
+        flags |= FLAG_SIGNED;
+    if (f.encrypted)
+        flags |= FLAG_ENCRYPTED;
+    if (own)
+        flags |= FLAG_READ;
+    if (own && target.board == BOARD_PRIVATE && !target.listMatch)
+        flags |= FLAG_OWN_COPY;
+    return flags;
+}
+
+IndexRecord buildRecord(const HeaderFields& f, MessageFlags flags, PackedTimestamp arrival) {
+    IndexRecord record;
+    record.bodyLength = f.bodyLength;
+    record.arrival = arrival;
+    record.flags = flags;
+    record.commentLength = f.commentLength;
+    record.recipients = f.recipients;
+    record.sender = f.sender;
+    record.messageId = f.messageId;
+    record.reference = f.reference;
+    record.subject = f.subject;
+    record.date = f.date;
+    record.description = f.description;
+    record.replyTo = f.replyTo;
+    record.discussion = f.discussionIn;
+    record.route = f.route;
+    record.extra[EXTRA_POSTAL_ADDRESS - 1] = f.postalAddress;
+    record.extra[EXTRA_TELEPHONE - 1] = f.telephone;
+    record.extra[EXTRA_ORGANISATION - 1] = f.organisation;
+    record.extra[EXTRA_MAILER - 1] = f.mailer;
+    record.extra[EXTRA_SIGNATURE - 1] = f.pgpSignature;
+    return record;
+}
+
+bool defective(const HeaderFields& f) {
+    return f.recipients.empty() || !f.lenPresent || f.messageId.empty();
+}
+
+// Steps of the progress bar; repainting more often shows nothing new.
+constexpr int kProgressSteps = 100;
+
+class ProgressWindow {
+  public:
+    ProgressWindow(Ui& ui, std::size_t total) : ui_(ui), total_(total) {
+        ui_.openProgress(kSortProgressTitle);
+    }
+    ~ProgressWindow() { ui_.closeProgress(); }
+    void update(std::size_t position) {
+        if (total_ == 0)
+            return;
+        const int step = static_cast<int>(static_cast<double>(position) / total_ * kProgressSteps);
+        if (step == shown_)
+            return;
+        shown_ = step;
+        ui_.setProgress(static_cast<double>(step) / kProgressSteps);
+    }
+
+  private:
+    Ui& ui_;
+    std::size_t total_;
+    int shown_ = -1;
+};
+
+struct LoopOutcome {
+    SortStatus status = SortStatus::Sorted;
+    int messages = 0;
+    int filings = 0;
+};
+
+LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSession& session) {
+    LoopOutcome out;
+    const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
+    const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
+                             ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
+    ProgressWindow progress(ctx.ui, buffer.size());
+    HeaderFields f;
+    std::size_t pos = 0;
+    while (pos < buffer.size()) {
+        readHeader(buffer, pos, f);
+        if (defective(f)) {
+            out.status = SortStatus::Defective;
+            break;
+        }
+        ++out.messages;
+        // A length beyond the end files what is there; the buffer is then incomplete.
+        const std::size_t available = buffer.size() - pos;
+        const bool truncated = f.bodyLength > available;
+        const std::string_view body = buffer.substr(pos, truncated ? available : f.bodyLength);
+        if (!senderFiltered(f.sender, ctx.settings.filterEntries)) {
+            if (!ctx.noRefiling) {
+                const std::vector<std::string> candidates = listCandidates(f);
+                const PackedTimestamp now = timestampNow();
+                for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
+                    const auto target =
+                        routeRecipient(ctx.boards, lists, f, candidates, r, rules, now);
+                    if (!target)
+                        continue;
+                    if (ctx.reactions) {
+                        ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
+                    }
+                    const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
+                    Board& board = ctx.boards.boards[static_cast<std::size_t>(target->board)];
+                    if (!appendMessage(
+                            session, board,
+                            buildRecord(f, filingFlags(f, ctx.sortingOwnMessage, *target), now),
+                            body,
+                            keepArrival ? ArrivalUpdate::KeepLastArrival
+                                        : ArrivalUpdate::SetLastArrival)) {
+                        out.status = SortStatus::FileError;
+                        return out;
+                    }
+                    ++out.filings;
+                }
+            }
+            if (ctx.sortingOwnMessage && ctx.storeOutgoingCopy)
+                ctx.storeOutgoingCopy(f, body);
+        }
+        pos += body.size();
+        progress.update(pos);
+        if (truncated) {
+            out.status = SortStatus::Defective;
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ShownBoard rememberShownBoard(const SortContext& ctx) {
+    ShownBoard shown;
+    if (ctx.currentBoard < 0 || ctx.currentBoard > ctx.boards.boardLast())
+        return shown;
+    shown.known = true;
+    shown.boardId = ctx.boards.boards[static_cast<std::size_t>(ctx.currentBoard)].boardId;
+    shown.listLoaded = ctx.messageList != nullptr && ctx.messageList->loaded;
+    return shown;
+}
+
+void finishSort(SortContext& ctx, const ShownBoard& shown) {
+    if (!saveBoardList(ctx.boardListPath, ctx.boards)) {
+        logProtocol(ctx.dataPath,
+                    "Brettliste konnte nicht gespeichert werden: " + ctx.boardListPath);
+    }
+    if (shown.known) {
+        const auto index = boardIndexById(ctx.boards, shown.boardId);
+        ctx.currentBoard = index ? *index : BOARD_PRIVATE;
+        if (shown.listLoaded && ctx.messageList != nullptr) {
+            loadMessageList(ctx.ui, *ctx.messageList, ctx.messageDir,
+                            ctx.boards.boards[static_cast<std::size_t>(ctx.currentBoard)]);
+        }
+    }
+    if (ctx.refreshView)
+        ctx.refreshView();
+}
+
+SortResult sortBuffer(SortContext& ctx, const std::string& path) {
+    SortResult result;
+    const ShownBoard shown = rememberShownBoard(ctx);
+    if (!fileExistsLong(path)) {
+        if (ctx.refreshView)
+            ctx.refreshView();
+        return result;
+    }
+    if (ctx.messageList != nullptr && ctx.messageList->loaded)
+        releaseMessageList(*ctx.messageList);
+
+    ctx.currentBufferPath = path;
+    runBeforeSortBatch(ctx.ui, ctx.clock, ctx.dataPath,
+                       {ctx.currentBufferPath, ctx.settings.boxName, ctx.settings.userName});
+
+    std::string buffer;
+    result.status = SortStatus::Sorted;
+    if (!readBufferFile(path, buffer)) {
+        result.status = SortStatus::FileError;
+    } else if (static_cast<std::int64_t>(buffer.size()) >= kMinBufferLength) {
+        std::string messageDir = ctx.messageDir;
+        AppendSessionPtr session;
+        if (ensureDirectory(ctx.ui, messageDir))
+            session = openAppendSession(messageDir);
+        if (!session) {
+            result.status = SortStatus::FileError;
+        } else {
+            const LoopOutcome out = sortMessages(ctx, buffer, *session);
+            result.status = out.status;
+            result.messages = out.messages;
+            result.filings = out.filings;
+            if (!closeAppendSession(std::move(session)))
+                result.status = SortStatus::FileError;
+        }
+    }
+
+    if (result.status == SortStatus::Defective) {
+        showMessage(ctx.ui, kDefectiveBufferText);
+        logProtocol(ctx.dataPath,
+                    std::string(kDefectiveBufferText) + ", er bleibt erhalten: " + path);
+    } else if (result.status == SortStatus::FileError) {
+        logProtocol(ctx.dataPath,
+                    "Dateifehler beim Sortieren, der Puffer bleibt erhalten: " + path);
+    }
+    if (!ctx.suppressBoardSave)
+        finishSort(ctx, shown);
+    if (ctx.deleteBufferAfterSort && result.status == SortStatus::Sorted)
+        deleteFileLong(path);
+    return result;
+}
+
+}  // namespace lv
