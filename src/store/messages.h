@@ -149,13 +149,17 @@ struct MessageList {
     // entry). Written back unchanged after the records, so nothing unread is lost.
     std::string unreadTail;
 
+    // The index file could not be read to its end (an I/O error): the list is never
+    // written back, since the unread part is unknown.
+    bool writeBackBlocked = false;
+
     bool messageListDirty = false;
     std::set<int> deleteMark;  // record numbers for the next compaction
 
     // Lookup arrays by record number - 1: message id, reference, and the first four
     // bytes of the reference as a little-endian number (0 when shorter).
-    std::vector<std::string_view> messageIds;
-    std::vector<std::string_view> references;
+    std::vector<std::string> messageIds;
+    std::vector<std::string> references;
     std::vector<std::uint32_t> referenceHeads;
 };
 
@@ -169,8 +173,8 @@ enum class MessageListLoad {
     ReadError,      // "Ladefehler" shown; records before it kept
 };
 
-// Releases the current list (written back when dirty), then reads the board's index file.
-// Never reads a body.
+// Releases the current list (written back when dirty; when that write fails the list's
+// changes are dropped), then reads the board's index file. Never reads a body.
 MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
                                 const Board& board);
 

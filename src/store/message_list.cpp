@@ -1,0 +1,204 @@
+// The MessageList: the index file of the current board in memory.
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "platform/ui.h"
+#include "store/messages.h"
+#include "store/record_bytes.h"
+#include "store/store_files.h"
+
+namespace lv {
+
+namespace {
+
+constexpr std::size_t LENGTH_WORD = 2;
+
+void clearList(MessageList& list) {
+    list = MessageList{};
+}
+
+void buildLookup(MessageList& list) {
+    const int count = recordCount(list);
+    list.messageIds.assign(count, {});
+    list.references.assign(count, {});
+    list.referenceHeads.assign(count, 0);
+    for (int n = 1; n <= count; ++n) {
+        const std::string_view record = recordBytes(list, n);
+        list.messageIds[n - 1] = std::string(recordSlotText(record, SLOT_MESSAGE_ID));
+        const std::string_view reference = recordSlotText(record, SLOT_REFERENCE);
+        list.references[n - 1] = std::string(reference);
+        list.referenceHeads[n - 1] = reference.size() >= 4 ? store::get32(reference, 0) : 0;
+    }
+}
+
+}  // namespace
+
+MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
+                                const Board& board) {
+    releaseMessageList(list);
+    clearList(list);
+    list.loaded = true;
+    list.boardId = board.boardId;
+    list.boardName = board.name;
+    list.messageDir = messageDir;
+
+    recoverBoardFiles(messageDir, board.boardId);
+    const store::ReadStatus read =
+        store::readWholeFile(indexFilePath(messageDir, board.boardId), list.bytes);
+    if (read == store::ReadStatus::Missing) {
+        return MessageListLoad::Loaded;
+    }
+    MessageListLoad result =
+        read == store::ReadStatus::Ok ? MessageListLoad::Loaded : MessageListLoad::ReadError;
+    list.writeBackBlocked = read != store::ReadStatus::Ok;
+
+    const std::string_view bytes = list.bytes;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < LENGTH_WORD) {
+            result = MessageListLoad::ReadError;
+            break;
+        }
+        const std::uint16_t length = store::get16(bytes, pos);
+        if (length > MAX_INDEX_RECORD) {
+            result = MessageListLoad::RecordTooLong;
+            break;
+        }
+        if (bytes.size() - pos - LENGTH_WORD < length) {
+            result = MessageListLoad::ReadError;
+            break;
+        }
+        list.nodes.push_back({pos + LENGTH_WORD, length});
+        pos += LENGTH_WORD + length;
+    }
+    if (pos < bytes.size()) {
+        list.unreadTail = std::string(bytes.substr(pos));
+    }
+    buildLookup(list);
+
+    if (result == MessageListLoad::RecordTooLong) {
+        ui.messageBox("Fehler in " + board.name, "Meldung", Icon::None);
+    } else if (result == MessageListLoad::ReadError) {
+        ui.messageBox("Ladefehler", "Meldung", Icon::None);
+    }
+    return result;
+}
+
+bool releaseMessageList(MessageList& list) {
+    if (list.loaded && list.messageListDirty && !list.writeBackBlocked) {
+        std::string out;
+        out.reserve(list.bytes.size() + list.unreadTail.size());
+        for (const MessageList::Node& node : list.nodes) {
+            out.push_back(static_cast<char>(node.length & 0xFF));
+            out.push_back(static_cast<char>(node.length >> 8));
+            out.append(list.bytes, node.offset, node.length);
+        }
+        out += list.unreadTail;
+        if (!store::replaceFileAtomically(indexFilePath(list.messageDir, list.boardId), out)) {
+            return false;
+        }
+    }
+    clearList(list);
+    return true;
+}
+
+void rebuildMessageLookup(MessageList& list) {
+    buildLookup(list);
+}
+
+std::string_view recordBytes(const MessageList& list, int n) {
+    if (n < 1 || n > recordCount(list)) {
+        return {};
+    }
+    const MessageList::Node& node = list.nodes[n - 1];
+    return std::string_view(list.bytes).substr(node.offset, node.length);
+}
+
+std::string recordField(const MessageList& list, int n, int slot) {
+    return std::string(recordSlotText(recordBytes(list, n), slot));
+}
+
+std::string extraField(const MessageList& list, int n, int k) {
+    return std::string(recordExtraText(recordBytes(list, n), k));
+}
+
+std::vector<std::string> recordRecipients(const MessageList& list, int n) {
+    std::vector<std::string> out;
+    std::string_view text = recordSlotText(recordBytes(list, n), SLOT_RECIPIENTS);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\x01');
+        out.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+PackedTimestamp recordArrival(const MessageList& list, int n) {
+    return store::number32At(recordBytes(list, n), RECORD_ARRIVAL);
+}
+
+MessageFlags recordFlags(const MessageList& list, int n) {
+    return store::number16At(recordBytes(list, n), RECORD_FLAGS);
+}
+
+std::uint32_t recordBodyOffset(const MessageList& list, int n) {
+    return store::number32At(recordBytes(list, n), RECORD_BODY_OFFSET);
+}
+
+std::uint32_t recordBodyLength(const MessageList& list, int n) {
+    return store::number32At(recordBytes(list, n), RECORD_BODY_LENGTH);
+}
+
+std::uint32_t recordCommentLength(const MessageList& list, int n) {
+    return store::number32At(recordBytes(list, n), RECORD_COMMENT_LENGTH);
+}
+
+void setRecordFlags(MessageList& list, int n, MessageFlags flags) {
+    if (n < 1 || n > recordCount(list) || list.nodes[n - 1].length < RECORD_FLAGS + 2) {
+        return;
+    }
+    store::put16(list.bytes, list.nodes[n - 1].offset + RECORD_FLAGS, flags);
+    list.messageListDirty = true;
+}
+
+bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::uint32_t bodyOffset,
+                     std::uint32_t bodyLength, std::string& out) {
+    out.clear();
+    recoverBoardFiles(messageDir, boardId);
+    const int fd = ::open(bodyFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    out.resize(bodyLength);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done,
+                                  static_cast<off_t>(bodyOffset) + done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return done == bodyLength;
+}
+
+bool readMessageBody(const MessageList& list, int n, std::string& out) {
+    if (n < 1 || n > recordCount(list)) {
+        out.clear();
+        return false;
+    }
+    return readMessageBody(list.messageDir, list.boardId, recordBodyOffset(list, n),
+                           recordBodyLength(list, n), out);
+}
+
+}  // namespace lv
