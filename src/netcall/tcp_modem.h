@@ -1,0 +1,61 @@
+#pragma once
+// A modem built into the program that dials TCP: it answers Hayes commands with "OK",
+// and a dial command "ATD<host>:<port>" (also ATDT/ATDP, blanks allowed before the
+// address) opens a TCP connection and answers "CONNECT", or "NO CARRIER" when it cannot
+// be made. Online, the bytes go to the connection and carrier is the connection
+// standing; closing the modem ends the connection. So boxes on the internet and the test
+// box can be called like a modem.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netcall/transport.h"
+
+namespace lv {
+
+// Longest command line the modem takes; a longer one is answered "ERROR".
+inline constexpr std::size_t TCP_MODEM_COMMAND_LIMIT = 256;
+
+class TcpModem final : public Transport {
+  public:
+    TcpModem() = default;
+    ~TcpModem() override { close(); }
+    TcpModem(const TcpModem&) = delete;
+    TcpModem& operator=(const TcpModem&) = delete;
+
+    bool open(long baud, bool rtsCts) override;
+    void close() override;
+    bool isOpen() const override { return state_ != State::Closed; }
+    void flushQueues() override;
+
+    bool write(std::string_view bytes) override;
+    int read(char* buffer, int max) override;
+    bool carrier() override;
+    int outputPending() override;
+
+  private:
+    enum class State { Closed, Command, Connecting, Online };
+
+    void commandByte(char c);
+    void execute(const std::string& line);
+    void dial(std::string_view target);
+    bool connectNext();
+    void pollConnect();
+    void dropConnection();
+    void respond(std::string_view text);
+
+    State state_ = State::Closed;
+    std::string command_;
+    std::string responses_;
+    std::vector<sockaddr_storage> addresses_;
+    std::vector<socklen_t> addressLengths_;
+    std::size_t nextAddress_ = 0;
+    int socket_ = -1;
+    std::unique_ptr<FdLine> line_;
+};
+
+}  // namespace lv

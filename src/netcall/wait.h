@@ -1,0 +1,27 @@
+#pragma once
+// How a net call waits: a polling loop that keeps the interface alive and lets the
+// clock move on (the virtual clock of the tests jumps ahead) when there is nothing to do.
+
+#include <cstdint>
+
+#include "netcall/call_state.h"
+
+namespace lv {
+
+// Granularity of every polling wait of a call.
+inline constexpr int POLL_STEP_MS = 10;
+
+// A pause of `seconds` (fractions allowed) during which window events are processed,
+// at least once. Ends early, returning false, when the status window's close button
+// is pressed; true when the time ran out.
+bool waitSeconds(CallContext& ctx, double seconds);
+
+// The deadline `ms` from now.
+std::int64_t deadlineIn(CallContext& ctx, std::int64_t ms);
+// True once the clock is past `deadline`.
+bool passed(CallContext& ctx, std::int64_t deadline);
+
+// One idle step of a polling loop that found nothing to do.
+void idleStep(CallContext& ctx);
+
+}  // namespace lv
