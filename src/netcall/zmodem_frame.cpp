@@ -1,0 +1,571 @@
+#include "netcall/zmodem_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "netcall/crc.h"
+
+namespace lv {
+
+namespace {
+
+constexpr std::array<bool, 256> makeEscapeTable() {
+    std::array<bool, 256> table{};
+    for (std::uint8_t b : {0x10, 0x11, 0x13, 0x18, 0x90, 0x91, 0x93}) {
+        table[b] = true;
+    }
+    return table;
+}
+constexpr std::array<bool, 256> ESCAPE_TABLE = makeEscapeTable();
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+constexpr int STATUS_WIDTH = 30;  // status and error lines are padded to this
+
+void appendHex(std::string& out, std::uint8_t b) {
+    out += HEX_DIGITS[b >> 4];
+    out += HEX_DIGITS[b & 0x0F];
+}
+
+int hexValue(int c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string s(text);
+    if (s.size() < width) {
+        s.append(width - s.size(), ' ');
+    }
+    return s;
+}
+
+bool stopped(const ZmodemState& z) {
+    return z.transferAborted || z.userAbort != 0;
+}
+
+// The slow path of readByteTimed: the receive buffer is empty.
+int fillReceiveBuffer(ZmodemState& z, int ms) {
+    z.receiveRead = z.receiveEnd = 0;
+    std::int64_t deadline = z.clock.nowMs() + ms;
+    for (;;) {
+        int n = z.line.read(z.receiveBuffer.data(), RECEIVE_BLOCK);
+        pollTransferWindow(z);
+        if (n > 0) {
+            z.receiveEnd = n;
+            z.receiveRead = 1;
+            return static_cast<std::uint8_t>(z.receiveBuffer[0]);
+        }
+        if (n < 0 || !z.line.carrier()) {
+            // Nothing more can come: the transfer ends here instead of waiting out
+            // every time limit.
+            z.carrierLost = true;
+            z.transferAborted = true;
+            return NO_BYTE;
+        }
+        if (stopped(z)) {
+            return NO_BYTE;
+        }
+        std::int64_t now = z.clock.nowMs();
+        if (now > deadline) {
+            return NO_BYTE;
+        }
+        z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now + 1)));
+    }
+}
+
+// The three header bodies; each leaves frameType at NO_BYTE when the header is bad.
+void receiveBinary32Body(ZmodemState& z) {
+    if (!z.crc32Mode) {
+        z.crc32Mode = true;
+        showCrcMode(z);
+    }
+    int type = readByteTimed(z, HEADER_TYPE_MS);
+    if (type < 0) {
+        return;
+    }
+    std::uint32_t crc = updateCrc32(static_cast<std::uint8_t>(type), CRC32_START);
+    for (int i = 0; i < 8; ++i) {
+        int c = readZdleByte(z, HEADER_BYTE_MS);
+        if (c < 0 || c > 255) {
+            return;
+        }
+        if (i < 4) {
+            z.headerIn[i] = static_cast<std::uint8_t>(c);
+        }
+        crc = updateCrc32(static_cast<std::uint8_t>(c), crc);
+    }
+    if (crc != CRC32_RESIDUE) {
+        showError(z, "Header defekt 32");
+        return;
+    }
+    z.frameType = type;
+}
+
+void receiveBinary16Body(ZmodemState& z) {
+    int type = readByteTimed(z, HEADER_TYPE_MS);
+    if (type < 0) {
+        return;
+    }
+    std::uint16_t crc = updateCrc16(static_cast<std::uint8_t>(type), 0);
+    for (int i = 0; i < 6; ++i) {
+        int c = readZdleByte(z, HEADER_BYTE_MS);
+        if (c < 0 || c > 255) {
+            return;
+        }
+        if (i < 4) {
+            z.headerIn[i] = static_cast<std::uint8_t>(c);
+        }
+        crc = updateCrc16(static_cast<std::uint8_t>(c), crc);
+    }
+    if (crc != 0) {
+        showError(z, "Header defekt BIN");
+        return;
+    }
+    z.frameType = type;
+}
+
+void receiveHexBody(ZmodemState& z) {
+    std::uint8_t values[7];
+    bool digitsOk = true;
+    for (std::uint8_t& value : values) {
+        int high = readByteTimed(z, HEADER_BYTE_MS);
+        if (high < 0) {
+            return;
+        }
+        int low = readByteTimed(z, HEADER_BYTE_MS);
+        if (low < 0) {
+            return;
+        }
+        int h = hexValue(high);
+        int l = hexValue(low);
+        digitsOk = digitsOk && h >= 0 && l >= 0;
+        value = static_cast<std::uint8_t>(((h & 0x0F) << 4) | (l & 0x0F));
+    }
+    std::uint16_t crc = 0;
+    for (std::uint8_t value : values) {
+        crc = updateCrc16(value, crc);
+    }
+    if (crc != 0 || !digitsOk) {
+        showError(z, "Header defekt HEX");
+        return;
+    }
+    // CR LF after the header; whatever else follows is left to the next hunt.
+    if (readByteTimed(z, HEADER_BYTE_MS) == '\r') {
+        readByteTimed(z, HEADER_BYTE_MS);
+    }
+    std::copy(values + 1, values + 5, z.headerIn.begin());
+    z.frameType = values[0];
+}
+
+}  // namespace
+
+ZmodemState::ZmodemState(Line& line_, Clock& clock_, TransferScreen& screen_,
+                         std::function<bool()> keepAlive_)
+    : line(line_),
+      clock(clock_),
+      screen(screen_),
+      keepAlive(std::move(keepAlive_)),
+      receiveBuffer(RECEIVE_BUFFER_SIZE) {
+    transmitBuffer.reserve(TRANSMIT_BUFFER_SIZE);
+}
+
+int readByteTimed(ZmodemState& z, int ms) {
+    if (z.receiveRead < z.receiveEnd) {
+        return static_cast<std::uint8_t>(z.receiveBuffer[z.receiveRead++]);
+    }
+    return fillReceiveBuffer(z, ms);
+}
+
+int readZdleByte(ZmodemState& z, int ms) {
+    int c = readByteTimed(z, ms);
+    if (c != ZDLE) {
+        return c;
+    }
+    int cans = 0;
+    for (;;) {
+        c = readByteTimed(z, ms);
+        if (c != CAN) {
+            break;
+        }
+        if (++cans == 5) {
+            return ZDLE_CANCEL;
+        }
+    }
+    if (c >= ZCRCE && c <= ZCRCW) {
+        return FRAME_END_BASE + c;
+    }
+    if (c == NO_BYTE) {
+        return NO_BYTE;
+    }
+    return c ^ 0x40;
+}
+
+bool inputPending(ZmodemState& z) {
+    if (z.receiveRead < z.receiveEnd) {
+        return true;
+    }
+    int n = z.line.read(z.receiveBuffer.data(), RECEIVE_BLOCK);
+    if (n < 0) {
+        z.carrierLost = true;
+        z.transferAborted = true;
+        return false;
+    }
+    z.receiveRead = 0;
+    z.receiveEnd = n;
+    return n > 0;
+}
+
+void discardInput(ZmodemState& z, int max) {
+    z.receiveRead = z.receiveEnd = 0;
+    std::vector<char> scratch(static_cast<std::size_t>(max));
+    if (z.line.read(scratch.data(), max) < 0) {
+        z.carrierLost = true;
+        z.transferAborted = true;
+    }
+}
+
+bool isEscaped(std::uint8_t b) {
+    return ESCAPE_TABLE[b];
+}
+
+void appendEscaped(std::string& out, std::uint8_t b) {
+    if (ESCAPE_TABLE[b]) {
+        out += static_cast<char>(ZDLE);
+        out += static_cast<char>(b ^ 0x40);
+    } else {
+        out += static_cast<char>(b);
+    }
+}
+
+void sendRaw(ZmodemState& z, std::string_view bytes) {
+    if (!z.line.write(bytes)) {
+        z.carrierLost = true;
+        z.transferAborted = true;
+    }
+}
+
+void sendHexHeader(ZmodemState& z, int type) {
+    std::string out =
+        "**\x18"
+        "B";
+    std::uint16_t crc = updateCrc16(static_cast<std::uint8_t>(type), 0);
+    appendHex(out, static_cast<std::uint8_t>(type));
+    for (std::uint8_t b : z.headerOut) {
+        appendHex(out, b);
+        crc = updateCrc16(b, crc);
+    }
+    crc = updateCrc16(0, updateCrc16(0, crc));
+    appendHex(out, static_cast<std::uint8_t>(crc >> 8));
+    appendHex(out, static_cast<std::uint8_t>(crc & 0xFF));
+    out += "\r\n";
+    sendRaw(z, out);
+}
+
+void sendBinaryHeader(ZmodemState& z, int type) {
+    std::string out = "*\x18";
+    auto t = static_cast<std::uint8_t>(type);
+    if (z.crc32Mode) {
+        out += static_cast<char>(ZBIN32);
+        appendEscaped(out, t);
+        std::uint32_t crc = updateCrc32(t, CRC32_START);
+        for (std::uint8_t b : z.headerOut) {
+            appendEscaped(out, b);
+            crc = updateCrc32(b, crc);
+        }
+        crc = ~crc;
+        for (int i = 0; i < 4; ++i) {
+            appendEscaped(out, static_cast<std::uint8_t>(crc >> (8 * i)));
+        }
+    } else {
+        out += static_cast<char>(ZBIN);
+        appendEscaped(out, t);
+        std::uint16_t crc = updateCrc16(t, 0);
+        for (std::uint8_t b : z.headerOut) {
+            appendEscaped(out, b);
+            crc = updateCrc16(b, crc);
+        }
+        crc = updateCrc16(0, updateCrc16(0, crc));
+        appendEscaped(out, static_cast<std::uint8_t>(crc >> 8));
+        appendEscaped(out, static_cast<std::uint8_t>(crc & 0xFF));
+    }
+    sendRaw(z, out);
+}
+
+void sendSubpacket(ZmodemState& z, std::string_view data) {
+    std::string& out = z.transmitBuffer;
+    out.clear();
+    if (z.crc32Mode) {
+        std::uint32_t crc = CRC32_START;
+        for (char ch : data) {
+            auto b = static_cast<std::uint8_t>(ch);
+            appendEscaped(out, b);
+            crc = updateCrc32(b, crc);
+        }
+        out += static_cast<char>(ZDLE);
+        out += static_cast<char>(z.frameEnd);
+        crc = ~updateCrc32(z.frameEnd, crc);
+        for (int i = 0; i < 4; ++i) {
+            appendEscaped(out, static_cast<std::uint8_t>(crc >> (8 * i)));
+        }
+    } else {
+        std::uint16_t crc = 0;
+        for (char ch : data) {
+            auto b = static_cast<std::uint8_t>(ch);
+            appendEscaped(out, b);
+            crc = updateCrc16(b, crc);
+        }
+        out += static_cast<char>(ZDLE);
+        out += static_cast<char>(z.frameEnd);
+        crc = updateCrc16(0, updateCrc16(0, updateCrc16(z.frameEnd, crc)));
+        appendEscaped(out, static_cast<std::uint8_t>(crc >> 8));
+        appendEscaped(out, static_cast<std::uint8_t>(crc & 0xFF));
+    }
+
+    int queued = z.line.outputPending();
+    if (queued > TX_QUEUE_HIGH) {
+        std::int64_t start = z.clock.nowMs();
+        std::int64_t deadline = start + TX_DRAIN_LIMIT_MS;
+        int left = queued;
+        while (left > TX_QUEUE_LOW && !stopped(z)) {
+            pollTransferWindow(z);
+            if (!z.line.carrier()) {
+                z.carrierLost = true;
+                z.transferAborted = true;
+                break;
+            }
+            if (z.clock.nowMs() > deadline) {
+                // The queue does not move: the line is stuck.
+                z.transferAborted = true;
+                break;
+            }
+            z.clock.idle(POLL_SLICE_MS);
+            left = z.line.outputPending();
+        }
+        double seconds = static_cast<double>(z.clock.nowMs() - start) / 1000.0;
+        if (seconds > 0) {
+            int rate = static_cast<int>(std::min<double>((queued - left) / seconds, RATE_LIMIT));
+            z.screen.show(ScreenLine::Rate, std::to_string(rate));
+        }
+    }
+    sendRaw(z, out);
+}
+
+int receiveHeader(ZmodemState& z, int pushback) {
+    z.frameType = NO_BYTE;
+    z.huntGaveUp = false;
+    int cans = 0;
+    int garbage = 0;
+    for (;;) {
+        int c = pushback;
+        pushback = -1;
+        if (c < 0) {
+            c = readByteTimed(z, HUNT_SILENCE_MS);
+        }
+        if (c == NO_BYTE || stopped(z)) {
+            return z.frameType;
+        }
+        if (++garbage > HEADER_GARBAGE_LIMIT) {
+            z.huntGaveUp = true;
+            return z.frameType;
+        }
+        if (c == CAN) {
+            if (++cans == 5) {
+                showStatus(z, "Userabbruch (Head)");
+                waitSeconds(z, 1.0);
+                z.transferAborted = true;
+                return z.frameType;
+            }
+            continue;
+        }
+        cans = 0;
+        if (c != ZPAD) {
+            continue;
+        }
+        do {
+            c = readByteTimed(z, HEADER_BYTE_MS);
+        } while (c == ZPAD && ++garbage <= HEADER_GARBAGE_LIMIT);
+        if (c == NO_BYTE || stopped(z)) {
+            return z.frameType;
+        }
+        if (c != ZDLE) {
+            pushback = c;
+            continue;
+        }
+        int format = readByteTimed(z, HEADER_BYTE_MS);
+        if (format == NO_BYTE || stopped(z)) {
+            return z.frameType;
+        }
+        switch (format) {
+            case ZBIN:
+                receiveBinary16Body(z);
+                return z.frameType;
+            case ZHEX:
+                receiveHexBody(z);
+                return z.frameType;
+            case ZBIN32:
+                receiveBinary32Body(z);
+                return z.frameType;
+            default:
+                pushback = format;
+        }
+    }
+}
+
+void receiveSubpacket(ZmodemState& z) {
+    z.subpacketOk = false;
+    z.subpacketLength = 0;
+    std::uint16_t crc16 = 0;
+    std::uint32_t crc32 = CRC32_START;
+    int timeouts = 0;
+    auto store = [&](int b) {
+        if (z.subpacketLength >= SUBPACKET_BUFFER_SIZE) {
+            return false;
+        }
+        auto byte = static_cast<std::uint8_t>(b);
+        z.subpacketBuffer[z.subpacketLength++] = static_cast<char>(byte);
+        crc16 = updateCrc16(byte, crc16);
+        crc32 = updateCrc32(byte, crc32);
+        return true;
+    };
+    for (;;) {
+        int c = readByteTimed(z, SUBPACKET_BYTE_MS);
+        if (c == NO_BYTE) {
+            if (stopped(z)) {
+                return;
+            }
+            ++timeouts;
+            showError(z, "Timeout GD" + std::to_string(timeouts));
+            if (timeouts >= SUBPACKET_TIMEOUTS) {
+                return;
+            }
+            continue;
+        }
+        if (c != ZDLE) {
+            if (!store(c)) {
+                return;
+            }
+            continue;
+        }
+        int d = readByteTimed(z, SUBPACKET_ESCAPE_MS);
+        if (d == CAN) {
+            showError(z, "Userabbruch");
+            z.transferAborted = true;
+            return;
+        }
+        if (d == NO_BYTE) {
+            if (stopped(z)) {
+                return;
+            }
+            continue;
+        }
+        if (d < ZCRCE || d > ZCRCW) {
+            if (!store(d ^ 0x40)) {
+                return;
+            }
+            continue;
+        }
+        z.frameEnd = static_cast<std::uint8_t>(d);
+        crc16 = updateCrc16(z.frameEnd, crc16);
+        crc32 = updateCrc32(z.frameEnd, crc32);
+        int count = z.crc32Mode ? 4 : 2;
+        bool complete = true;
+        for (int i = 0; i < count && complete; ++i) {
+            int b = readZdleByte(z, SUBPACKET_ESCAPE_MS);
+            // A frame end or a cancel where a CRC byte belongs spoils the check as
+            // much as a missing byte.
+            complete = b >= 0 && b <= 255;
+            if (complete) {
+                crc16 = updateCrc16(static_cast<std::uint8_t>(b), crc16);
+                crc32 = updateCrc32(static_cast<std::uint8_t>(b), crc32);
+            }
+        }
+        if (!complete && !z.crc32Mode) {
+            return;
+        }
+        z.subpacketOk = complete && (z.crc32Mode ? crc32 == CRC32_RESIDUE : crc16 == 0);
+        if (!z.subpacketOk) {
+            showError(z, "Fehler im Header");
+        }
+        return;
+    }
+}
+
+void putPosition(ZmodemState& z, std::uint32_t p) {
+    for (int i = 0; i < 4; ++i) {
+        z.headerOut[i] = static_cast<std::uint8_t>(p >> (8 * i));
+    }
+}
+
+std::uint32_t getPosition(const ZmodemState& z) {
+    std::uint32_t p = 0;
+    for (int i = 3; i >= 0; --i) {
+        p = (p << 8) | z.headerIn[i];
+    }
+    return p;
+}
+
+void zmodemBegin(ZmodemState& z, bool receiving) {
+    z.userAbort = 0;
+    z.transferAborted = false;
+    z.carrierLost = false;
+    z.filePosition = 0;
+    z.transferLength = 0;
+    z.receiveRead = z.receiveEnd = 0;
+    z.screen.open(std::string(receiving ? "Empfange" : "Sende") +
+                  " via ZModem (Abbruch=Closegadget)");
+    showCrcMode(z);
+    z.screen.show(ScreenLine::Rate, "0");
+}
+
+void zmodemEnd(ZmodemState& z) {
+    waitSeconds(z, 2.0);
+    z.transferFailed = (z.userAbort != 0 || z.transferAborted) ? 1 : 0;
+}
+
+bool pollTransferWindow(ZmodemState& z) {
+    if (!z.keepAlive || !z.keepAlive()) {
+        return false;
+    }
+    if (z.userAbort == 0) {
+        z.userAbort = 1;
+        showStatus(z, "Sysopabbruch");
+        waitSeconds(z, 1.0);
+    }
+    return true;
+}
+
+void waitSeconds(ZmodemState& z, double seconds) {
+    std::int64_t deadline = z.clock.nowMs() + std::llround(seconds * 1000.0);
+    for (;;) {
+        if (pollTransferWindow(z)) {
+            return;
+        }
+        std::int64_t now = z.clock.nowMs();
+        if (now >= deadline) {
+            return;
+        }
+        z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));
+    }
+}
+
+void showStatus(ZmodemState& z, std::string_view text) {
+    z.screen.show(ScreenLine::Status, padded(text, STATUS_WIDTH));
+}
+
+void showError(ZmodemState& z, std::string_view text) {
+    z.screen.show(ScreenLine::Error, padded(text, STATUS_WIDTH));
+}
+
+void showCrcMode(ZmodemState& z) {
+    z.screen.show(ScreenLine::BlockCheck, z.crc32Mode ? "CRC-32" : "CRC-16");
+}
+
+}  // namespace lv

@@ -1,0 +1,159 @@
+#pragma once
+// ZModem framing: byte input with time limits, ZDLE escaping, the hex, binary and
+// binary-32 headers, data subpackets and the transfer state that the receiver and the
+// sender share. One ZmodemState lives for one batch.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netcall/line.h"
+#include "netcall/zmodem_screen.h"
+#include "platform/clock.h"
+
+namespace lv {
+
+inline constexpr std::uint8_t ZPAD = '*';
+inline constexpr std::uint8_t ZDLE = 0x18;
+inline constexpr std::uint8_t CAN = 0x18;
+inline constexpr std::uint8_t ZBIN = 'A';
+inline constexpr std::uint8_t ZHEX = 'B';
+inline constexpr std::uint8_t ZBIN32 = 'C';
+inline constexpr std::uint8_t ZCRCE = 'h';
+inline constexpr std::uint8_t ZCRCG = 'i';
+inline constexpr std::uint8_t ZCRCQ = 'j';
+inline constexpr std::uint8_t ZCRCW = 'k';
+
+// Header data positions; the flag bytes count from the other end.
+inline constexpr int ZP0 = 0, ZP1 = 1, ZP2 = 2, ZP3 = 3;
+inline constexpr int ZF0 = 3, ZF1 = 2, ZF2 = 1, ZF3 = 0;
+
+// ZRINIT capability bits in ZF0.
+inline constexpr std::uint8_t CANFDX = 0x01;
+inline constexpr std::uint8_t CANOVIO = 0x02;
+inline constexpr std::uint8_t CANFC32 = 0x20;
+
+enum FrameType : int {
+    ZRQINIT = 0,
+    ZRINIT = 1,
+    ZSINIT = 2,
+    ZACK = 3,
+    ZFILE = 4,
+    ZSKIP = 5,
+    ZNAK = 6,
+    ZABORT = 7,
+    ZFIN = 8,
+    ZRPOS = 9,
+    ZDATA = 10,
+    ZEOF = 11,
+    ZFERR = 12,
+};
+
+// Results of the byte readers besides 0..255.
+inline constexpr int NO_BYTE = -2;          // nothing arrived in time; also "no header"
+inline constexpr int FRAME_END_BASE = 200;  // + the frame end character
+inline constexpr int ZDLE_CANCEL = 300;     // ZDLE followed by five CAN
+
+inline constexpr int RECEIVE_BUFFER_SIZE = 10250;
+inline constexpr int RECEIVE_BLOCK = 10240;  // one read from the line
+inline constexpr int SUBPACKET_BUFFER_SIZE = 2048;
+inline constexpr int TRANSMIT_BUFFER_SIZE = 20000;
+
+// Time limits of the framing layer, in milliseconds.
+inline constexpr int HUNT_SILENCE_MS = 4000;      // header hunt: silence before a header
+inline constexpr int HEADER_BYTE_MS = 1000;       // each byte inside a header
+inline constexpr int HEADER_TYPE_MS = 2000;       // the type byte of a binary header
+inline constexpr int SUBPACKET_BYTE_MS = 3000;    // each data byte of a subpacket
+inline constexpr int SUBPACKET_TIMEOUTS = 3;      // silences that spoil a subpacket
+inline constexpr int SUBPACKET_ESCAPE_MS = 1000;  // the byte after ZDLE, the CRC bytes
+// The header hunt gives up after this many bytes without a header (a line that only
+// carries noise must not hold the hunt forever).
+inline constexpr int HEADER_GARBAGE_LIMIT = 1400;
+// Transmit queue: above the high mark, wait until it holds no more than the low mark,
+// at most TX_DRAIN_LIMIT_MS (then the line counts as stuck and the transfer ends).
+inline constexpr int TX_QUEUE_HIGH = 4000;
+inline constexpr int TX_QUEUE_LOW = 1000;
+inline constexpr int TX_DRAIN_LIMIT_MS = 60'000;
+inline constexpr int RATE_LIMIT = 8000;  // the CPS display never shows more
+// Granularity of every polling wait.
+inline constexpr int POLL_SLICE_MS = 10;
+
+// The state of one transfer: what it runs on and what the framing layer shares with the
+// receiver and the sender.
+struct ZmodemState {
+    ZmodemState(Line& line, Clock& clock, TransferScreen& screen, std::function<bool()> keepAlive);
+
+    Line& line;
+    Clock& clock;
+    TransferScreen& screen;
+    // Processes window events; returns true while the user asks the transfer to stop
+    // (the status window's close button). May be empty.
+    std::function<bool()> keepAlive;
+
+    std::array<std::uint8_t, 4> headerOut{};
+    std::array<std::uint8_t, 4> headerIn{};
+    int frameType = NO_BYTE;
+    // The last hunt ended on HEADER_GARBAGE_LIMIT rather than on silence.
+    bool huntGaveUp = false;
+    bool crc32Mode = false;
+    std::uint8_t frameEnd = ZCRCW;
+    std::array<char, SUBPACKET_BUFFER_SIZE> subpacketBuffer{};
+    int subpacketLength = 0;
+    bool subpacketOk = false;
+    bool transferAborted = false;
+    int userAbort = 0;  // 1 close button pressed, 2 the sender has sent ZABORT for it
+    bool carrierLost = false;
+    std::uint32_t filePosition = 0;
+    std::uint32_t transferLength = 0;
+    int transferFailed = 0;
+
+    std::vector<char> receiveBuffer;
+    int receiveRead = 0;
+    int receiveEnd = 0;
+    std::string transmitBuffer;
+};
+
+// Reading. readByteTimed: 0..255, or NO_BYTE when nothing arrived within `ms` (at once
+// when the line is gone or the transfer is stopped).
+int readByteTimed(ZmodemState& z, int ms);
+// A decoded byte 0..255, FRAME_END_BASE + c for a frame end, ZDLE_CANCEL, or NO_BYTE.
+int readZdleByte(ZmodemState& z, int ms);
+// True when a byte waits in the receive buffer or on the line.
+bool inputPending(ZmodemState& z);
+// Throws away what has arrived: the receive buffer and one read of up to `max` bytes.
+void discardInput(ZmodemState& z, int max);
+
+// Writing.
+bool isEscaped(std::uint8_t b);
+void appendEscaped(std::string& out, std::uint8_t b);
+void sendRaw(ZmodemState& z, std::string_view bytes);
+void sendHexHeader(ZmodemState& z, int type);
+void sendBinaryHeader(ZmodemState& z, int type);            // CRC-32 form when crc32Mode
+void sendSubpacket(ZmodemState& z, std::string_view data);  // ends with frameEnd
+
+// Sets frameType (NO_BYTE when no valid header came) and headerIn; `pushback` is a byte
+// to take first, or -1.
+int receiveHeader(ZmodemState& z, int pushback = -1);
+// Fills subpacketBuffer, subpacketLength, frameEnd and subpacketOk. More data than the
+// buffer holds makes the subpacket bad.
+void receiveSubpacket(ZmodemState& z);
+
+void putPosition(ZmodemState& z, std::uint32_t p);
+std::uint32_t getPosition(const ZmodemState& z);
+
+// The status screen and the waits.
+void zmodemBegin(ZmodemState& z, bool receiving);
+void zmodemEnd(ZmodemState& z);
+// Calls keepAlive; the first stop request shows "Sysopabbruch" and sets userAbort.
+// Returns true while a stop is requested.
+bool pollTransferWindow(ZmodemState& z);
+// A pause that keeps the screen alive; ends early on a stop request.
+void waitSeconds(ZmodemState& z, double seconds);
+void showStatus(ZmodemState& z, std::string_view text);
+void showError(ZmodemState& z, std::string_view text);
+void showCrcMode(ZmodemState& z);
+
+}  // namespace lv

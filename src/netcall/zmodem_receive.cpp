@@ -1,0 +1,365 @@
+#include "netcall/zmodem_receive.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "app/services.h"
+
+namespace lv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t RECEIVER_FLAGS = CANFDX | CANOVIO | CANFC32;
+constexpr int ZFIN_ANSWER_MS = 4000;
+constexpr int DRAIN_AT_END = 200;
+
+struct OpenFile {
+    std::FILE* file = nullptr;
+    ~OpenFile() { close(); }
+    void close() {
+        if (file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
+};
+
+struct Receiver {
+    ZmodemState& z;
+    const ReceiveOptions& options;
+    std::vector<std::string>* received;
+    OpenFile out;
+    std::set<std::string> batchNames;
+    bool eofSeen = false;
+    bool finished = false;
+
+    bool stopped() const { return z.transferAborted || z.userAbort != 0; }
+
+    void sendReceiverInit() {
+        z.headerOut = {0, 0, 0, RECEIVER_FLAGS};
+        sendHexHeader(z, ZRINIT);
+    }
+
+    void sendZeroHeader(int type) {
+        z.headerOut = {0, 0, 0, 0};
+        sendHexHeader(z, type);
+    }
+
+    void sendPositionRequest() {
+        putPosition(z, z.filePosition);
+        sendHexHeader(z, ZRPOS);
+    }
+
+    // Step 2: ZRINIT until the sender answers with a header.
+    bool waitForSender() {
+        for (int attempt = 0; attempt < SENDER_WAIT_ATTEMPTS; ++attempt) {
+            showStatus(z, "Warte auf Init");
+            showCrcMode(z);
+            sendReceiverInit();
+            receiveHeader(z);
+            if (stopped()) {
+                return false;
+            }
+            if (z.frameType != NO_BYTE) {
+                return true;
+            }
+        }
+        z.transferAborted = true;
+        return false;
+    }
+
+    std::string uniqueName(const std::string& name) {
+        if (batchNames.insert(name).second) {
+            return name;
+        }
+        std::size_t dot = name.find('.');
+        std::string base = name.substr(0, dot);
+        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+        for (int k = 1; k <= SAME_NAME_VARIANTS; ++k) {
+            std::string suffix = std::to_string(k);
+            std::string candidate = base.substr(0, 8 - suffix.size()) + suffix + ext;
+            if (batchNames.insert(candidate).second) {
+                return candidate;
+            }
+        }
+        return {};
+    }
+
+    void offerResume(const std::string& name) {
+        if (!options.askYesNo || options.resumeDir.empty()) {
+            return;
+        }
+        std::error_code ec;
+        fs::path partial = options.resumeDir + name;
+        if (!fs::is_regular_file(partial, ec)) {
+            return;
+        }
+        auto size = fs::file_size(partial, ec);
+        if (ec || size >= z.transferLength) {
+            return;
+        }
+        if (options.askYesNo("File vorhanden - weiter downloaden?", "Sicherheitsabfrage")) {
+            fs::copy_file(partial, options.targetDir + name, fs::copy_options::overwrite_existing,
+                          ec);
+        }
+        fs::remove(partial, ec);
+    }
+
+    bool openTarget(const std::string& path) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) {
+            showStatus(z, "RESUME!");
+            auto size = fs::file_size(path, ec);
+            if (!ec && size <= z.transferLength) {
+                out.file = std::fopen(path.c_str(), "ab");
+                z.filePosition = static_cast<std::uint32_t>(size);
+                return out.file != nullptr;
+            }
+        }
+        out.file = std::fopen(path.c_str(), "wb");
+        z.filePosition = 0;
+        return out.file != nullptr;
+    }
+
+    // A ZFILE header arrived: its subpacket names the file.
+    void receiveFile(int& idle) {
+        receiveSubpacket(z);
+        if (stopped()) {
+            return;
+        }
+        if (!z.subpacketOk) {
+            // Damaged file information is not used; the sender repeats it.
+            ++idle;
+            sendZeroHeader(ZNAK);
+            return;
+        }
+        std::string_view data(z.subpacketBuffer.data(),
+                              static_cast<std::size_t>(z.subpacketLength));
+        std::size_t nul = data.find('\0');
+        std::string_view announced = data.substr(0, nul);
+        std::string_view info =
+            nul == std::string_view::npos ? std::string_view{} : data.substr(nul + 1);
+        info = info.substr(0, info.find('\0'));
+
+        std::string name = uniqueName(reduceFileName(announced));
+        if (name.empty()) {
+            z.transferAborted = true;
+            return;
+        }
+        z.screen.show(ScreenLine::FileName, name);
+        std::uint64_t length = 0;
+        for (char c : info.substr(0, info.find(' '))) {
+            if (c < '0' || c > '9') {
+                break;
+            }
+            length =
+                std::min<std::uint64_t>(length * 10 + static_cast<unsigned>(c - '0'), UINT32_MAX);
+        }
+        z.transferLength = static_cast<std::uint32_t>(length);
+        z.screen.show(ScreenLine::Length, std::to_string(z.transferLength));
+        z.filePosition = 0;
+        out.close();
+
+        offerResume(name);
+        if (!openTarget(options.targetDir + name)) {
+            z.transferAborted = true;
+            return;
+        }
+        if (received != nullptr) {
+            received->push_back(name);
+        }
+        sendPositionRequest();
+        receiveData();
+        idle = 0;
+    }
+
+    void showRate(std::int64_t startMs) {
+        double seconds = static_cast<double>(z.clock.nowMs() - startMs) / 1000.0;
+        double rate = seconds > 0 ? z.filePosition / seconds + 100 : RATE_LIMIT;
+        int shown = static_cast<int>(std::clamp<double>(rate, 0, RATE_LIMIT));
+        z.screen.show(ScreenLine::Rate, std::to_string(shown) + " ");
+    }
+
+    void receiveData() {
+        int headerTimeouts = 0;
+        int waitErrors = 0;
+        int garbageRun = 0;
+        int badSubpackets = 0;
+        int subpackets = 0;
+        bool started = false;
+        std::int64_t startMs = 0;
+        for (;;) {
+            receiveHeader(z);
+            if (stopped()) {
+                return;
+            }
+            if (z.frameType == NO_BYTE && !z.huntGaveUp) {
+                if (++headerTimeouts > DATA_WAIT_TIMEOUTS) {
+                    z.transferAborted = true;
+                    return;
+                }
+                continue;
+            }
+            bool atPosition = getPosition(z) == z.filePosition;
+            if ((z.frameType != ZDATA && z.frameType != ZEOF) || !atPosition) {
+                if (++waitErrors > DATA_WAIT_ERROR_LIMIT) {
+                    z.transferAborted = true;
+                    return;
+                }
+                if (z.frameType == NO_BYTE) {
+                    if (++garbageRun % GARBAGE_HUNTS_PER_ZRPOS == 0) {
+                        sendPositionRequest();
+                    }
+                } else if (z.frameType == ZDATA || z.frameType == ZEOF) {
+                    // Data or an end for another position than ours: ask for ours.
+                    sendPositionRequest();
+                }
+                continue;
+            }
+            garbageRun = 0;
+            if (z.frameType == ZEOF) {
+                out.close();
+                showStatus(z, "EOF empfangen!");
+                waitSeconds(z, 1.0);
+                // The capability flags again, not the position: a sender reads them
+                // anew for its next file.
+                sendReceiverInit();
+                eofSeen = true;
+                return;
+            }
+            if (!started) {
+                startMs = z.clock.nowMs();
+                started = true;
+            }
+            showStatus(z, "ZDATA" + std::to_string(z.frameType));
+            for (;;) {
+                receiveSubpacket(z);
+                if (z.userAbort != 0) {
+                    z.transferAborted = true;
+                }
+                if (stopped()) {
+                    return;
+                }
+                if (!z.subpacketOk) {
+                    if (++badSubpackets >= BAD_SUBPACKET_LIMIT) {
+                        z.transferAborted = true;
+                        return;
+                    }
+                    showError(z, "Fehler im Paket");
+                    discardInput(z, RECEIVE_BLOCK);
+                    sendPositionRequest();
+                    break;
+                }
+                ++subpackets;
+                auto length = static_cast<std::size_t>(z.subpacketLength);
+                if (length > 0 &&
+                    std::fwrite(z.subpacketBuffer.data(), 1, length, out.file) != length) {
+                    // A disk that takes no more must not pass for a complete file.
+                    z.transferAborted = true;
+                    return;
+                }
+                z.filePosition += static_cast<std::uint32_t>(length);
+                z.screen.show(ScreenLine::Position, std::to_string(z.filePosition));
+                if (subpackets % 4 == 0) {
+                    showRate(startMs);
+                }
+                if (z.frameEnd == ZCRCQ || z.frameEnd == ZCRCW) {
+                    putPosition(z, z.filePosition);
+                    sendHexHeader(z, ZACK);
+                }
+                if (z.frameEnd == ZCRCE || z.frameEnd == ZCRCW) {
+                    break;
+                }
+            }
+        }
+    }
+
+    void run() {
+        bool needInit = true;
+        int idle = 0;
+        while (!finished && !stopped()) {
+            if (needInit) {
+                if (!waitForSender()) {
+                    return;
+                }
+                needInit = false;
+            } else {
+                receiveHeader(z);
+                if (stopped()) {
+                    return;
+                }
+            }
+            showStatus(z, "Warte auf Fileinfos");
+            switch (z.frameType) {
+                case ZRQINIT:
+                    // waitForSender sends the ZRINIT: one answer, so that the sender does
+                    // not offer the file twice.
+                    needInit = true;
+                    ++idle;
+                    break;
+                case ZSINIT:
+                    sendZeroHeader(ZACK);
+                    ++idle;
+                    break;
+                case ZFILE:
+                    eofSeen = false;
+                    receiveFile(idle);
+                    break;
+                case ZFIN:
+                    showStatus(z, "Beende...");
+                    sendZeroHeader(ZFIN);
+                    if (readByteTimed(z, ZFIN_ANSWER_MS) == 'O') {
+                        readByteTimed(z, HEADER_BYTE_MS);
+                    }
+                    finished = true;
+                    break;
+                default:
+                    if (z.frameType == NO_BYTE && eofSeen) {
+                        showError(z, "ZFIN TIME");
+                    }
+                    ++idle;
+            }
+            if (idle > FILE_LOOP_IDLE_LIMIT) {
+                z.transferAborted = true;
+            }
+        }
+    }
+};
+
+std::string sanitizedPart(std::string_view part, std::size_t length) {
+    return sanitizeFileName(part.substr(0, length));
+}
+
+}  // namespace
+
+std::string reduceFileName(std::string_view announced) {
+    std::size_t dot = announced.find('.');
+    std::string base = sanitizedPart(announced.substr(0, dot), 8);
+    if (base.empty()) {
+        base = "_";
+    }
+    if (dot == std::string_view::npos) {
+        return base;
+    }
+    return base + "." + sanitizedPart(announced.substr(dot + 1), 3);
+}
+
+int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
+                  std::vector<std::string>* received) {
+    zmodemBegin(z, true);
+    z.crc32Mode = false;
+    Receiver receiver{z, options, received, {}, {}, false, false};
+    receiver.run();
+    receiver.out.close();
+    waitSeconds(z, 2.0);
+    discardInput(z, DRAIN_AT_END);
+    zmodemEnd(z);
+    return z.transferFailed;
+}
+
+}  // namespace lv

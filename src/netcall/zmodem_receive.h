@@ -1,0 +1,52 @@
+#pragma once
+// ZModem receive: one batch of files from the box into a directory of the caller's.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netcall/zmodem_frame.h"
+
+namespace lv {
+
+struct ReceiveOptions {
+    // Where the received files land (the call's "temp/"); ends with '/'.
+    std::string targetDir;
+    // Partial files of an earlier failed call ("resume<n>/"); ends with '/'. Empty: none.
+    std::string resumeDir;
+    // Asks a Yes/No question (text, title). Empty in an unattended call: then no
+    // download is continued from resumeDir.
+    std::function<bool(std::string_view text, std::string_view title)> askYesNo;
+};
+
+// Time limits of the receiver, beyond those of the framing layer. Each counts header
+// hunts, which end after HUNT_SILENCE_MS of silence or HEADER_GARBAGE_LIMIT bytes of
+// noise.
+// ZRINIT is sent this often while the sender does not answer.
+inline constexpr int SENDER_WAIT_ATTEMPTS = 15;
+// Hunts between files without a ZFILE or ZFIN (silence, noise, headers that do not
+// belong there, damaged file information).
+inline constexpr int FILE_LOOP_IDLE_LIMIT = 15;
+// While waiting for ZDATA or ZEOF: silences (more abort), hunts that find nothing but
+// noise or a header that does not belong there (more abort), and noise hunts in a row
+// after which ZRPOS is repeated (the ZDATA header may have been lost).
+inline constexpr int DATA_WAIT_TIMEOUTS = 3;
+inline constexpr int DATA_WAIT_ERROR_LIMIT = 128;
+inline constexpr int GARBAGE_HUNTS_PER_ZRPOS = 16;
+// Bad subpackets of one file that abort the transfer.
+inline constexpr int BAD_SUBPACKET_LIMIT = 10;
+// Names a batch may give a second file whose name is taken: base + 1 .. 999.
+inline constexpr int SAME_NAME_VARIANTS = 999;
+
+// The announced name as a bare 8.3 name: the part before the first "." (at most 8
+// characters) and up to 3 characters after it, each character other than A-Z, a-z,
+// 0-9, '-' and '_' made '_'. Never a path.
+std::string reduceFileName(std::string_view announced);
+
+// Receives the batch; returns transferFailed (0 success, 1 failure). The names of the
+// files written go to `received` when given.
+int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
+                  std::vector<std::string>* received = nullptr);
+
+}  // namespace lv

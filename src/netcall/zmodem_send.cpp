@@ -1,0 +1,302 @@
+#include "netcall/zmodem_send.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace lv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int DRAIN_BYTES = 200;
+constexpr std::size_t SHOWN_WIDTH = 20;
+
+std::string padded(std::string text) {
+    if (text.size() < SHOWN_WIDTH) {
+        text.append(SHOWN_WIDTH - text.size(), ' ');
+    }
+    return text;
+}
+
+struct Sender {
+    ZmodemState& z;
+    std::FILE* in = nullptr;
+    std::array<char, 2 * SEND_BLOCK> dataBuffer{};
+    bool skip = false;
+    bool done = false;
+    int timeouts = 0;
+
+    ~Sender() { closeFile(); }
+
+    bool stopped() const { return z.transferAborted || z.userAbort != 0; }
+
+    void closeFile() {
+        if (in != nullptr) {
+            std::fclose(in);
+            in = nullptr;
+        }
+    }
+
+    void abortWith(int type) {
+        sendBinaryHeader(z, type);
+        z.transferAborted = true;
+    }
+
+    void reposition() {
+        z.filePosition = getPosition(z);
+        if (in == nullptr || std::fseek(in, static_cast<long>(z.filePosition), SEEK_SET) != 0) {
+            showError(z, "Falsche Posi...");
+            abortWith(ZFERR);
+            return;
+        }
+        showStatus(z, "ZRPOS: " + std::to_string(z.filePosition));
+        putPosition(z, z.filePosition);
+        if (z.transferLength != 0) {
+            sendBinaryHeader(z, ZDATA);
+        }
+    }
+
+    void offerFile(const std::string& path) {
+        z.crc32Mode = (z.headerIn[ZF0] & CANFC32) != 0;
+        showCrcMode(z);
+        closeFile();
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) {
+            in = std::fopen(path.c_str(), "rb");
+        }
+        if (in == nullptr) {
+            sendBinaryHeader(z, ZFERR);
+            return;
+        }
+        z.transferLength = static_cast<std::uint32_t>(fs::file_size(path, ec));
+        showStatus(z, "Sende Filename...");
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        z.screen.show(ScreenLine::FileName, padded(name));
+        z.screen.show(ScreenLine::Length, padded(std::to_string(z.transferLength)));
+        std::string info = name;
+        info += '\0';
+        info += std::to_string(z.transferLength);
+        info += ' ';
+        info += '\0';
+        z.headerOut = {0, 0, 0, 0};
+        sendBinaryHeader(z, ZFILE);
+        z.frameEnd = ZCRCW;
+        sendSubpacket(z, info);
+    }
+
+    // ZRQINIT until the receiver positions or skips the file. False when it did not.
+    bool startFile(const std::string& path) {
+        z.headerOut = {0, 0, 0, 0};
+        sendHexHeader(z, ZRQINIT);
+        int others = 0;
+        for (;;) {
+            if (z.userAbort != 0) {
+                abortWith(ZABORT);
+            }
+            if (stopped()) {
+                return false;
+            }
+            receiveHeader(z);
+            switch (z.frameType) {
+                case NO_BYTE:
+                    if (stopped()) {
+                        return false;
+                    }
+                    if (++timeouts >= START_TIMEOUTS) {
+                        z.transferAborted = true;
+                        return false;
+                    }
+                    showError(z, "Timeout " + std::to_string(timeouts));
+                    waitSeconds(z, 1.0);
+                    z.headerOut = {0, 0, 0, 0};
+                    sendHexHeader(z, ZRQINIT);
+                    continue;
+                case ZSKIP:
+                    skip = true;
+                    return true;
+                case ZRPOS:
+                    reposition();
+                    return !stopped();
+                case ZRINIT:
+                    offerFile(path);
+                    break;
+                default:
+                    break;
+            }
+            if (++others > START_HEADER_LIMIT) {
+                z.transferAborted = true;
+                return false;
+            }
+        }
+    }
+
+    void finishBatch() {
+        showStatus(z, "Sende ZFIN");
+        waitSeconds(z, 1.0);
+        discardInput(z, DRAIN_BYTES);
+        putPosition(z, 0);
+        sendHexHeader(z, ZFIN);
+        for (int i = 0; i < ZFIN_HEADERS && !stopped() && !done; ++i) {
+            receiveHeader(z);
+            if (z.frameType == NO_BYTE) {
+                ++timeouts;
+            } else if (z.frameType == ZFIN) {
+                closeFile();
+                showStatus(z, "Beende...");
+                waitSeconds(z, 1.0);
+                sendRaw(z, "OO");
+                done = true;
+            } else if (z.frameType == ZRPOS) {
+                reposition();
+                return;
+            }
+        }
+    }
+
+    // ZEOF, then the receiver's answer. A ZRPOS sends the stream on from there at once
+    // rather than after the remaining headers.
+    void endFile(bool lastFile, int& eofTries) {
+        if (++eofTries >= EOF_TRIES) {
+            z.transferAborted = true;
+            return;
+        }
+        showStatus(z, "Sende End of File");
+        waitSeconds(z, 1.0);
+        discardInput(z, DRAIN_BYTES);
+        putPosition(z, z.filePosition);
+        sendHexHeader(z, ZEOF);
+        for (int i = 0; i < EOF_HEADERS && !stopped() && !done; ++i) {
+            receiveHeader(z);
+            if (z.frameType == NO_BYTE) {
+                ++timeouts;
+            } else if (z.frameType == ZRINIT) {
+                if (lastFile) {
+                    finishBatch();
+                } else {
+                    done = true;
+                }
+                return;
+            } else if (z.frameType == ZRPOS) {
+                reposition();
+                return;
+            }
+        }
+    }
+
+    void sendBlock() {
+        std::uint32_t block =
+            std::min<std::uint32_t>(SEND_BLOCK, z.transferLength - z.filePosition);
+        if (std::fread(dataBuffer.data(), 1, block, in) != block) {
+            // The file shrank while it was sent.
+            showError(z, "Falsche Posi...");
+            abortWith(ZFERR);
+            return;
+        }
+        z.filePosition += block;
+        z.screen.show(ScreenLine::Position, padded(std::to_string(z.filePosition)));
+        z.frameEnd = ZCRCG;
+        if (z.filePosition >= z.transferLength || z.userAbort == 1) {
+            z.frameEnd = ZCRCE;
+            if (z.userAbort == 1) {
+                z.userAbort = 2;
+            }
+        }
+        sendSubpacket(z, std::string_view(dataBuffer.data(), block));
+        if (z.userAbort == 2) {
+            abortWith(ZABORT);
+        }
+    }
+
+    void readReverseChannel() {
+        if (!inputPending(z)) {
+            return;
+        }
+        showError(z, "Daten bekommen...");
+        receiveHeader(z, readByteTimed(z, 0));
+        switch (z.frameType) {
+            case ZSKIP:
+                showStatus(z, "Skipping");
+                waitSeconds(z, 1.0);
+                skip = true;
+                break;
+            case ZNAK:
+                showError(z, "fehlerhafte Frame");
+                break;
+            case ZABORT:
+            case ZFERR:
+                showStatus(z, "Userabbruch");
+                waitSeconds(z, 1.0);
+                z.transferAborted = true;
+                break;
+            case ZFIN:
+                done = true;
+                break;
+            case ZRPOS:
+                reposition();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void sendData(bool lastFile) {
+        z.transferAborted = false;
+        z.userAbort = 0;
+        showStatus(z, "Sende Daten...");
+        discardInput(z, DRAIN_BYTES);
+        int eofTries = 0;
+        do {
+            if (z.filePosition >= z.transferLength) {
+                endFile(lastFile, eofTries);
+            } else {
+                sendBlock();
+            }
+            if (timeouts > END_TIMEOUTS || done || stopped()) {
+                break;
+            }
+            readReverseChannel();
+        } while (!stopped() && !skip);
+        if (timeouts > END_TIMEOUTS && !skip && !done) {
+            z.transferAborted = true;
+        }
+    }
+
+    void sendFile(const std::string& path, bool lastFile, std::vector<std::string>* skipped) {
+        skip = false;
+        done = false;
+        timeouts = 0;
+        if (!startFile(path)) {
+            return;
+        }
+        if (!skip) {
+            sendData(lastFile);
+        }
+        if (skip && skipped != nullptr) {
+            skipped->push_back(path);
+        }
+        if (z.transferAborted) {
+            closeFile();
+        }
+    }
+};
+
+}  // namespace
+
+int zmodemSendBatch(ZmodemState& z, const std::vector<std::string>& files,
+                    std::vector<std::string>* skipped) {
+    zmodemBegin(z, false);
+    z.transferAborted = false;
+    sendRaw(z, "rz\r");
+    Sender sender{z};
+    for (std::size_t i = 0; i < files.size() && !z.transferAborted; ++i) {
+        sender.sendFile(files[i], i + 1 == files.size(), skipped);
+    }
+    sender.closeFile();
+    zmodemEnd(z);
+    return z.transferFailed;
+}
+
+}  // namespace lv
