@@ -50,9 +50,11 @@ std::vector<std::string> listDirectoryFiles(const std::string& dir) {
     if (error)
         return names;
     for (const auto& entry : it) {
+        // A link in an unpacked archive could point anywhere; only real files are buffers.
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
+        if (entry.is_regular_file(typeError) && !entry.is_symlink(typeError)) {
             names.push_back(entry.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -60,9 +62,17 @@ std::vector<std::string> listDirectoryFiles(const std::string& dir) {
 
 void clearDirectory(const std::string& dir, bool removeDir) {
     std::error_code error;
-    for (const std::string& name : listDirectoryFiles(dir)) {
-        std::filesystem::remove(dir + name, error);
+    std::vector<std::filesystem::path> doomed;
+    std::filesystem::directory_iterator it(dir, error);
+    if (error)
+        return;
+    for (const auto& entry : it) {
+        std::error_code typeError;
+        if (entry.is_symlink(typeError) || !entry.is_directory(typeError)) {
+            doomed.push_back(entry.path());
+        }
     }
+    for (const auto& path : doomed) std::filesystem::remove(path, error);
     if (!removeDir)
         return;
     std::string path = dir;

@@ -19,12 +19,12 @@ bool substituteCommand(std::string_view commandTemplate, std::string_view archiv
 // double quote.
 bool appendCommandWord(std::string& command, std::string_view value);
 
-// The names of the regular files in `dir`, ordered by name (byte-wise). Empty when the
-// directory is missing.
+// The names of the regular files in `dir` (not links, not directories), ordered by name
+// (byte-wise). Empty when the directory is missing.
 std::vector<std::string> listDirectoryFiles(const std::string& dir);
 
-// Deletes every regular file in `dir` (which ends with '/') and, when `removeDir` is
-// set, the directory itself (only when it is then empty).
+// Deletes every file and link in `dir` (which ends with '/'); subdirectories stay. With
+// `removeDir` the directory itself is removed too when it is then empty.
 void clearDirectory(const std::string& dir, bool removeDir);
 
 // A packer the program knows how to drive, with the templates that work with the
