@@ -1,0 +1,192 @@
+#include "cli/store_commands.h"
+
+#include <charconv>
+
+#include "platform/encoding.h"
+#include "platform/ui.h"
+#include "store/boards.h"
+#include "store/messages.h"
+
+namespace lv {
+namespace {
+
+struct OpenStore {
+    BoardTable boards;
+    std::string messageDir;
+    std::string boardListPath;
+};
+
+bool openStore(StoreCliContext& ctx, OpenStore& store) {
+    store.messageDir = messageDirectory(ctx.dataPath, ctx.boxNumber);
+    store.boardListPath = boardListPath(ctx.dataPath, ctx.boxNumber);
+    return loadBoardList(ctx.ui, store.boardListPath, store.boards).status !=
+           BoardListLoad::Damaged;
+}
+
+// A text from a header or a board name, for the terminal.
+std::string shown(std::string_view oem) {
+    return oemToUtf8(oem);
+}
+
+bool parseNumber(std::string_view text, int& value) {
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// BOARD as an index or an exact name (as typed, or typed in UTF-8 for a CP437 name).
+int findBoard(StoreCliContext& ctx, const BoardTable& boards, std::string_view board) {
+    int index = -1;
+    if (parseNumber(board, index) && index >= 0 && index <= boards.boardLast())
+        return index;
+    const std::string oem = utf8ToOem(board);
+    for (int i = 0; i <= boards.boardLast(); ++i) {
+        const std::string& name = boards.boards[static_cast<std::size_t>(i)].name;
+        if (name == board || name == oem)
+            return i;
+    }
+    std::fprintf(ctx.err, "lorivane-cli: Brett %.*s nicht gefunden\n",
+                 static_cast<int>(board.size()), board.data());
+    return -1;
+}
+
+std::string arrivalText(PackedTimestamp t) {
+    return t == 0 ? "-" : formatTimestamp(t);
+}
+
+void printLine(std::FILE* out, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+}
+
+}  // namespace
+
+int cliBoards(StoreCliContext& ctx) {
+    OpenStore store;
+    if (!openStore(ctx, store))
+        return CLI_FAILED;
+    for (int i = 0; i <= store.boards.boardLast(); ++i) {
+        const Board& board = store.boards.boards[static_cast<std::size_t>(i)];
+        MessageList list;
+        loadMessageList(ctx.ui, list, store.messageDir, board);
+        int fresh = 0;
+        for (int n = 1; n <= recordCount(list); ++n) {
+            if (isNewMessage(recordArrival(list, n), recordFlags(list, n), ctx.referenceDate)) {
+                ++fresh;
+            }
+        }
+        printLine(ctx.out, std::to_string(i) + "\t" + shown(board.name) + "\t" +
+                               std::to_string(recordCount(list)) + "\t" + std::to_string(fresh) +
+                               "\t" + std::to_string(board.holdDays) + "\t" +
+                               arrivalText(board.lastArrival));
+    }
+    return CLI_OK;
+}
+
+int cliList(StoreCliContext& ctx, std::string_view boardText) {
+    OpenStore store;
+    if (!openStore(ctx, store))
+        return CLI_FAILED;
+    const int index = findBoard(ctx, store.boards, boardText);
+    if (index < 0)
+        return CLI_FAILED;
+    MessageList list;
+    loadMessageList(ctx.ui, list, store.messageDir,
+                    store.boards.boards[static_cast<std::size_t>(index)]);
+    for (int n = 1; n <= recordCount(list); ++n) {
+        char flags[8];
+        std::snprintf(flags, sizeof flags, "%04x", recordFlags(list, n));
+        printLine(ctx.out, std::to_string(n) + "\t" + flags + "\t" +
+                               arrivalText(recordArrival(list, n)) + "\t" +
+                               shown(recordField(list, n, SLOT_SENDER)) + "\t" +
+                               shown(recordField(list, n, SLOT_SUBJECT)));
+    }
+    return CLI_OK;
+}
+
+int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText) {
+    OpenStore store;
+    if (!openStore(ctx, store))
+        return CLI_FAILED;
+    const int index = findBoard(ctx, store.boards, boardText);
+    if (index < 0)
+        return CLI_FAILED;
+    MessageList list;
+    loadMessageList(ctx.ui, list, store.messageDir,
+                    store.boards.boards[static_cast<std::size_t>(index)]);
+    int n = 0;
+    if (!parseNumber(numberText, n) || n < 1 || n > recordCount(list)) {
+        std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
+                     static_cast<int>(numberText.size()), numberText.data());
+        return CLI_FAILED;
+    }
+    IndexRecord record;
+    if (!decodeIndexRecord(recordBytes(list, n), record))
+        return CLI_FAILED;
+    const auto field = [&](const char* key, const std::string& value) {
+        if (!value.empty())
+            printLine(ctx.out, std::string(key) + ": " + shown(value));
+    };
+    for (const std::string& recipient : record.recipients) field("EMP", recipient);
+    field("ABS", record.sender);
+    field("BET", record.subject);
+    field("EDA", record.date);
+    field("MID", record.messageId);
+    field("BEZ", record.reference);
+    field("ANTWORT-AN", record.replyTo);
+    field("DISKUSSION-IN", record.discussion);
+    field("ROT", record.route);
+    field("BESCHREIBUNG", record.description);
+    field("POST", record.extra[EXTRA_POSTAL_ADDRESS - 1]);
+    field("TELEFON", record.extra[EXTRA_TELEPHONE - 1]);
+    field("ORG", record.extra[EXTRA_ORGANISATION - 1]);
+    field("MAILER", record.extra[EXTRA_MAILER - 1]);
+    field("PGP-SIG", record.extra[EXTRA_SIGNATURE - 1]);
+    field("PGP-ID", record.extra[EXTRA_PGP_ID - 1]);
+    printLine(ctx.out, "LEN: " + std::to_string(record.bodyLength));
+    if (record.commentLength != 0)
+        printLine(ctx.out, "KOM: " + std::to_string(record.commentLength));
+    printLine(ctx.out, "Eingang: " + arrivalText(record.arrival));
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "Flags: %04x", record.flags);
+    printLine(ctx.out, flags);
+    printLine(ctx.out, "");
+    std::string body;
+    const bool complete = readMessageBody(list, n, body);
+    std::fwrite(body.data(), 1, body.size(), ctx.out);
+    if (!complete) {
+        std::fprintf(ctx.err, "lorivane-cli: Nachrichtentext unvollständig\n");
+        return CLI_FAILED;
+    }
+    return CLI_OK;
+}
+
+int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
+    OpenStore store;
+    if (!openStore(ctx, store))
+        return CLI_FAILED;
+    SortContext sort(ctx.ui, ctx.clock, store.boards);
+    sort.dataPath = ctx.dataPath;
+    sort.messageDir = store.messageDir;
+    sort.boardListPath = store.boardListPath;
+    sort.settings = ctx.settings;
+    sort.deleteBufferAfterSort = deleteAfter;
+    const ImportResult result = importBuffer(sort, file, BufferOrigin::ChosenByUser);
+    switch (result.status) {
+        case ImportStatus::Missing:
+            std::fprintf(ctx.err, "lorivane-cli: %s nicht gefunden\n", file.c_str());
+            return CLI_FAILED;
+        case ImportStatus::UnpackFailed:
+            std::fprintf(ctx.err, "lorivane-cli: Entpacken fehlgeschlagen: %s\n", file.c_str());
+            break;
+        case ImportStatus::Defective:
+        case ImportStatus::Sorted:
+            break;
+    }
+    printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
+                           ", abgelegt: " + std::to_string(result.filings));
+    return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+}
+
+}  // namespace lv

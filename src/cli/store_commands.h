@@ -1,0 +1,56 @@
+#pragma once
+// lorivane-cli's store commands: boards, list, show, import. They run over the store and
+// the sorter of the program itself and print plain text, one item per line, in UTF-8
+// (header bytes are taken as CP437).
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "store/timestamp.h"
+#include "zconnect/sort.h"
+
+namespace lv {
+
+class Ui;
+class Clock;
+
+// What the commands need from the opened data directory; main fills it from the App.
+struct StoreCliContext {
+    StoreCliContext(Ui& ui, Clock& clock) : ui(ui), clock(clock) {}
+
+    Ui& ui;
+    Clock& clock;
+    std::string dataPath;               // ends with '/'
+    int boxNumber = 0;                  // 0..9
+    PackedTimestamp referenceDate = 0;  // "new" = arrival at or after it, FLAG_READ clear
+    SortSettings settings;              // for import: packer, filter, box and user name
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+};
+
+// Exit codes of the commands.
+inline constexpr int CLI_OK = 0;
+inline constexpr int CLI_FAILED = 1;  // not found, defective buffer, unpack failed
+inline constexpr int CLI_USAGE = 2;
+
+// `boards`: one line per board,
+//   index TAB name TAB messages TAB new TAB holdDays TAB lastArrival
+// lastArrival as DD.MM.YYYY HH:MM:SS, "-" when none.
+int cliBoards(StoreCliContext& ctx);
+
+// `list BOARD` (BOARD = index or exact name): one line per message,
+//   number TAB flags TAB arrival TAB sender TAB subject
+// flags as four hexadecimal digits (0x8000 = read).
+int cliList(StoreCliContext& ctx, std::string_view board);
+
+// `show BOARD N`: the stored header fields as "KEY: value" lines (one EMP line per
+// recipient), the arrival and flags, an empty line, then the body bytes unchanged.
+int cliShow(StoreCliContext& ctx, std::string_view board, std::string_view number);
+
+// `import FILE [--delete]`: sorts the buffer (unpacking it when needed) as "Puffer
+// sortieren" does; the file is never renamed and is deleted only with `deleteAfter` and
+// a sort without defect. Prints "Nachrichten: m, abgelegt: k".
+int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter);
+
+}  // namespace lv

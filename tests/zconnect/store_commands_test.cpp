@@ -1,0 +1,126 @@
+#include "cli/store_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/services.h"
+#include "sort_fixture.h"
+
+namespace lv::test {
+namespace {
+
+// Collects what a command prints.
+class Capture {
+  public:
+    Capture() : file_(open_memstream(&data_, &size_)) {}
+    ~Capture() {
+        std::fclose(file_);
+        std::free(data_);
+    }
+    std::FILE* file() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        return std::string(data_, size_);
+    }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_;
+};
+
+class Cli : public SortFixture {
+  protected:
+    Cli() : cli(ui, clock) {
+        cli.dataPath = dir.path();
+        cli.out = out.file();
+        cli.err = err.file();
+        cli.referenceDate = 1;
+    }
+    void import(const std::string& bytes) {
+        ASSERT_EQ(cliImport(cli, writeBuffer("puffer", bytes), true), CLI_OK) << err.text();
+        EXPECT_FALSE(fileExistsLong(dir.path() + "puffer"));
+    }
+    StoreCliContext cli;
+    Capture out, err;
+};
+
+TEST_F(Cli, ImportThenBoardsListAndShow) {
+    import(message({"EMP: /Gr\x81n", "ABS: x@y (Herr \x84)", "MID: m1",
+                    "BET: Gr\x81\xe1"
+                    "e",
+                    "EDA: 19990201134507W+1"},
+                   "Text\r\n\x81\r\n") +
+           message({"EMP: /GR\x81N", "EMP: ich@box", "ABS: z@y", "MID: m2", "BET: zwei"}, "2"));
+    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 3\n");
+
+    Capture boardsOut;
+    cli.out = boardsOut.file();
+    ASSERT_EQ(cliBoards(cli), CLI_OK);
+    const std::string boardsText = boardsOut.text();
+    const std::string first = boardsText.substr(0, boardsText.find('\n'));
+    const std::string pmPrefix = "0\t>> eigenes privates Postfach\t1\t1\t0\t";
+    ASSERT_EQ(first.substr(0, pmPrefix.size()), pmPrefix);
+    EXPECT_NE(parseTimestamp(first.substr(pmPrefix.size())), 0u) << first;
+    EXPECT_NE(boardsText.find("\n1\t>> archivierte Nachrichten\t0\t0\t0\t-\n"), std::string::npos);
+    EXPECT_NE(boardsText.find("3\t/GR\xc3\xbcN\t2\t2\t14\t"), std::string::npos) << boardsText;
+
+    Capture listOut;
+    cli.out = listOut.file();
+    ASSERT_EQ(cliList(cli, "/GRüN"), CLI_OK);
+    const std::string listText = listOut.text();
+    EXPECT_NE(listText.find("1\t0000\t"), std::string::npos);
+    EXPECT_NE(listText.find("\tx@y (Herr \xc3\xa4)\tGr\xc3\xbc\xc3\x9f"
+                            "e\n"),
+              std::string::npos)
+        << listText;
+    EXPECT_NE(listText.find("\n2\t0000\t"), std::string::npos);
+
+    Capture showOut;
+    cli.out = showOut.file();
+    ASSERT_EQ(cliShow(cli, "3", "1"), CLI_OK);
+    const std::string shownText = showOut.text();
+    EXPECT_EQ(shownText.substr(0, shownText.find('\n')), "EMP: /Gr\xc3\xbcn");
+    EXPECT_NE(shownText.find("\nMID: m1\n"), std::string::npos);
+    EXPECT_NE(shownText.find("\nEDA: 19990201134507W+1\n"), std::string::npos);
+    EXPECT_NE(shownText.find("\nLEN: 9\n"), std::string::npos);
+    EXPECT_EQ(shownText.substr(shownText.find("\n\n") + 2), "Text\r\n\x81\r\n");
+}
+
+struct NotFoundRow {
+    const char* name;
+    std::string board, number;
+};
+
+class CliNotFound : public Cli, public testing::WithParamInterface<NotFoundRow> {};
+
+TEST_P(CliNotFound, FailsWithANotice) {
+    import(message({"EMP: /A", "MID: m1"}, "x"));
+    EXPECT_EQ(cliShow(cli, GetParam().board, GetParam().number), CLI_FAILED);
+    EXPECT_FALSE(err.text().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliNotFound,
+                         testing::Values(NotFoundRow{"UnknownName", "/B", "1"},
+                                         NotFoundRow{"IndexTooLarge", "99", "1"},
+                                         NotFoundRow{"NameInOtherCase", "/a", "1"},
+                                         NotFoundRow{"NumberZero", "/A", "0"},
+                                         NotFoundRow{"NumberTooLarge", "/A", "2"},
+                                         NotFoundRow{"NumberNotANumber", "/A", "1x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, DefectiveImportFailsAndKeepsTheFile) {
+    const std::string path = writeBuffer("puffer", message({"EMP: /A", "MID: m1"}, "x") + "\r\n");
+    EXPECT_EQ(cliImport(cli, path, true), CLI_FAILED);
+    EXPECT_TRUE(fileExistsLong(path));
+    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
+}
+
+TEST_F(Cli, ImportOfAMissingFileFails) {
+    EXPECT_EQ(cliImport(cli, dir.path() + "fehlt", false), CLI_FAILED);
+    EXPECT_NE(err.text().find("nicht gefunden"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lv::test
