@@ -1,0 +1,100 @@
+#pragma once
+// Window 1: menu bar, the controls the browser places, background and separator lines.
+// Every user action becomes an Event handed to the sink; the window never acts on its
+// own (its close box only reports Close).
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/ui.h"
+
+class QAction;
+class QLineEdit;
+class QListView;
+class QStringListModel;
+
+namespace lv {
+
+class ClientArea;
+
+class MainWindow : public QMainWindow {
+  public:
+    explicit MainWindow(std::function<void(const Event&)> sink);
+
+    void open(const WindowGeometry& geometry);
+    WindowGeometry geometryNow();
+
+    void setMenu(const std::vector<MenuItem>& items);
+    void setMenuEnabled(int id, bool enabled);
+    void setControl(const MainControl& control);
+    void setControlVisible(int id, bool visible);
+    void setButtonText(int id, std::string_view text);
+    void setLocationText(std::string_view text);
+    void setBackground(unsigned colour, std::string_view picturePath);
+    int popupMenu(std::string_view items, int x, int y);
+    // The main control under screen position `at`, 0 = none.
+    int controlAt(const QPoint& at) const;
+
+    // The list; it exists from the start so that rows can be set before it is placed.
+    QListView* list() const { return list_; }
+    void setListFont(std::string_view face, int height);
+    void setListRows(const std::vector<std::string>& rows);
+    void setListTopRow(int row);
+    int listTopRow() const;
+    void setListCaret(int row);
+    int listCaretRow() const;
+    void setListSelection(const std::vector<int>& rows);
+    std::vector<int> listSelection() const;
+
+    // For tests and the pointer check: the widget of a main control, nullptr if none;
+    // the menu entry of an id.
+    QWidget* control(int id) const;
+    QAction* menuAction(int id) const;
+    ClientArea* clientArea() const { return client_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    QWidget* makeControl(const MainControl& control);
+    bool handleKey(QObject* watched, QKeyEvent* event);
+
+    std::function<void(const Event&)> sink_;
+    ClientArea* client_;
+    QListView* list_;
+    QStringListModel* rows_;
+    int listId_ = CTRL_LIST;
+    std::map<int, QWidget*> controls_;  // by id, the list included once placed
+    std::map<int, MainControlKind> kinds_;
+    std::map<int, QAction*> menuActions_;  // by menu id, titles included
+};
+
+// The client area: background (colour or tiled picture), the separator lines, and the
+// mouse and size events of the area itself.
+class ClientArea : public QWidget {
+  public:
+    ClientArea(QWidget* parent, std::function<void(const Event&)> sink);
+    void setBackground(const QColor& colour, const QPixmap& picture);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    std::function<void(const Event&)> sink_;
+    QColor colour_;
+    QPixmap picture_;
+};
+
+}  // namespace lv

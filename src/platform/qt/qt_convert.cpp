@@ -1,0 +1,38 @@
+#include "platform/qt/qt_convert.h"
+
+#include <QFontDatabase>
+
+namespace lv {
+
+QFont makeFont(std::string_view face, int height) {
+    QFont font;
+    if (face.empty() || face == "system") {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        font = QFont(toQString(face));
+        font.setStyleHint(QFont::SansSerif);
+    }
+    if (height > 0) {
+        font.setPixelSize(height);
+    }
+    return font;
+}
+
+QString withoutMnemonic(std::string_view text) {
+    const QString in = toQString(text);
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'&') {
+            if (i + 1 < in.size() && in[i + 1] == u'&') {
+                out += u'&';
+                ++i;
+            }
+            continue;
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+}  // namespace lv

@@ -1,0 +1,465 @@
+#include "platform/qt/qt_ui.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/qt/about_window.h"
+#include "platform/qt/dialog_window.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/progress_window.h"
+#include "platform/qt/qt_convert.h"
+#include "platform/qt/status_window.h"
+#include "platform/qt/tooltip_window.h"
+
+namespace lv {
+namespace {
+
+QMessageBox::Icon boxIcon(Icon icon) {
+    switch (icon) {
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::Warning:
+            return QMessageBox::Warning;
+        case Icon::Error:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QRect screenArea(const QWidget* near) {
+    const QScreen* screen = near != nullptr ? near->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
+void centre(QWidget* window, const QRect& over) {
+    window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+// "Alle Files" + "*.*" as a Qt filter. "*.*" means every file, also one without a dot;
+// several patterns are separated by ';'.
+QString fileFilter(std::string_view name, std::string_view pattern) {
+    if (pattern.empty()) {
+        return {};
+    }
+    QString patterns = toQString(pattern);
+    patterns.replace(u';', u' ');
+    QStringList parts = patterns.split(u' ', Qt::SkipEmptyParts);
+    for (QString& p : parts) {
+        if (p == QStringLiteral("*.*")) {
+            p = QStringLiteral("*");
+        }
+    }
+    return toQString(name) + QStringLiteral(" (") + parts.join(u' ') + u')';
+}
+
+}  // namespace
+
+QtUi::QtUi()
+    : main_(std::make_unique<MainWindow>([this](const Event& e) { post(e); })),
+      tooltip_(std::make_unique<TooltipWindow>()) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (!timerPending_) {
+            timerPending_ = true;
+            Event e;
+            e.kind = EventKind::Timer;
+            post(e);
+        }
+    });
+}
+
+QtUi::~QtUi() = default;
+
+// --- events ---------------------------------------------------------------------------------
+
+void QtUi::post(const Event& event) {
+    // While a dialog is open, window 1 is blocked; only the timer still counts.
+    if (!dialogs_.empty() && event.kind != EventKind::Timer) {
+        return;
+    }
+    queue_.push_back(event);
+}
+
+void QtUi::deliverOne() {
+    const Event e = queue_.front();
+    queue_.pop_front();  // before the handler, which may wait for more events itself
+    if (e.kind == EventKind::Timer) {
+        timerPending_ = false;
+    }
+    if (const auto handler = handler_) {  // a copy: the handler may replace itself
+        handler(e);
+    }
+}
+
+void QtUi::setEventHandler(std::function<void(const Event&)> handler) {
+    handler_ = std::move(handler);
+}
+
+void QtUi::processEvents() {
+    QCoreApplication::processEvents();
+    while (!queue_.empty()) {
+        deliverOne();
+    }
+}
+
+bool QtUi::waitForEvent() {
+    while (queue_.empty()) {
+        if (!mainOpen_) {
+            return false;  // nothing could ever arrive
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    deliverOne();
+    return true;
+}
+
+void QtUi::startTimer(int periodMs) {
+    timer_.start(periodMs);
+}
+
+void QtUi::stopTimer() {
+    timer_.stop();
+    timerPending_ = false;
+    std::erase_if(queue_, [](const Event& e) { return e.kind == EventKind::Timer; });
+}
+
+void QtUi::acceptDrops(bool on) {
+    main_->setAcceptDrops(on);
+}
+
+QWidget* QtUi::topWindow() const {
+    if (!dialogs_.empty()) {
+        return dialogs_.rbegin()->second.get();
+    }
+    return mainOpen_ ? main_.get() : nullptr;
+}
+
+// --- message boxes -----------------------------------------------------------------------------
+
+void QtUi::messageBox(std::string_view text, std::string_view title, Icon icon) {
+    QMessageBox box(boxIcon(icon), toQString(title), toQString(text), QMessageBox::Ok, topWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtUi::askYesNo(std::string_view text, std::string_view title, Icon icon) {
+    QMessageBox box(boxIcon(icon), toQString(title), toQString(text), QMessageBox::NoButton,
+                    topWindow());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);  // the close box answers No
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+int QtUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
+    QString lines = toQString(text);
+    lines.replace(u'|', u'\n');
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lorivane"), lines, QMessageBox::NoButton,
+                    topWindow());
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton*> list;
+    for (const QString& name : toQString(buttons).split(u'|')) {
+        list.push_back(box.addButton(name, QMessageBox::ActionRole));
+    }
+    if (defaultIndex >= 0 && defaultIndex < static_cast<int>(list.size())) {
+        box.setDefaultButton(list[static_cast<std::size_t>(defaultIndex)]);
+        box.setEscapeButton(list[static_cast<std::size_t>(defaultIndex)]);
+    }
+    box.exec();
+    const auto it = std::find(list.begin(), list.end(), box.clickedButton());
+    return it == list.end() ? defaultIndex : static_cast<int>(it - list.begin());
+}
+
+// --- dialogs -------------------------------------------------------------------------------------
+
+DialogWindow* QtUi::dialog(int handle) const {
+    const auto it = dialogs_.find(handle);
+    return it == dialogs_.end() ? nullptr : it->second.get();
+}
+
+int QtUi::openDialog(const DialogSpec& spec) {
+    auto window = std::make_unique<DialogWindow>(spec, topWindow());
+    centre(window.get(),
+           spec.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
+    window->show();
+    const int handle = nextDialog_++;
+    dialogs_[handle] = std::move(window);
+    return handle;
+}
+
+DialogEvent QtUi::waitDialogEvent(int handle) {
+    DialogWindow* window = dialog(handle);
+    if (window == nullptr) {
+        DialogEvent closed;
+        closed.kind = DialogEventKind::Close;
+        return closed;  // a dialog that is gone can only be closed
+    }
+    while (!window->hasEvent()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return window->takeEvent();
+}
+
+void QtUi::closeDialog(int handle) {
+    dialogs_.erase(handle);
+}
+
+void QtUi::setControlText(int d, int id, std::string_view text) {
+    if (DialogWindow* w = dialog(d)) {
+        w->setText(id, std::string(text));
+    }
+}
+
+std::string QtUi::controlText(int d, int id) {
+    const DialogWindow* w = dialog(d);
+    return w ? w->text(id) : std::string();
+}
+
+void QtUi::setControlEnabled(int d, int id, bool enabled) {
+    if (DialogWindow* w = dialog(d)) {
+        w->setControlEnabled(id, enabled);
+    }
+}
+
+void QtUi::setControlChecked(int d, int id, bool checked) {
+    if (DialogWindow* w = dialog(d)) {
+        w->setChecked(id, checked);
+    }
+}
+
+bool QtUi::controlChecked(int d, int id) {
+    const DialogWindow* w = dialog(d);
+    return w != nullptr && w->checked(id);
+}
+
+void QtUi::setControlRows(int d, int id, const std::vector<std::string>& rows) {
+    if (DialogWindow* w = dialog(d)) {
+        w->setRows(id, rows);
+    }
+}
+
+void QtUi::setControlSelection(int d, int id, const std::vector<int>& rows) {
+    if (DialogWindow* w = dialog(d)) {
+        w->setSelection(id, rows);
+    }
+}
+
+std::vector<int> QtUi::controlSelection(int d, int id) {
+    const DialogWindow* w = dialog(d);
+    return w ? w->selection(id) : std::vector<int>();
+}
+
+// --- choosers ------------------------------------------------------------------------------------
+
+std::string QtUi::chooseOpenFile(std::string_view title, std::string_view filterName,
+                                 std::string_view pattern, std::string_view directory) {
+    return toUtf8(QFileDialog::getOpenFileName(topWindow(), toQString(title), toQString(directory),
+                                               fileFilter(filterName, pattern)));
+}
+
+std::string QtUi::chooseSaveFile(std::string_view title, std::string_view filterName,
+                                 std::string_view pattern, std::string_view directory) {
+    return toUtf8(QFileDialog::getSaveFileName(topWindow(), toQString(title), toQString(directory),
+                                               fileFilter(filterName, pattern)));
+}
+
+std::string QtUi::chooseDirectory(std::string_view title, std::string_view directory) {
+    std::string chosen = toUtf8(
+        QFileDialog::getExistingDirectory(topWindow(), toQString(title), toQString(directory)));
+    if (!chosen.empty() && chosen.back() != '/') {
+        chosen += '/';  // directory names end with '/'
+    }
+    return chosen;
+}
+
+// --- progress, status and About windows
+// -----------------------------------------------------------
+
+void QtUi::openProgress(std::string_view title) {
+    progress_ = std::make_unique<ProgressWindow>(toQString(title));
+    centre(progress_.get(), mainOpen_ ? main_->frameGeometry() : screenArea(nullptr));
+    progress_->show();
+    QCoreApplication::processEvents();  // drawn at once, before the work starts
+    progress_->repaint();
+}
+
+void QtUi::setProgress(double fraction) {
+    if (progress_) {
+        progress_->setFraction(fraction);
+    }
+}
+
+void QtUi::closeProgress() {
+    progress_.reset();
+}
+
+void QtUi::openStatusWindow(std::string_view title, int x, int y, int w, int h) {
+    status_ = std::make_unique<StatusWindow>(toQString(title), [this](const Event& e) { post(e); });
+    status_->setGeometry(x, y, w, h);
+    status_->show();
+}
+
+void QtUi::closeStatusWindow() {
+    status_.reset();
+}
+
+void QtUi::statusPrint(std::string_view text, bool endLine) {
+    if (status_) {
+        status_->print(toQString(text), endLine);
+    }
+}
+
+void QtUi::statusClear() {
+    if (status_) {
+        status_->clear();
+    }
+}
+
+void QtUi::statusDrawText(int x, int y, std::string_view text) {
+    if (status_) {
+        status_->drawText(x, y, toQString(text));
+    }
+}
+
+void QtUi::statusDrawFrame(int x1, int y1, int x2, int y2) {
+    if (status_) {
+        status_->drawFrame(x1, y1, x2, y2);
+    }
+}
+
+bool QtUi::statusCloseRequested() {
+    return status_ && status_->closeRequested();
+}
+
+void QtUi::openAbout(bool splash, std::string_view info) {
+    if (splash) {
+        about_ = std::make_unique<AboutWindow>(true, toQString(info));
+        centre(about_.get(), screenArea(nullptr));
+        about_->show();
+        QCoreApplication::processEvents();
+        about_->repaint();
+        return;
+    }
+    AboutWindow window(false, toQString(info));
+    centre(&window, screenArea(main_.get()));
+    window.exec();  // closes on "&OK", the key O or the close box
+}
+
+void QtUi::closeAbout() {
+    about_.reset();
+}
+
+// --- main window
+// ----------------------------------------------------------------------------------
+
+void QtUi::openMainWindow(const WindowGeometry& geometry) {
+    main_->open(geometry);
+    mainOpen_ = true;
+}
+
+WindowGeometry QtUi::mainWindowGeometry() {
+    return main_->geometryNow();
+}
+void QtUi::setTitle(std::string_view title) {
+    main_->setWindowTitle(toQString(title));
+}
+void QtUi::setMenu(const std::vector<MenuItem>& items) {
+    main_->setMenu(items);
+}
+void QtUi::setMenuEnabled(int id, bool enabled) {
+    main_->setMenuEnabled(id, enabled);
+}
+void QtUi::setMainControl(const MainControl& control) {
+    main_->setControl(control);
+}
+void QtUi::setMainControlVisible(int id, bool visible) {
+    main_->setControlVisible(id, visible);
+}
+void QtUi::setButtonText(int id, std::string_view text) {
+    main_->setButtonText(id, text);
+}
+void QtUi::setLocationText(std::string_view text) {
+    main_->setLocationText(text);
+}
+void QtUi::setListFont(std::string_view face, int height) {
+    main_->setListFont(face, height);
+}
+void QtUi::setListRows(const std::vector<std::string>& rows) {
+    main_->setListRows(rows);
+}
+void QtUi::setListTopRow(int row) {
+    main_->setListTopRow(row);
+}
+int QtUi::listTopRow() {
+    return main_->listTopRow();
+}
+void QtUi::setListCaret(int row) {
+    main_->setListCaret(row);
+}
+int QtUi::listCaretRow() {
+    return main_->listCaretRow();
+}
+void QtUi::setListSelection(const std::vector<int>& rows) {
+    main_->setListSelection(rows);
+}
+std::vector<int> QtUi::listSelection() {
+    return main_->listSelection();
+}
+void QtUi::focusList() {
+    main_->list()->setFocus();
+}
+
+void QtUi::setBackground(unsigned colour, std::string_view picturePath) {
+    main_->setBackground(colour, picturePath);
+}
+
+int QtUi::popupMenu(std::string_view items, int x, int y) {
+    return main_->popupMenu(items, x, y);
+}
+
+void QtUi::showTooltip(std::string_view text, int x, int y, int w, int h) {
+    tooltip_->showText(toQString(text), x, y, w, h);
+}
+
+void QtUi::hideTooltip() {
+    tooltip_->hide();
+}
+
+PointerState QtUi::pointer() {
+    PointerState state;
+    const QPoint at = QCursor::pos();
+    state.x = at.x();
+    state.y = at.y();
+    state.controlId = main_->controlAt(at);
+    state.buttonDown = QGuiApplication::mouseButtons() != Qt::NoButton;
+    return state;
+}
+
+int QtUi::textWidth(std::string_view text, std::string_view face, int height) {
+    return QFontMetrics(makeFont(face, height)).horizontalAdvance(toQString(text));
+}
+
+void QtUi::setClipboardText(std::string_view text) {
+    QGuiApplication::clipboard()->setText(toQString(text));
+}
+
+void QtUi::clearClipboard() {
+    QGuiApplication::clipboard()->clear();
+}
+
+}  // namespace lv

@@ -1,0 +1,94 @@
+#include "platform/qt/status_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "platform/qt/key_translation.h"
+
+namespace lv {
+namespace {
+
+// Only what fits into the window is ever shown; older lines are dropped.
+constexpr std::size_t kMaxLines = 200;
+constexpr std::size_t kMaxPlaced = 500;  // transfer screen items between two clears
+
+}  // namespace
+
+StatusWindow::StatusWindow(const QString& title, std::function<void(const Event&)> keySink)
+    : QWidget(nullptr, Qt::Window), keySink_(std::move(keySink)) {
+    setWindowTitle(title);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void StatusWindow::print(const QString& text, bool endLine) {
+    openLine_ += text;
+    if (endLine) {
+        lines_.push_back(openLine_);
+        openLine_.clear();
+        if (lines_.size() > kMaxLines) {
+            lines_.pop_front();
+        }
+    }
+    update();
+}
+
+void StatusWindow::clear() {
+    lines_.clear();
+    openLine_.clear();
+    texts_.clear();
+    frames_.clear();
+    update();
+}
+
+void StatusWindow::drawText(int x, int y, const QString& text) {
+    if (texts_.size() < kMaxPlaced) {
+        texts_.push_back({QPoint(x, y), text});
+    }
+    update();
+}
+
+void StatusWindow::drawFrame(int x1, int y1, int x2, int y2) {
+    if (frames_.size() < kMaxPlaced) {
+        frames_.push_back(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
+    }
+    update();
+}
+
+void StatusWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.height();
+    // The newest lines that fit, from the top, with the open line last.
+    const std::size_t rows = static_cast<std::size_t>(std::max(1, height() / lineHeight));
+    std::vector<QString> shown(lines_.begin(), lines_.end());
+    if (!openLine_.isEmpty()) {
+        shown.push_back(openLine_);
+    }
+    const std::size_t first = shown.size() > rows ? shown.size() - rows : 0;
+    for (std::size_t i = first; i < shown.size(); ++i) {
+        p.drawText(0, static_cast<int>(i - first) * lineHeight + metrics.ascent(), shown[i]);
+    }
+    for (const PlacedText& t : texts_) {
+        p.drawText(t.at.x(), t.at.y() + metrics.ascent(), t.text);
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const QRect& r : frames_) {
+        p.drawRect(r);
+    }
+}
+
+void StatusWindow::closeEvent(QCloseEvent* event) {
+    closeRequested_ = true;
+    event->ignore();
+}
+
+void StatusWindow::keyPressEvent(QKeyEvent* event) {
+    if (const auto e = translateKey(*event)) {
+        keySink_(*e);
+    }
+}
+
+}  // namespace lv

@@ -1,0 +1,13 @@
+// Widgets need a QApplication, and without a display the offscreen platform, which
+// renders into memory so that windows can still be grabbed as pictures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

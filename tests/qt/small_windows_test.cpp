@@ -1,0 +1,83 @@
+// The progress bar, the tooltip and the About/splash window, checked on their pixels.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPushButton>
+
+#include "platform/qt/about_window.h"
+#include "platform/qt/progress_window.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/qt/tooltip_window.h"
+
+namespace lv {
+namespace {
+
+TEST(ProgressWindowTest, FillsTheFrameFromTheLeft) {
+    QtUi ui;
+    ui.openProgress("Puffer sortieren");
+    ui.setProgress(0.25);
+    ProgressWindow* window = ui.progressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Puffer sortieren"));
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(227, 60));
+    const QColor face = window->palette().color(QPalette::Button);
+    EXPECT_EQ(shot.pixelColor(11, 20), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(11 + 49, 38), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(11 + 51, 20), face);          // beyond a quarter of 200
+    EXPECT_EQ(shot.pixelColor(10, 25), QColor(Qt::black));  // the frame
+    EXPECT_EQ(shot.pixelColor(211, 25), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(5, 5), face);
+    ui.setProgress(1.5);  // clamped: the bar ends at the frame
+    EXPECT_EQ(window->fraction(), 1.0);
+    const QImage full = window->grab().toImage();
+    EXPECT_EQ(full.pixelColor(210, 20), QColor(0, 0, 255));
+    EXPECT_EQ(full.pixelColor(211, 20), QColor(Qt::black));
+    ui.closeProgress();
+    EXPECT_EQ(ui.progressWindow(), nullptr);
+}
+
+TEST(TooltipWindowTest, YellowWithoutTakingTheFocus) {
+    QtUi ui;
+    ui.showTooltip("Netzanruf", 100, 130, 90, 20);
+    TooltipWindow& tip = ui.tooltipWindow();
+    EXPECT_TRUE(tip.isVisible());
+    EXPECT_EQ(tip.geometry(), QRect(100, 130, 90, 20));
+    EXPECT_TRUE(tip.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(tip.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    const QImage shot = tip.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 1), QColor(0xFF, 0xFF, 0xCC));
+    bool inked = false;  // black text somewhere right of x = 10
+    for (int x = 10; x < shot.width() && !inked; ++x) {
+        for (int y = 2; y < shot.height(); ++y) {
+            inked = inked || shot.pixelColor(x, y).value() < 80;
+        }
+    }
+    EXPECT_TRUE(inked);
+    ui.hideTooltip();
+    EXPECT_FALSE(tip.isVisible());
+}
+
+TEST(AboutWindowTest, SplashIsShorterWithoutButton) {
+    QtUi ui;
+    ui.openAbout(true, "Lorivane V1.94 Beta");
+    AboutWindow* splash = ui.aboutWindow();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Über Lorivane"));
+    EXPECT_EQ(splash->size(), QSize(400, 340));
+    EXPECT_TRUE(splash->findChildren<QPushButton*>().isEmpty());
+    const QImage shot = splash->grab().toImage();
+    EXPECT_NE(shot.pixelColor(200, 60), shot.pixelColor(5, 335));  // the logo is drawn
+    ui.closeAbout();
+    EXPECT_EQ(ui.aboutWindow(), nullptr);
+
+    const AboutWindow about(false, "Lorivane V1.94 Beta");
+    EXPECT_EQ(about.size(), QSize(400, 400));
+    const auto buttons = about.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("&OK"));
+}
+
+}  // namespace
+}  // namespace lv
