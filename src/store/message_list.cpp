@@ -202,3 +202,22 @@ bool readMessageBody(const MessageList& list, int n, std::string& out) {
 }
 
 }  // namespace lv
+
+namespace lv {
+
+int markExpiredMessages(MessageList& list, int holdDays, PackedTimestamp now) {
+    if (holdDays == 0) {
+        return 0;
+    }
+    int marked = 0;
+    for (int n = 1; n <= recordCount(list); ++n) {
+        if ((recordFlags(list, n) & FLAG_HELD) == 0 &&
+            holdTimeExpired(recordArrival(list, n), holdDays, now)) {
+            list.deleteMark.insert(n);
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+}  // namespace lv

@@ -208,6 +208,11 @@ bool readMessageBody(const MessageList& list, int n, std::string& out);
 bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::uint32_t bodyOffset,
                      std::uint32_t bodyLength, std::string& out);
 
+// Hold-time expiry of a crunch: marks in deleteMark every record whose hold time has
+// expired at `now` and that is not held. Nothing is marked when holdDays is 0. Returns
+// the number of records marked.
+int markExpiredMessages(MessageList& list, int holdDays, PackedTimestamp now);
+
 // --- filing messages ------------------------------------------------------------------
 
 // Bodies are addressed by 32-bit offsets; a body file never grows beyond this.
