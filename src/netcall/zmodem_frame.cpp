@@ -226,10 +226,8 @@ bool inputPending(ZmodemState& z) {
 void discardInput(ZmodemState& z, int max) {
     z.receiveRead = z.receiveEnd = 0;
     std::vector<char> scratch(static_cast<std::size_t>(max));
-    if (z.line.read(scratch.data(), max) < 0) {
-        z.carrierLost = true;
-        z.transferAborted = true;
-    }
+    // A line that closed shows at the next read that waits for something.
+    z.line.read(scratch.data(), max);
 }
 
 bool isEscaped(std::uint8_t b) {

@@ -54,7 +54,9 @@ struct Sender {
         }
         showStatus(z, "ZRPOS: " + std::to_string(z.filePosition));
         putPosition(z, z.filePosition);
-        if (z.transferLength != 0) {
+        // No ZDATA without data: at the end of the file (an empty file included) ZEOF
+        // follows at once, since a receiver takes whatever follows ZDATA as a subpacket.
+        if (z.filePosition < z.transferLength) {
             sendBinaryHeader(z, ZDATA);
         }
     }

@@ -1,0 +1,189 @@
+#include "zmodem_peer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace lv::test {
+
+Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        throw std::runtime_error("socketpair failed");
+    }
+    if (bufferBytes > 0) {
+        for (int fd : fds) {
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+        }
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        dup2(fds[1], 0);
+        dup2(fds[1], 1);
+        int devNull = getenv("PEER_STDERR") ? 2 : open("/dev/null", O_WRONLY);
+        dup2(devNull, 2);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(workDir.c_str()) != 0) {
+            _exit(126);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+}
+
+Peer::~Peer() {
+    finish();
+}
+
+int Peer::finish() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (pid_ < 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void PeerClock::idle(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    poll(&p, 1, std::max(1, ms / scale_));
+    now_ += ms > 0 ? ms : 1;
+}
+
+std::string FaultyLine::damage(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (char c : bytes) {
+        double r = chance(random_);
+        if (r < plan_.flipRate) {
+            ++faults_;
+            out += static_cast<char>(c ^ (1 << (random_() % 8)));
+        } else if (r < plan_.flipRate + plan_.dropRate) {
+            ++faults_;
+        } else if (r < plan_.flipRate + plan_.dropRate + plan_.garbleRate) {
+            ++faults_;
+            out += static_cast<char>(random_() & 0xFF);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool FaultyLine::write(std::string_view bytes) {
+    if (cut_) {
+        return false;
+    }
+    return inner_.write(damage(bytes));
+}
+
+int FaultyLine::read(char* buffer, int max) {
+    if (cut_) {
+        return -1;
+    }
+    if (plan_.cutAfter > 0) {
+        max = static_cast<int>(std::min<std::int64_t>(max, plan_.cutAfter - received_));
+        if (max <= 0) {
+            cut_ = true;
+            return -1;
+        }
+    }
+    int n = inner_.read(buffer, max);
+    if (n <= 0) {
+        return n;
+    }
+    received_ += n;
+    std::string damaged = damage(std::string_view(buffer, static_cast<std::size_t>(n)));
+    std::copy(damaged.begin(), damaged.end(), buffer);
+    return static_cast<int>(damaged.size());
+}
+
+void ScriptLine::release() {
+    while (!replies_.empty()) {
+        Reply& next = replies_.front();
+        if (!next.trigger.empty()) {
+            std::size_t at = written_.find(next.trigger, matchedUpTo_);
+            if (at == std::string::npos) {
+                return;
+            }
+            matchedUpTo_ = at + next.trigger.size();
+        }
+        input_ += next.bytes;
+        replies_.erase(replies_.begin());
+    }
+}
+
+bool ScriptLine::write(std::string_view bytes) {
+    written_ += bytes;
+    release();
+    return !closed_;
+}
+
+int ScriptLine::read(char* buffer, int max) {
+    if (input_.empty()) {
+        if (closeWhenDry && replies_.empty()) {
+            closed_ = true;
+        }
+        return closed_ ? -1 : 0;
+    }
+    int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(max), input_.size()));
+    std::copy(input_.begin(), input_.begin() + n, buffer);
+    input_.erase(0, static_cast<std::size_t>(n));
+    return n;
+}
+
+void RecordingScreen::show(ScreenLine line, std::string_view text) {
+    std::string s(text);
+    s.erase(s.find_last_not_of(' ') + 1);
+    shown_.emplace_back(line, std::move(s));
+}
+
+std::vector<std::string> RecordingScreen::shown(ScreenLine line) const {
+    std::vector<std::string> texts;
+    for (const auto& [l, text] : shown_) {
+        if (l == line) {
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+bool RecordingScreen::everShown(ScreenLine line, std::string_view text) const {
+    auto texts = shown(line);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string randomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+}  // namespace lv::test

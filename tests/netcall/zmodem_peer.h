@@ -1,0 +1,135 @@
+#pragma once
+// Test support for the ZModem tests and the benchmark: lrzsz as a real peer on one end
+// of a socketpair, a clock that waits for the peer instead of sleeping blindly, a
+// seeded line simulator, and a scripted line for transcripts.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netcall/line.h"
+#include "netcall/zmodem_screen.h"
+#include "platform/clock.h"
+
+namespace lv::test {
+
+// A program (sz, rz) started with stdin and stdout on one end of a socketpair, in
+// `workDir`. `bufferBytes` > 0 shrinks the socket buffers to about a serial line's.
+class Peer {
+  public:
+    Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes = 0);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    int fd() const { return fd_; }
+    // Closes our end and waits for the program; its exit status, -1 when it was killed.
+    int finish();
+
+  private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+// Virtual milliseconds that advance by what each wait asks for, while the real wait is
+// a poll on the peer's descriptor shortened `scale` times. Our time limits thus run
+// `scale` times faster than the peer's, and data from the peer ends a wait at once.
+class PeerClock final : public Clock {
+  public:
+    PeerClock(int fd, int scale) : fd_(fd), scale_(scale) {}
+    std::int64_t nowMs() override { return now_; }
+    void idle(int ms) override;
+
+  private:
+    int fd_;
+    int scale_;
+    std::int64_t now_ = 1'000'000;
+};
+
+// Faults injected in both directions, each byte at most one, chosen by a seeded
+// generator. cutAfter > 0 closes the line once that many bytes have come in.
+struct FaultPlan {
+    std::uint32_t seed = 1;
+    double flipRate = 0;    // one bit of the byte inverted
+    double dropRate = 0;    // byte lost
+    double garbleRate = 0;  // byte replaced by a random one
+    std::int64_t cutAfter = 0;
+};
+
+class FaultyLine final : public Line {
+  public:
+    FaultyLine(Line& inner, const FaultPlan& plan)
+        : inner_(inner), plan_(plan), random_(plan.seed) {}
+    bool write(std::string_view bytes) override;
+    int read(char* buffer, int max) override;
+    bool carrier() override { return !cut_ && inner_.carrier(); }
+    int faults() const { return faults_; }
+
+  private:
+    std::string damage(std::string_view bytes);
+
+    Line& inner_;
+    FaultPlan plan_;
+    std::mt19937 random_;
+    std::int64_t received_ = 0;
+    bool cut_ = false;
+    int faults_ = 0;
+};
+
+// A line whose input is what the test queued and whose output is recorded. A queued
+// reply can wait for a trigger: it is released once the output (after what earlier
+// triggers matched) contains the trigger bytes. When `closeWhenDry`, an empty input
+// reads as a closed line.
+class ScriptLine final : public Line {
+  public:
+    void queue(std::string bytes) {
+        replies_.push_back({{}, std::move(bytes)});
+        release();
+    }
+    void queueAfter(std::string trigger, std::string bytes) {
+        replies_.push_back({std::move(trigger), std::move(bytes)});
+        release();
+    }
+    bool write(std::string_view bytes) override;
+    int read(char* buffer, int max) override;
+    bool carrier() override { return !closed_; }
+    const std::string& written() const { return written_; }
+    bool closeWhenDry = false;
+
+  private:
+    struct Reply {
+        std::string trigger;
+        std::string bytes;
+    };
+    void release();
+
+    std::vector<Reply> replies_;
+    std::string input_;
+    std::string written_;
+    std::size_t matchedUpTo_ = 0;
+    bool closed_ = false;
+};
+
+// Records every value shown on the transfer screen.
+class RecordingScreen final : public TransferScreen {
+  public:
+    void open(std::string_view title) override { title_ = title; }
+    void show(ScreenLine line, std::string_view text) override;
+    const std::string& title() const { return title_; }
+    // Every text shown on `line`, in order, trailing blanks removed.
+    std::vector<std::string> shown(ScreenLine line) const;
+    bool everShown(ScreenLine line, std::string_view text) const;
+
+  private:
+    std::string title_;
+    std::vector<std::pair<ScreenLine, std::string>> shown_;
+};
+
+// Deterministic pseudo-random bytes.
+std::string randomBytes(std::size_t size, std::uint32_t seed);
+
+}  // namespace lv::test
