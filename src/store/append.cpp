@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "store/messages.h"
+#include "store/record_bytes.h"
 #include "store/store_files.h"
 
 namespace lv {
@@ -20,33 +21,53 @@ constexpr std::size_t MAX_OPEN_BOARDS = 64;
 constexpr std::size_t BODY_BUFFER = 256 * 1024;
 constexpr std::size_t INDEX_BUFFER = 64 * 1024;
 
-// A file opened for appending whose logical length counts the buffered bytes too.
+// A file opened for appending. `length` counts the buffered bytes too; `flushedLength`
+// is where the file ended after our last write.
 struct AppendFile {
+    std::string path;
     int fd = -1;
     std::uint64_t length = 0;
+    std::uint64_t flushedLength = 0;
     std::string buffer;
 
-    bool open(const std::string& path) {
+    bool open(const std::string& filePath) {
+        path = filePath;
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0) {
             return false;
         }
-        length = static_cast<std::uint64_t>(st.st_size);
+        length = flushedLength = static_cast<std::uint64_t>(st.st_size);
         return true;
     }
-    bool flush() {
-        const bool ok = store::writeAll(fd, buffer);
-        buffer.clear();
-        return ok;
+    // Where the file at `path` ends now. Reopens when the name no longer leads to our
+    // descriptor's file (a compaction replaced it). -1 on failure.
+    std::int64_t diskLength() {
+        struct stat byName {};
+        struct stat byFd {};
+        if (::fstat(fd, &byFd) != 0) {
+            return -1;
+        }
+        if (::stat(path.c_str(), &byName) != 0 || byName.st_ino != byFd.st_ino ||
+            byName.st_dev != byFd.st_dev) {
+            ::close(fd);
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0 || ::fstat(fd, &byFd) != 0) {
+                return -1;
+            }
+        }
+        return static_cast<std::int64_t>(byFd.st_size);
+    }
+    bool write(std::string_view bytes) {
+        if (!store::writeAll(fd, bytes)) {
+            return false;
+        }
+        flushedLength += bytes.size();
+        return true;
     }
     bool close() {
-        bool ok = true;
-        if (fd >= 0) {
-            ok = flush();
-            ok = ::close(fd) == 0 && ok;
-            fd = -1;
-        }
+        const bool ok = fd < 0 || ::close(fd) == 0;
+        fd = -1;
         return ok;
     }
 };
@@ -57,22 +78,59 @@ struct BoardFiles {
     bool broken = false;  // a write failed: the pair takes no more messages
     std::list<std::uint32_t>::iterator lru;
 
+    // Another writer in this process (a nested sort, a reaction, a compaction) may have
+    // changed the files since our last write. The buffered index entries then get the
+    // body offsets of where their bodies will really land.
+    bool reconcile() {
+        const std::int64_t bodyOnDisk = body.diskLength();
+        const std::int64_t indexOnDisk = index.diskLength();
+        if (bodyOnDisk < 0 || indexOnDisk < 0) {
+            return false;
+        }
+        const std::int64_t delta = bodyOnDisk - static_cast<std::int64_t>(body.flushedLength);
+        if (delta != 0) {
+            std::size_t at = 0;
+            while (at + 2 <= index.buffer.size()) {
+                const std::size_t length = store::get16(index.buffer, at);
+                const std::size_t record = at + 2;
+                if (length >= RECORD_BODY_OFFSET + 4) {
+                    const std::uint32_t offset = store::get32(index.buffer, record);
+                    if (offset >= body.flushedLength) {
+                        const std::int64_t moved = static_cast<std::int64_t>(offset) + delta;
+                        if (moved < 0 || moved > static_cast<std::int64_t>(MAX_BODY_FILE)) {
+                            return false;
+                        }
+                        store::put32(index.buffer, record, static_cast<std::uint32_t>(moved));
+                    }
+                }
+                at = record + length;
+            }
+            body.length =
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(body.length) + delta);
+            body.flushedLength = static_cast<std::uint64_t>(bodyOnDisk);
+        }
+        index.length += static_cast<std::uint64_t>(indexOnDisk) - index.flushedLength;
+        index.flushedLength = static_cast<std::uint64_t>(indexOnDisk);
+        return true;
+    }
+
     // Bodies reach the disk before the index entries that point at them.
     bool flush() {
         if (broken) {
             return false;
         }
-        if (!body.flush() || !index.flush()) {
-            broken = true;
-            index.buffer.clear();
-            return false;
+        if (body.buffer.empty() && index.buffer.empty()) {
+            return true;
         }
-        return true;
+        if (!reconcile() || !body.write(body.buffer) || !index.write(index.buffer)) {
+            broken = true;
+        }
+        body.buffer.clear();
+        index.buffer.clear();
+        return !broken;
     }
     bool close() {
         const bool ok = flush();
-        body.buffer.clear();
-        index.buffer.clear();
         const bool closed = body.close() & index.close();
         return ok && closed;
     }
@@ -128,6 +186,16 @@ AppendSessionPtr openAppendSession(const std::string& messageDir) {
 bool appendMessage(AppendSession& session, Board& board, const IndexRecord& record,
                    std::string_view body, ArrivalUpdate update) {
     BoardFiles& files = *session.filesOf(board.boardId);
+    const bool large = body.size() > BODY_BUFFER;
+    if (large || files.body.buffer.size() + body.size() > BODY_BUFFER) {
+        files.flush();
+    }
+    // With nothing buffered, the lengths are brought up to date with the disk now; what
+    // is buffered is corrected when it is written (reconcile).
+    if (!files.broken && files.body.buffer.empty() && files.index.buffer.empty() &&
+        !files.reconcile()) {
+        files.broken = true;
+    }
     if (files.broken || files.body.length + body.size() > MAX_BODY_FILE) {
         session.failed = true;
         return false;
@@ -137,17 +205,14 @@ bool appendMessage(AppendSession& session, Board& board, const IndexRecord& reco
     filed.bodyLength = static_cast<std::uint32_t>(body.size());
     const std::string bytes = encodeIndexRecord(filed);
 
-    // A body larger than the buffer goes straight to the file after what is buffered.
-    if (files.body.buffer.size() + body.size() > BODY_BUFFER) {
-        if (!files.body.flush() ||
-            (body.size() > BODY_BUFFER && !store::writeAll(files.body.fd, body))) {
+    if (large) {
+        // Straight to the file; the buffers are empty after the flush above.
+        if (!files.body.write(body)) {
             files.broken = true;
-            files.index.buffer.clear();
             session.failed = true;
             return false;
         }
-    }
-    if (body.size() <= BODY_BUFFER) {
+    } else {
         files.body.buffer.append(body);
     }
     files.body.length += body.size();

@@ -223,10 +223,11 @@ inline constexpr std::uint64_t MAX_BODY_FILE = 0xFFFFFFFFull;
 enum class ArrivalUpdate { SetLastArrival, KeepLastArrival };
 
 // Keeps the files of the boards it files into open across appends, with buffered writes.
-// While a session is open, every append goes through it; anything that reads or
-// compacts a board in between calls flushAppendSession first. Bodies are always written
-// out before the index entries that refer to them, so the files on disk stay consistent
-// at every moment.
+// Bodies are always written out before the index entries that refer to them, so the
+// files on disk stay consistent at every moment. Other writers in between (another
+// session, a single append, a compaction) are noticed when the buffers are written, and
+// the buffered entries then point at where their bodies really land. Readers see only
+// what was written: call flushAppendSession before a board's list is loaded for counts.
 struct AppendSession;
 
 struct AppendSessionDeleter {

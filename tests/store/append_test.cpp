@@ -107,6 +107,40 @@ TEST_F(Filing, FlushMakesBufferedMessagesVisible) {
     EXPECT_EQ(contents(board), (std::vector<Row>{{"m1", "eins"}, {"m2", "zwei"}}));
 }
 
+TEST_F(Filing, WritersInterleavedOnOneBoardKeepEveryBody) {
+    // A nested sort or a reaction may file into a board while a session holds
+    // buffered messages for it.
+    AppendSessionPtr outer = openAppendSession(dir.path());
+    ASSERT_TRUE(appendMessage(*outer, board, test::messageRecord("m1"), "eins"));
+    AppendSessionPtr inner = openAppendSession(dir.path());
+    ASSERT_TRUE(appendMessage(*inner, board, test::messageRecord("m2"), "zwei zwei"));
+    ASSERT_TRUE(closeAppendSession(std::move(inner)));
+    ASSERT_TRUE(appendMessage(*outer, board, test::messageRecord("m3"), "drei"));
+    ASSERT_TRUE(appendMessage(dir.path(), board, test::messageRecord("m4"), "vier vier vier"));
+    ASSERT_TRUE(closeAppendSession(std::move(outer)));
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(contents(board),
+              (std::vector<Row>{
+                  {"m2", "zwei zwei"}, {"m4", "vier vier vier"}, {"m1", "eins"}, {"m3", "drei"}}));
+}
+
+TEST_F(Filing, CompactionDuringASessionLosesNothing) {
+    AppendSessionPtr session = openAppendSession(dir.path());
+    ASSERT_TRUE(appendMessage(*session, board, test::messageRecord("m1"), "eins"));
+    ASSERT_TRUE(appendMessage(*session, board, test::messageRecord("m2"), "zwei"));
+    ASSERT_TRUE(flushAppendSession(*session));
+    ASSERT_TRUE(appendMessage(*session, board, test::messageRecord("m3"), "drei"));
+    ScriptedUi ui;
+    MessageList list;
+    loadMessageList(ui, list, dir.path(), board);
+    list.deleteMark = {1};
+    ASSERT_EQ(compactCurrentBoard(ui, list, board), CompactionResult::Compacted);
+    ASSERT_TRUE(appendMessage(*session, board, test::messageRecord("m4"), "vier"));
+    ASSERT_TRUE(closeAppendSession(std::move(session)));
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(contents(board), (std::vector<Row>{{"m2", "zwei"}, {"m3", "drei"}, {"m4", "vier"}}));
+}
+
 TEST_F(Filing, BodyFileNeverOutgrowsItsOffsets) {
     // A sparse body file just below 4 GiB.
     const std::string body = bodyFilePath(dir.path(), 5);
