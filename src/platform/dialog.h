@@ -11,7 +11,7 @@ enum class ControlKind {
     Edit,        // single-line text field
     Password,    // single-line field, input hidden
     MaskedEdit,  // text field with an input mask (mask in Control::mask, e.g. "99.99.9999")
-    MultiEdit,   // multi-line text field
+    MultiEdit,   // multi-line text field; its text has CR LF line ends
     GroupBox,
     Button,
     DefaultButton,

@@ -103,6 +103,7 @@ class Ui {
                                        std::string_view pattern, std::string_view directory) = 0;
     virtual std::string chooseSaveFile(std::string_view title, std::string_view filterName,
                                        std::string_view pattern, std::string_view directory) = 0;
+    // A chosen directory ends with '/'.
     virtual std::string chooseDirectory(std::string_view title, std::string_view directory) = 0;
 
     // --- progress window ------------------------------------------------------------
@@ -125,7 +126,8 @@ class Ui {
 
     // --- splash / About window --------------------------------------------------------
     // The About window: title "Über Lorivane", picture and program information. As a
-    // splash screen it has no button and stays until closeAbout().
+    // splash screen it has no button and stays until closeAbout(); otherwise the call
+    // may return only once the user closed it (the Qt window is modal).
     virtual void openAbout(bool splash, std::string_view info) = 0;
     virtual void closeAbout() = 0;
 

@@ -9,13 +9,17 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/qt/dialog_window.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/toolbar_pictures.h"
@@ -127,6 +131,8 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, DrawsTheBrowserLayout) {
+    ui.setListSelection({3});
+    ui.setListCaret(3);
     const QImage shot = main().grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral(LV_BINARY_DIR "/qt_main_window.png")));
@@ -303,6 +309,48 @@ TEST_F(MainWindowTest, RightClickOnTheListGivesClientCoordinates) {
     const QPoint expected = viewport->mapTo(main().clientArea(), inList);
     EXPECT_EQ(events[0].x, expected.x());
     EXPECT_EQ(events[0].y, expected.y());
+}
+
+TEST_F(MainWindowTest, PopupMenuCountsSeparatorsInTheIndex) {
+    // Choose the last entry as a user would: select it and press Enter in the open menu.
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menu->setActiveAction(menu->actions().back());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &enter);
+    });
+    EXPECT_EQ(ui.popupMenu("+|Lesen|-|Zurück", 40, 100), 3);
+    QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
+    EXPECT_EQ(ui.popupMenu("+|Lesen", 40, 100), -1);
+}
+
+TEST_F(MainWindowTest, ScrollBarReportsItsNewPosition) {
+    ui.setMainControlVisible(CTRL_SCROLLBAR, true);
+    qobject_cast<QScrollBar*>(main().control(CTRL_SCROLLBAR))->setValue(7);
+    ui.processEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::Scroll);
+    EXPECT_EQ(events[0].id, CTRL_SCROLLBAR);
+    EXPECT_EQ(events[0].x, 7);
+}
+
+TEST_F(MainWindowTest, DialogsCloseInAnyOrder) {
+    DialogSpec outer;
+    outer.title = "Einstellungen";
+    const int first = ui.openDialog(outer);
+    DialogSpec inner;
+    inner.title = "Farben";
+    inner.controls.resize(1);
+    inner.controls[0].kind = ControlKind::Button;
+    inner.controls[0].id = 5;
+    const int second = ui.openDialog(inner);
+    ui.closeDialog(first);
+    ASSERT_NE(ui.dialog(second), nullptr);
+    qobject_cast<QPushButton*>(ui.dialog(second)->control(5))->click();
+    EXPECT_EQ(ui.waitDialogEvent(second).id, 5);
+    ui.closeDialog(second);
+    EXPECT_EQ(ui.dialog(second), nullptr);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "platform/qt/about_window.h"
 #include "platform/qt/progress_window.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/status_window.h"
 #include "platform/qt/tooltip_window.h"
 
 namespace lv {
@@ -77,6 +81,34 @@ TEST(AboutWindowTest, SplashIsShorterWithoutButton) {
     const auto buttons = about.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.front()->text(), QStringLiteral("&OK"));
+}
+
+TEST(StatusWindowTest, CloseBoxOnlyRequestsAndEscapeReachesTheSystem) {
+    QtUi ui;
+    std::vector<Event> events;
+    ui.setEventHandler([&](const Event& e) { events.push_back(e); });
+    ui.openStatusWindow("Abbruch per Schließgadget oder Escape", 20, 20, 600, 200);
+    ui.statusPrint("Wähle ", false);
+    ui.statusPrint("0123", true);
+    ui.statusDrawFrame(10, 100, 200, 140);
+    StatusWindow* window = ui.statusWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), QRect(20, 20, 600, 200));
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 120).value(), 0);  // the frame's left edge
+    EXPECT_EQ(shot.pixelColor(100, 120), shot.pixelColor(590, 190));
+    EXPECT_FALSE(ui.statusCloseRequested());
+    QCoreApplication::postEvent(window, new QCloseEvent);
+    QCoreApplication::postEvent(window,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    ui.processEvents();
+    EXPECT_TRUE(ui.statusCloseRequested());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::Char);
+    EXPECT_EQ(events[0].ch, 0x1B);
+    ui.closeStatusWindow();
+    EXPECT_FALSE(ui.statusCloseRequested());
 }
 
 }  // namespace

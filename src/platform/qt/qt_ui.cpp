@@ -193,7 +193,9 @@ DialogWindow* QtUi::dialog(int handle) const {
 }
 
 int QtUi::openDialog(const DialogSpec& spec) {
-    auto window = std::make_unique<DialogWindow>(spec, topWindow());
+    // Window 1 owns every dialog, never another dialog: the system may close them in any
+    // order, and a dialog deleted with its parent would be deleted twice.
+    auto window = std::make_unique<DialogWindow>(spec, mainOpen_ ? main_.get() : nullptr);
     centre(window.get(),
            spec.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
     window->show();
