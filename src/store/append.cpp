@@ -17,9 +17,10 @@ namespace lv {
 namespace {
 
 // Open board file pairs per session; the least recently used pair is closed beyond it.
-constexpr std::size_t MAX_OPEN_BOARDS = 64;
-constexpr std::size_t BODY_BUFFER = 256 * 1024;
-constexpr std::size_t INDEX_BUFFER = 64 * 1024;
+constexpr std::size_t MAX_OPEN_BOARDS = 256;
+constexpr std::size_t BODY_BUFFER = 64 * 1024;
+// Room for at least one record of the largest size beside what is buffered.
+constexpr std::size_t INDEX_BUFFER = 16 * 1024 + MAX_INDEX_RECORD;
 
 // A file opened for appending. `length` counts the buffered bytes too; `flushedLength`
 // is where the file ended after our last write.
@@ -29,9 +30,11 @@ struct AppendFile {
     std::uint64_t length = 0;
     std::uint64_t flushedLength = 0;
     std::string buffer;
+    std::uint64_t generation = 0;
 
     bool open(const std::string& filePath) {
         path = filePath;
+        generation = store::boardFilesGeneration();
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -41,15 +44,18 @@ struct AppendFile {
         return true;
     }
     // Where the file at `path` ends now. Reopens when the name no longer leads to our
-    // descriptor's file (a compaction replaced it). -1 on failure.
+    // descriptor's file (a compaction or deletion replaced it since `generation`).
+    // -1 on failure.
     std::int64_t diskLength() {
         struct stat byName {};
         struct stat byFd {};
         if (::fstat(fd, &byFd) != 0) {
             return -1;
         }
-        if (::stat(path.c_str(), &byName) != 0 || byName.st_ino != byFd.st_ino ||
-            byName.st_dev != byFd.st_dev) {
+        const bool replaced = generation != store::boardFilesGeneration();
+        generation = store::boardFilesGeneration();
+        if (replaced && (::stat(path.c_str(), &byName) != 0 || byName.st_ino != byFd.st_ino ||
+                         byName.st_dev != byFd.st_dev)) {
             ::close(fd);
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (fd < 0 || ::fstat(fd, &byFd) != 0) {
@@ -200,11 +206,7 @@ bool appendMessage(AppendSession& session, Board& board, const IndexRecord& reco
         session.failed = true;
         return false;
     }
-    IndexRecord filed = record;
-    filed.bodyOffset = static_cast<std::uint32_t>(files.body.length);
-    filed.bodyLength = static_cast<std::uint32_t>(body.size());
-    const std::string bytes = encodeIndexRecord(filed);
-
+    const auto bodyOffset = static_cast<std::uint32_t>(files.body.length);
     if (large) {
         // Straight to the file; the buffers are empty after the flush above.
         if (!files.body.write(body)) {
@@ -217,14 +219,18 @@ bool appendMessage(AppendSession& session, Board& board, const IndexRecord& reco
     }
     files.body.length += body.size();
 
-    if (files.index.buffer.size() + 2 + bytes.size() > INDEX_BUFFER && !files.flush()) {
+    if (files.index.buffer.size() + 2 + MAX_INDEX_RECORD > INDEX_BUFFER && !files.flush()) {
         session.failed = true;
         return false;
     }
-    files.index.buffer.push_back(static_cast<char>(bytes.size() & 0xFF));
-    files.index.buffer.push_back(static_cast<char>(bytes.size() >> 8));
-    files.index.buffer += bytes;
-    files.index.length += 2 + bytes.size();
+    std::string& entries = files.index.buffer;
+    const std::size_t at = entries.size();
+    entries.append(2, '\0');
+    const std::size_t length = appendIndexRecord(entries, record);
+    store::put16(entries, at, static_cast<std::uint16_t>(length));
+    store::put32(entries, at + 2 + RECORD_BODY_OFFSET, bodyOffset);
+    store::put32(entries, at + 2 + RECORD_BODY_LENGTH, static_cast<std::uint32_t>(body.size()));
+    files.index.length += 2 + length;
 
     board.countsStale = true;
     if (update == ArrivalUpdate::SetLastArrival) {

@@ -39,6 +39,17 @@ std::string pendingBodyPath(const std::string& messageDir, std::uint32_t boardId
     return bodyFilePath(messageDir, boardId) + ".new";
 }
 
+namespace {
+std::uint64_t generationCounter = 0;
+}  // namespace
+
+std::uint64_t boardFilesGeneration() {
+    return generationCounter;
+}
+void boardFilesReplaced() {
+    ++generationCounter;
+}
+
 }  // namespace store
 
 namespace {
@@ -223,6 +234,7 @@ void recoverBoardFiles(const std::string& messageDir, std::uint32_t boardId) {
     if (store::fileExists(pendingBody)) {
         removePending(messageDir, boardId);
     } else if (store::fileExists(pendingIndex)) {
+        store::boardFilesReplaced();
         store::renameDurably(pendingIndex, indexFilePath(messageDir, boardId));
     }
 }
@@ -244,6 +256,7 @@ CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board) {
         return CompactionResult::Failed;
     }
 
+    store::boardFilesReplaced();
     recoverBoardFiles(messageDir, id);
     const std::string indexPath = indexFilePath(messageDir, id);
     const std::string bodyPath = bodyFilePath(messageDir, id);

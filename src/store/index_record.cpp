@@ -31,13 +31,11 @@ std::string blanked(std::string_view text, unsigned char from, unsigned char to)
     return out;
 }
 
-// The texts of a record, in slot order, with the bytes that carry structure blanked.
-struct RecordTexts {
-    std::vector<std::string> recipients;
-    std::array<std::string, 9> plain;  // slots 1..9
-    std::array<std::string, EXTRA_FIELD_COUNT> extra;
-
-    std::string& route() { return plain[SLOT_ROUTE - 1]; }
+// The texts of a record in slot order, as views.
+struct TextViews {
+    const std::vector<std::string>& recipients;
+    std::array<std::string_view, 9> plain;  // slots 1..9
+    std::array<std::string_view, EXTRA_FIELD_COUNT> extra;
 
     std::size_t recipientsLength() const {
         std::size_t n = 0;
@@ -57,6 +55,63 @@ struct RecordTexts {
         }
         return n + 2;  // closing marker 0x08 and the terminator
     }
+
+    // No byte that would break the layout.
+    bool clean() const {
+        auto holds = [](std::string_view text, unsigned char last) {
+            for (const char c : text) {
+                if (static_cast<unsigned char>(c) <= last) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const auto& r : recipients) {
+            if (holds(r, 0x01)) {
+                return false;
+            }
+        }
+        for (const auto& t : plain) {
+            if (t.find(TEXT_END) != std::string_view::npos) {
+                return false;
+            }
+        }
+        for (const auto& t : extra) {
+            if (holds(t, EXTRA_END_MARKER)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TextViews viewsOf(const IndexRecord& r) {
+    return {r.recipients,
+            {r.sender, r.messageId, r.reference, r.subject, r.date, r.description, r.replyTo,
+             r.discussion, r.route},
+            {r.extra[0], r.extra[1], r.extra[2], r.extra[3], r.extra[4], r.extra[5], r.extra[6]}};
+}
+
+// Owned copies of the texts, for blanking and shortening.
+struct RecordTexts {
+    std::vector<std::string> recipients;
+    std::array<std::string, 9> plain;  // slots 1..9
+    std::array<std::string, EXTRA_FIELD_COUNT> extra;
+
+    std::string& route() { return plain[SLOT_ROUTE - 1]; }
+
+    TextViews views() const {
+        TextViews v{recipients, {}, {}};
+        for (int i = 0; i < 9; ++i) {
+            v.plain[i] = plain[i];
+        }
+        for (int k = 0; k < EXTRA_FIELD_COUNT; ++k) {
+            v.extra[k] = extra[k];
+        }
+        return v;
+    }
+    std::size_t recipientsLength() const { return views().recipientsLength(); }
+    std::size_t encodedLength() const { return views().encodedLength(); }
 };
 
 // Shortens the texts until the record fits MAX_INDEX_RECORD: the route and the
@@ -96,34 +151,18 @@ void fitRecord(RecordTexts& t) {
     }
 }
 
-}  // namespace
-
-std::string encodeIndexRecord(const IndexRecord& record) {
-    RecordTexts t;
-    for (const auto& r : record.recipients) {
-        t.recipients.push_back(blanked(r, 0x00, 0x01));
-    }
-    const std::string* plain[9] = {&record.sender,  &record.messageId,  &record.reference,
-                                   &record.subject, &record.date,       &record.description,
-                                   &record.replyTo, &record.discussion, &record.route};
-    for (int i = 0; i < 9; ++i) {
-        t.plain[i] = blanked(*plain[i], 0x00, 0x00);
-    }
-    for (int k = 0; k < EXTRA_FIELD_COUNT; ++k) {
-        t.extra[k] = blanked(record.extra[k], 0x00, EXTRA_FIELD_COUNT + 1);
-    }
-    fitRecord(t);
-
-    std::string out(INDEX_HEADER_SIZE, '\0');
-    out.reserve(t.encodedLength());
-    put32(out, RECORD_BODY_OFFSET, record.bodyOffset);
-    put32(out, RECORD_BODY_LENGTH, record.bodyLength);
-    put32(out, RECORD_ARRIVAL, record.arrival);
-    put16(out, RECORD_FLAGS, record.flags);
-    put32(out, RECORD_COMMENT_LENGTH, record.commentLength);
+// Appends the record to `out`; offsets inside the record count from its first byte.
+void writeRecord(std::string& out, const IndexRecord& record, const TextViews& t) {
+    const std::size_t base = out.size();
+    out.resize(base + INDEX_HEADER_SIZE);
+    put32(out, base + RECORD_BODY_OFFSET, record.bodyOffset);
+    put32(out, base + RECORD_BODY_LENGTH, record.bodyLength);
+    put32(out, base + RECORD_ARRIVAL, record.arrival);
+    put16(out, base + RECORD_FLAGS, record.flags);
+    put32(out, base + RECORD_COMMENT_LENGTH, record.commentLength);
     auto startSlot = [&](int slot) {
-        put16(out, RECORD_TEXT_OFFSETS + 2 * slot,
-              static_cast<std::uint16_t>(out.size() - INDEX_HEADER_SIZE));
+        put16(out, base + RECORD_TEXT_OFFSETS + 2 * slot,
+              static_cast<std::uint16_t>(out.size() - base - INDEX_HEADER_SIZE));
     };
     startSlot(SLOT_RECIPIENTS);
     for (const auto& r : t.recipients) {
@@ -143,6 +182,35 @@ std::string encodeIndexRecord(const IndexRecord& record) {
     }
     out += EXTRA_END_MARKER;
     out += TEXT_END;
+}
+
+}  // namespace
+
+std::size_t appendIndexRecord(std::string& out, const IndexRecord& record) {
+    const std::size_t before = out.size();
+    const TextViews views = viewsOf(record);
+    if (views.encodedLength() <= MAX_INDEX_RECORD && views.clean()) {
+        writeRecord(out, record, views);
+        return out.size() - before;
+    }
+    RecordTexts t;
+    for (const auto& r : record.recipients) {
+        t.recipients.push_back(blanked(r, 0x00, 0x01));
+    }
+    for (int i = 0; i < 9; ++i) {
+        t.plain[i] = blanked(views.plain[i], 0x00, 0x00);
+    }
+    for (int k = 0; k < EXTRA_FIELD_COUNT; ++k) {
+        t.extra[k] = blanked(record.extra[k], 0x00, EXTRA_FIELD_COUNT + 1);
+    }
+    fitRecord(t);
+    writeRecord(out, record, t.views());
+    return out.size() - before;
+}
+
+std::string encodeIndexRecord(const IndexRecord& record) {
+    std::string out;
+    appendIndexRecord(out, record);
     return out;
 }
 

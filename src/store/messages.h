@@ -113,6 +113,9 @@ struct IndexRecord {
 // 0x08 in an extra field) are stored as blanks.
 std::string encodeIndexRecord(const IndexRecord& record);
 
+// encodeIndexRecord appended to `out`; returns the record's length.
+std::size_t appendIndexRecord(std::string& out, const IndexRecord& record);
+
 // Decodes record bytes. False when the bytes are shorter than the fixed part or a text
 // offset points outside them; `out` is then untouched.
 bool decodeIndexRecord(std::string_view bytes, IndexRecord& out);

@@ -44,4 +44,9 @@ namespace lv::store {
 std::string pendingIndexPath(const std::string& messageDir, std::uint32_t boardId);
 std::string pendingBodyPath(const std::string& messageDir, std::uint32_t boardId);
 
+// Counts the replacements and removals of board files in this process (compaction, board
+// deletion), so that open append sessions check their descriptors only after one.
+std::uint64_t boardFilesGeneration();
+void boardFilesReplaced();
+
 }  // namespace lv::store
