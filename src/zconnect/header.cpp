@@ -55,14 +55,26 @@ constexpr std::array<KeyRule, 29> kKeyRules{{
 // Keys longer than the longest known one cannot match; no need to upper-case them.
 constexpr std::size_t kLongestKey = 15;
 
+// Every header line goes through here, most keys are three letters long: a plain loop
+// beats a library compare call for such short texts.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 const KeyRule* findRule(std::string_view rawKey) {
-    if (rawKey.size() > kLongestKey)
+    if (rawKey.empty() || rawKey.size() > kLongestKey)
         return nullptr;
     std::array<char, kLongestKey> upper{};
     for (std::size_t i = 0; i < rawKey.size(); ++i) upper[i] = upperCaseChar(rawKey[i]);
     const std::string_view key(upper.data(), rawKey.size());
     for (const KeyRule& rule : kKeyRules) {
-        if (rule.key == key)
+        if (rule.key[0] == key[0] && sameKey(rule.key, key))
             return &rule;
     }
     return nullptr;
@@ -159,7 +171,9 @@ bool readHeaderLine(std::string_view buffer, std::size_t& pos, std::string_view&
 }
 
 HeaderEnd readHeader(std::string_view buffer, std::size_t& pos, HeaderFields& fields) {
-    fields = HeaderFields{};
+    // Copy-assigning the cleared state keeps the members' storage for the next message.
+    static const HeaderFields kCleared;
+    fields = kCleared;
     HeaderEnd end = HeaderEnd::EndOfData;
     std::string_view line;
     while (readHeaderLine(buffer, pos, line)) {

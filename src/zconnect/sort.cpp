@@ -1,35 +1,16 @@
 #include "zconnect/sort.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 
 #include "app/frame.h"
 #include "app/services.h"
 #include "platform/ui.h"
 #include "zconnect/batch.h"
+#include "zconnect/mapped_file.h"
 
 namespace lv {
 namespace {
-
-// Reads the whole buffer; the header reader works on the bytes in memory.
-bool readBufferFile(const std::string& path, std::string& out) {
-    out.clear();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file)
-        return false;
-    constexpr std::size_t kChunk = 1 << 20;
-    std::size_t used = 0;
-    for (;;) {
-        out.resize(used + kChunk);
-        const std::size_t got = std::fread(out.data() + used, 1, kChunk, file.get());
-        used += got;
-        if (got < kChunk)
-            break;
-    }
-    out.resize(used);
-    return std::ferror(file.get()) == 0;
-}
 
 MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& target) {
     MessageFlags flags = 0;
@@ -109,12 +90,57 @@ struct LoopOutcome {
     int filings = 0;
 };
 
+// Filings are collected and then written board by board, so that the appends to one
+// board meet files that are already open however many boards a buffer touches. The
+// batch bounds the memory this takes.
+constexpr std::size_t kFilingBatch = 1 << 16;
+
+struct PendingFiling {
+    std::size_t message = 0;  // index into the batch's records and bodies
+    int board = 0;
+    MessageFlags flags = 0;
+    ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
+};
+
+struct FilingBatch {
+    std::vector<IndexRecord> records;      // one per message, shared by its recipients
+    std::vector<std::string_view> bodies;  // the body bytes present in the buffer
+    std::vector<PendingFiling> filings;
+
+    void clear() {
+        records.clear();
+        bodies.clear();
+        filings.clear();
+    }
+};
+
+// Files the batch, each board's messages in buffer order. False on a write error.
+bool fileBatch(SortContext& ctx, AppendSession& session, FilingBatch& batch, LoopOutcome& out) {
+    std::stable_sort(
+        batch.filings.begin(), batch.filings.end(),
+        [](const PendingFiling& a, const PendingFiling& b) { return a.board < b.board; });
+    bool ok = true;
+    for (const PendingFiling& p : batch.filings) {
+        IndexRecord& record = batch.records[p.message];
+        record.flags = p.flags;
+        Board& board = ctx.boards.boards[static_cast<std::size_t>(p.board)];
+        if (!appendMessage(session, board, record, batch.bodies[p.message], p.update)) {
+            ok = false;
+            break;
+        }
+        ++out.filings;
+    }
+    batch.clear();
+    return ok;
+}
+
 LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSession& session) {
     LoopOutcome out;
     const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
     ProgressWindow progress(ctx.ui, buffer.size());
+    FilingBatch batch;
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
@@ -132,26 +158,27 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
             if (!ctx.noRefiling) {
                 const std::vector<std::string> candidates = listCandidates(f);
                 const PackedTimestamp now = timestampNow();
+                const std::size_t message = batch.records.size();
+                bool recorded = false;
                 for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
                     const auto target =
                         routeRecipient(ctx.boards, lists, f, candidates, r, rules, now);
                     if (!target)
                         continue;
+                    // The automatic reactions see the message before it is filed.
                     if (ctx.reactions) {
                         ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
                     }
-                    const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
-                    Board& board = ctx.boards.boards[static_cast<std::size_t>(target->board)];
-                    if (!appendMessage(
-                            session, board,
-                            buildRecord(f, filingFlags(f, ctx.sortingOwnMessage, *target), now),
-                            body,
-                            keepArrival ? ArrivalUpdate::KeepLastArrival
-                                        : ArrivalUpdate::SetLastArrival)) {
-                        out.status = SortStatus::FileError;
-                        return out;
+                    if (!recorded) {
+                        batch.records.push_back(buildRecord(f, 0, now));
+                        batch.bodies.push_back(body);
+                        recorded = true;
                     }
-                    ++out.filings;
+                    const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
+                    batch.filings.push_back({message, target->board,
+                                             filingFlags(f, ctx.sortingOwnMessage, *target),
+                                             keepArrival ? ArrivalUpdate::KeepLastArrival
+                                                         : ArrivalUpdate::SetLastArrival});
                 }
             }
             if (ctx.sortingOwnMessage && ctx.storeOutgoingCopy)
@@ -159,11 +186,17 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
         }
         pos += body.size();
         progress.update(pos);
+        if (batch.filings.size() >= kFilingBatch && !fileBatch(ctx, session, batch, out)) {
+            out.status = SortStatus::FileError;
+            return out;
+        }
         if (truncated) {
             out.status = SortStatus::Defective;
             break;
         }
     }
+    if (!fileBatch(ctx, session, batch, out))
+        out.status = SortStatus::FileError;
     return out;
 }
 
@@ -211,11 +244,11 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
     runBeforeSortBatch(ctx.ui, ctx.clock, ctx.dataPath,
                        {ctx.currentBufferPath, ctx.settings.boxName, ctx.settings.userName});
 
-    std::string buffer;
+    MappedFile file;
     result.status = SortStatus::Sorted;
-    if (!readBufferFile(path, buffer)) {
+    if (!file.open(path)) {
         result.status = SortStatus::FileError;
-    } else if (static_cast<std::int64_t>(buffer.size()) >= kMinBufferLength) {
+    } else if (static_cast<std::int64_t>(file.bytes().size()) >= kMinBufferLength) {
         std::string messageDir = ctx.messageDir;
         AppendSessionPtr session;
         if (ensureDirectory(ctx.ui, messageDir))
@@ -223,7 +256,7 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
         if (!session) {
             result.status = SortStatus::FileError;
         } else {
-            const LoopOutcome out = sortMessages(ctx, buffer, *session);
+            const LoopOutcome out = sortMessages(ctx, file.bytes(), *session);
             result.status = out.status;
             result.messages = out.messages;
             result.filings = out.filings;
