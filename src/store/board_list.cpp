@@ -130,6 +130,12 @@ bool ensureSpecialBoards(BoardTable& table) {
     }
     table.boards.insert(table.boards.begin() + BOARD_OUTGOING,
                         freshBoard(OUTGOING_BOARD_NAME, table));
+    if (static_cast<int>(table.boards.size()) > MAX_BOARDS) {
+        // A full table has no room for the outgoing board: the last board gives way, and
+        // the file is kept as .bak at the next save.
+        table.boards.pop_back();
+        table.backupBeforeSave = true;
+    }
     return true;
 }
 

@@ -1,7 +1,10 @@
 // The MessageList: the index file of the current board in memory.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/ui.h"
@@ -174,7 +177,11 @@ bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::
     if (fd < 0) {
         return false;
     }
-    out.resize(bodyLength);
+    // A damaged record may claim more than the file holds; only what is there is read.
+    struct stat st {};
+    const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const std::uint64_t available = size > bodyOffset ? size - bodyOffset : 0;
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bodyLength, available)));
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(fd, out.data() + done, out.size() - done,

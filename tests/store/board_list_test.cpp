@@ -177,6 +177,22 @@ TEST_F(BoardListFile, SaveFailureLeavesTheOldFile) {
     EXPECT_FALSE(saveBoardList(dir.path() + "missing/lorb0.dat", table));
 }
 
+TEST_F(BoardListFile, FullTableStillGetsTheOutgoingBoard) {
+    std::string content = "20000\r\n" + specialLines().substr(0, 80);
+    for (int i = 2; i < MAX_BOARDS; ++i) {
+        content += "/B" + std::to_string(i) + "\r\n\r\n0\r\n0\r\n" + std::to_string(i + 1) + "\r\n";
+    }
+    test::writeFile(path(), content);
+    loadBoardList(ui, path(), table);
+    EXPECT_EQ(table.boardLast(), MAX_BOARDS - 1);
+    EXPECT_EQ(table.boards[2].name, OUTGOING_BOARD_NAME);
+    // The file, which held one board more than now fits, is kept.
+    EXPECT_EQ(test::readFile(path() + ".bak"), content);
+    BoardTable again;
+    EXPECT_EQ(loadBoardList(ui, path(), again).status, BoardListLoad::Loaded);
+    EXPECT_EQ(again.boardLast(), MAX_BOARDS - 1);
+}
+
 struct DamagedRow {
     const char* name;
     std::string content;

@@ -136,6 +136,24 @@ TEST_F(MessageListFile, ShortRecordsAreReadSafely) {
     EXPECT_EQ(recordField(list, 3, SLOT_MESSAGE_ID), "a");
 }
 
+TEST_F(MessageListFile, BodyReadsStopAtTheEndOfTheBodyFile) {
+    IndexRecord claimsTooMuch = test::messageRecord("a");
+    claimsTooMuch.bodyOffset = 2;
+    claimsTooMuch.bodyLength = 0xF0000000;  // a damaged record
+    IndexRecord beyond = test::messageRecord("b");
+    beyond.bodyOffset = 100;
+    beyond.bodyLength = 4;
+    test::writeFile(indexPath(), test::indexEntry(encodeIndexRecord(claimsTooMuch)) +
+                                     test::indexEntry(encodeIndexRecord(beyond)));
+    test::writeFile(bodyFilePath(dir.path(), board.boardId), "abcdef");
+    loadMessageList(ui, list, dir.path(), board);
+    std::string body;
+    EXPECT_FALSE(readMessageBody(list, 1, body));
+    EXPECT_EQ(body, "cdef");
+    EXPECT_FALSE(readMessageBody(list, 2, body));
+    EXPECT_EQ(body, "");
+}
+
 TEST(HoldTimeExpiry, MarksExpiredMessagesThatAreNotHeld) {
     test::TempDir dir;
     ScriptedUi ui;
