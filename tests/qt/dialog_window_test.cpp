@@ -6,11 +6,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/qt_ui.h"
@@ -70,6 +73,12 @@ class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override { handle = ui.openDialog(sampleSpec()); }
     DialogWindow& window() { return *ui.dialog(handle); }
+    // Lets Qt deliver what was posted; true when an event is waiting, so that the
+    // following waitDialogEvent returns at once instead of waiting for a user.
+    bool eventReady() {
+        QCoreApplication::processEvents();
+        return window().hasEvent();
+    }
     template <typename W>
     W* widget(int id) {
         return qobject_cast<W*>(window().control(id));
@@ -97,6 +106,7 @@ TEST_F(DialogTest, ButtonClickEndsTheWaitAndFieldsReadBack) {
     ui.setControlText(handle, ID_NAME, "Jürgen Punkt");
     ui.setControlText(handle, ID_DATE, "24.12.1997");
     widget<QPushButton>(ID_OK)->click();
+    ASSERT_TRUE(eventReady());
     const DialogEvent e = ui.waitDialogEvent(handle);
     EXPECT_EQ(e.kind, DialogEventKind::Button);
     EXPECT_EQ(e.id, ID_OK);
@@ -127,10 +137,12 @@ TEST_F(DialogTest, SettersDoNotReportEventsButUsersDo) {
 
     widget<QCheckBox>(ID_CHECK)->click();
     widget<QListWidget>(ID_MULTI)->item(0)->setSelected(true);
+    ASSERT_TRUE(eventReady());
     DialogEvent e = ui.waitDialogEvent(handle);
     EXPECT_EQ(e.kind, DialogEventKind::Toggle);
     EXPECT_EQ(e.id, ID_CHECK);
     EXPECT_TRUE(ui.controlChecked(handle, ID_CHECK));
+    ASSERT_TRUE(eventReady());
     e = ui.waitDialogEvent(handle);
     EXPECT_EQ(e.kind, DialogEventKind::SelectionChanged);
     EXPECT_EQ(e.id, ID_MULTI);
@@ -142,6 +154,7 @@ TEST_F(DialogTest, TypedCharacterReportsTheFieldAfterItTookIt) {
     name->setFocus();
     QCoreApplication::postEvent(
         name, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    ASSERT_TRUE(eventReady());
     const DialogEvent e = ui.waitDialogEvent(handle);
     EXPECT_EQ(e.kind, DialogEventKind::Char);
     EXPECT_EQ(e.id, ID_NAME);
@@ -151,15 +164,33 @@ TEST_F(DialogTest, TypedCharacterReportsTheFieldAfterItTookIt) {
 
 TEST_F(DialogTest, CloseBoxAndEscapeAreReportedAndTheDialogStays) {
     QCoreApplication::postEvent(&window(), new QCloseEvent);
+    ASSERT_TRUE(eventReady());
     EXPECT_EQ(ui.waitDialogEvent(handle).kind, DialogEventKind::Close);
     EXPECT_TRUE(window().isVisible());
     QCoreApplication::postEvent(&window(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    ASSERT_TRUE(eventReady());
     EXPECT_EQ(ui.waitDialogEvent(handle).kind, DialogEventKind::Close);
     EXPECT_TRUE(window().isVisible());
     ui.closeDialog(handle);
     EXPECT_EQ(ui.dialog(handle), nullptr);
     EXPECT_EQ(ui.waitDialogEvent(handle).kind, DialogEventKind::Close);  // gone: closed
+}
+
+TEST_F(DialogTest, FileDroppedOnAFieldIsReportedNotPasted) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/bild.gif"))});
+    files.setText(QStringLiteral("file:///tmp/bild.gif"));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    // A drop goes to the widget that took the drag when it entered.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window().control(ID_NAME), &enter);
+    QCoreApplication::sendEvent(window().control(ID_NAME), &drop);
+    ASSERT_TRUE(eventReady());
+    const DialogEvent e = ui.waitDialogEvent(handle);
+    EXPECT_EQ(e.kind, DialogEventKind::Drop);
+    EXPECT_EQ(e.text, "/tmp/bild.gif");
+    EXPECT_EQ(ui.controlText(handle, ID_NAME), "");
 }
 
 }  // namespace

@@ -6,15 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +270,7 @@ TEST_F(MainWindowTest, HandlerMayWaitForFurtherEventsInside) {
 TEST_F(MainWindowTest, WaitForEventHandsOnExactlyOne) {
     postKey(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     postKey(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QCoreApplication::processEvents();  // both queued: the waits below return at once
     ASSERT_TRUE(ui.waitForEvent());
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].ch, 'a');
@@ -348,9 +352,25 @@ TEST_F(MainWindowTest, DialogsCloseInAnyOrder) {
     ui.closeDialog(first);
     ASSERT_NE(ui.dialog(second), nullptr);
     qobject_cast<QPushButton*>(ui.dialog(second)->control(5))->click();
+    ASSERT_TRUE(ui.dialog(second)->hasEvent());
     EXPECT_EQ(ui.waitDialogEvent(second).id, 5);
     ui.closeDialog(second);
     EXPECT_EQ(ui.dialog(second), nullptr);
+}
+
+TEST_F(MainWindowTest, DroppedFilesGiveTheFirstPath) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/anhang eins.zip")),
+                   QUrl::fromLocalFile(QStringLiteral("/tmp/zwei.txt"))});
+    ui.acceptDrops(true);
+    QDropEvent drop(QPointF(50, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(50, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&main(), &enter);
+    QCoreApplication::sendEvent(&main(), &drop);
+    ui.processEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::Drop);
+    EXPECT_EQ(events[0].text, "/tmp/anhang eins.zip");
 }
 
 }  // namespace

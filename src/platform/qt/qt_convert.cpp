@@ -35,4 +35,19 @@ QString withoutMnemonic(std::string_view text) {
     return out;
 }
 
+QString fileFilter(std::string_view name, std::string_view pattern) {
+    QString patterns = toQString(pattern);
+    patterns.replace(u';', u' ');
+    QStringList parts = patterns.split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        return {};
+    }
+    for (QString& p : parts) {
+        if (p == QStringLiteral("*.*")) {
+            p = QStringLiteral("*");
+        }
+    }
+    return toQString(name) + QStringLiteral(" (") + parts.join(u' ') + u')';
+}
+
 }  // namespace lv

@@ -31,4 +31,9 @@ QFont makeFont(std::string_view face, int height);
 // A text with '&' mnemonics as plain text: "&&" stays one '&', a single '&' goes.
 QString withoutMnemonic(std::string_view text);
 
+// A file chooser's filter: name "Alle Files" with pattern "*.*" becomes "Alle Files (*)".
+// "*.*" means every file, also one without a dot; several patterns are separated by ';'.
+// No pattern: no filter.
+QString fileFilter(std::string_view name, std::string_view pattern);
+
 }  // namespace lv

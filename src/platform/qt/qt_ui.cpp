@@ -48,23 +48,6 @@ void centre(QWidget* window, const QRect& over) {
     window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
-// "Alle Files" + "*.*" as a Qt filter. "*.*" means every file, also one without a dot;
-// several patterns are separated by ';'.
-QString fileFilter(std::string_view name, std::string_view pattern) {
-    if (pattern.empty()) {
-        return {};
-    }
-    QString patterns = toQString(pattern);
-    patterns.replace(u';', u' ');
-    QStringList parts = patterns.split(u' ', Qt::SkipEmptyParts);
-    for (QString& p : parts) {
-        if (p == QStringLiteral("*.*")) {
-            p = QStringLiteral("*");
-        }
-    }
-    return toQString(name) + QStringLiteral(" (") + parts.join(u' ') + u')';
-}
-
 }  // namespace
 
 QtUi::QtUi()
