@@ -137,8 +137,9 @@ struct BoardFiles {
     }
     bool close() {
         const bool ok = flush();
-        const bool closed = body.close() & index.close();
-        return ok && closed;
+        const bool bodyClosed = body.close();
+        const bool indexClosed = index.close();
+        return ok && bodyClosed && indexClosed;
     }
 };
 

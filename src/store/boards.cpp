@@ -98,6 +98,7 @@ bool deleteBoard(BoardTable& table, const std::string& messageDir, int index) {
     // Pending compaction files first, so that a recovery can never bring them back.
     store::removeFile(store::pendingIndexPath(messageDir, id));
     store::removeFile(store::pendingBodyPath(messageDir, id));
+    store::removeFile(indexFilePath(messageDir, id) + ".tmp");
     store::removeFile(indexFilePath(messageDir, id));
     store::removeFile(bodyFilePath(messageDir, id));
     table.boards.erase(table.boards.begin() + index);
