@@ -4,6 +4,12 @@
 // a Qt signal and may call processEvents() again from its handler (nested waits).
 //
 // A QApplication must exist before a QtUi is made and outlive it.
+//
+// The windows live in files of their own: main_window (window 1, its controls and the
+// key filter), dialog_window (dialogs from control tables), progress_window,
+// status_window, about_window, tooltip_window; key_translation turns Qt keys into
+// Events, toolbar_pictures draws the seven toolbar pictures, qt_convert holds the small
+// conversions (UTF-8, COLORREF, fonts, file filters).
 
 #include <QTimer>
 #include <deque>
