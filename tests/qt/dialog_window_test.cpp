@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -191,6 +192,27 @@ TEST_F(DialogTest, FileDroppedOnAFieldIsReportedNotPasted) {
     EXPECT_EQ(e.kind, DialogEventKind::Drop);
     EXPECT_EQ(e.text, "/tmp/bild.gif");
     EXPECT_EQ(ui.controlText(handle, ID_NAME), "");
+}
+
+TEST_F(DialogTest, EnterInADropDownEditCountsOnceAndPressesTheDefaultButton) {
+    window().activateWindow();
+    window().control(ID_DROP_EDIT)->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QCoreApplication::postEvent(
+        QApplication::focusWidget(),
+        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    ASSERT_TRUE(eventReady());
+    std::vector<DialogEvent> seen;
+    while (window().hasEvent()) {
+        seen.push_back(window().takeEvent());
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, DialogEventKind::Char);
+    EXPECT_EQ(seen[0].id, ID_DROP_EDIT);
+    EXPECT_EQ(seen[0].ch, '\r');
+    EXPECT_EQ(seen[1].kind, DialogEventKind::Button);
+    EXPECT_EQ(seen[1].id, ID_OK);
 }
 
 }  // namespace
