@@ -245,7 +245,9 @@ AppendSessionPtr openAppendSession(const std::string& messageDir);
 // <boardId>.inx, with bodyOffset = the body file's length before the append and
 // bodyLength = body.size() (whatever record.bodyLength said). False on a write error or
 // when the body file would outgrow 32-bit offsets; nothing of the message is then in the
-// index.
+// index. True means the message is in the session's buffers: should writing them fail
+// later, that board's buffered messages are dropped (never an index entry without its
+// body), the board takes no more messages, and flush/close report false.
 bool appendMessage(AppendSession& session, Board& board, const IndexRecord& record,
                    std::string_view body, ArrivalUpdate update = ArrivalUpdate::SetLastArrival);
 
