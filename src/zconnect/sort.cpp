@@ -1,6 +1,7 @@
 #include "zconnect/sort.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 #include "app/frame.h"
@@ -103,7 +104,7 @@ struct PendingFiling {
 };
 
 struct FilingBatch {
-    std::vector<IndexRecord> records;      // one per message, shared by its recipients
+    std::deque<IndexRecord> records;       // one per message, shared by its recipients (no moves)
     std::vector<std::string_view> bodies;  // the body bytes present in the buffer
     std::vector<PendingFiling> filings;
 
