@@ -23,9 +23,17 @@ bool openStore(StoreCliContext& ctx, OpenStore& store) {
            BoardListLoad::Damaged;
 }
 
-// A text from a header or a board name, for the terminal.
+// A text from a header or a board name, for the terminal: control bytes (a TAB or line
+// end would break the one-item-per-line form, an ESC could drive the terminal) become
+// blanks, the rest is converted from CP437.
 std::string shown(std::string_view oem) {
-    return oemToUtf8(oem);
+    std::string text(oem);
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = ' ';
+    }
+    return oemToUtf8(text);
 }
 
 bool parseNumber(std::string_view text, int& value) {

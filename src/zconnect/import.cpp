@@ -119,7 +119,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
     if (!packedByName) {
         packed = packedName(ctx, path, origin, workCopy);
         if (packed.empty()) {
-            logProtocol(ctx.dataPath, "Puffer konnte nicht umbenannt werden: " + path);
+            logSortProtocol(ctx, "Puffer konnte nicht umbenannt werden: " + path);
             result.status = ImportStatus::UnpackFailed;
             return result;
         }
@@ -139,9 +139,9 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
     result.status = ImportStatus::Sorted;
     if (status != 0 || names.empty()) {
         result.status = ImportStatus::UnpackFailed;
-        logProtocol(ctx.dataPath, "Entpacken fehlgeschlagen (Status " + std::to_string(status) +
-                                      ", " + std::to_string(names.size()) +
-                                      " Dateien), der Puffer bleibt erhalten: " + packed);
+        logSortProtocol(ctx, "Entpacken fehlgeschlagen (Status " + std::to_string(status) + ", " +
+                                 std::to_string(names.size()) +
+                                 " Dateien), der Puffer bleibt erhalten: " + packed);
     }
 
     const ShownBoard shown = rememberShownBoard(ctx);

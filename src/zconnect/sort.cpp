@@ -203,6 +203,10 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
 
 }  // namespace
 
+void logSortProtocol(const SortContext& ctx, std::string_view text) {
+    logProtocol(ctx.dataPath, blankControlBytes(text));
+}
+
 ShownBoard rememberShownBoard(const SortContext& ctx) {
     ShownBoard shown;
     if (ctx.currentBoard < 0 || ctx.currentBoard > ctx.boards.boardLast())
@@ -215,8 +219,7 @@ ShownBoard rememberShownBoard(const SortContext& ctx) {
 
 void finishSort(SortContext& ctx, const ShownBoard& shown) {
     if (!saveBoardList(ctx.boardListPath, ctx.boards)) {
-        logProtocol(ctx.dataPath,
-                    "Brettliste konnte nicht gespeichert werden: " + ctx.boardListPath);
+        logSortProtocol(ctx, "Brettliste konnte nicht gespeichert werden: " + ctx.boardListPath);
     }
     if (shown.known) {
         const auto index = boardIndexById(ctx.boards, shown.boardId);
@@ -268,11 +271,9 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
 
     if (result.status == SortStatus::Defective) {
         showMessage(ctx.ui, kDefectiveBufferText);
-        logProtocol(ctx.dataPath,
-                    std::string(kDefectiveBufferText) + ", er bleibt erhalten: " + path);
+        logSortProtocol(ctx, std::string(kDefectiveBufferText) + ", er bleibt erhalten: " + path);
     } else if (result.status == SortStatus::FileError) {
-        logProtocol(ctx.dataPath,
-                    "Dateifehler beim Sortieren, der Puffer bleibt erhalten: " + path);
+        logSortProtocol(ctx, "Dateifehler beim Sortieren, der Puffer bleibt erhalten: " + path);
     }
     if (!ctx.suppressBoardSave)
         finishSort(ctx, shown);

@@ -108,6 +108,10 @@ ShownBoard rememberShownBoard(const SortContext& ctx);
 // again, reloads its list when one was loaded, refreshes the view.
 void finishSort(SortContext& ctx, const ShownBoard& shown);
 
+// One line in the protocol file; names taken from buffers and archives may hold any
+// byte, so control bytes become blanks first.
+void logSortProtocol(const SortContext& ctx, std::string_view text);
+
 // Where a buffer came from: a file the user chose is never renamed (a copy is unpacked).
 enum class BufferOrigin { Received, ChosenByUser };
 

@@ -358,6 +358,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, Defective,
                                          DefectRow{"StrayLineEnd", "\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Sort, ProtocolLineKeepsItsShapeWhateverTheName) {
+    sortBuffer(ctx, writeBuffer("neue\nZeile", "EMP: /A\r\n\r\nxxxxxxxxxxx"));
+    const std::string log = protocol();
+    EXPECT_NE(log.find("neue Zeile"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1);
+}
+
 TEST_F(Sort, LengthBeyondTheEndFilesWhatIsThereAndStops) {
     addBoard("/A");
     const std::string path = writeBuffer("p", message({"EMP: /A", "MID: m1"}, "eins") +

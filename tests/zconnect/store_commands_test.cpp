@@ -117,6 +117,15 @@ TEST_F(Cli, DefectiveImportFailsAndKeepsTheFile) {
     EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
 }
 
+TEST_F(Cli, ControlBytesInHeadersReachNoTerminal) {
+    import(message({"EMP: /A", "ABS: x@y\x1b[2J", "MID: m1", "BET: a\tb\rc"}, "x"));
+    Capture listOut;
+    cli.out = listOut.file();
+    ASSERT_EQ(cliList(cli, "/A"), CLI_OK);
+    const std::string text = listOut.text();
+    EXPECT_NE(text.find("\tx@y [2J\ta b c\n"), std::string::npos) << text;
+}
+
 TEST_F(Cli, ImportOfAMissingFileFails) {
     EXPECT_EQ(cliImport(cli, dir.path() + "fehlt", false), CLI_FAILED);
     EXPECT_NE(err.text().find("nicht gefunden"), std::string::npos);
