@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(table.boards[BOARD_OUTGOING].name == OUTGOING_BOARD_NAME);
     for (const Board& board : table.boards) {
         check(board.countsStale);
-        check(board.boardId < table.nextBoardId || board.boardId == UINT32_MAX);
+        check(board.boardId < table.nextBoardId || board.boardId >= MAX_BOARD_ID ||
+              table.nextBoardId == MAX_BOARD_ID);
     }
     (void)boardIndexByName(table, "/A");
 

@@ -102,7 +102,10 @@ bool readBoardList(std::string_view bytes, std::uint32_t& nextBoardId, std::vect
 Board freshBoard(std::string_view name, BoardTable& table) {
     Board board;
     board.name = std::string(name);
-    board.boardId = table.nextBoardId++;
+    board.boardId = table.nextBoardId;
+    if (table.nextBoardId < MAX_BOARD_ID) {
+        ++table.nextBoardId;
+    }
     return board;
 }
 
@@ -120,7 +123,7 @@ bool ensureSpecialBoards(BoardTable& table) {
     }
     // An id handed out again would make two boards share their files.
     for (const Board& board : table.boards) {
-        if (board.boardId >= table.nextBoardId && board.boardId != UINT32_MAX) {
+        if (board.boardId >= table.nextBoardId && board.boardId < MAX_BOARD_ID) {
             table.nextBoardId = board.boardId + 1;
         }
     }

@@ -71,7 +71,7 @@ std::string blankControlBytes(std::string_view text) {
 
 std::optional<int> createBoard(BoardTable& table, std::string_view name, int holdDays,
                                PackedTimestamp today) {
-    if (table.boardLast() >= MAX_BOARDS - 1) {
+    if (table.boardLast() >= MAX_BOARDS - 1 || table.nextBoardId >= MAX_BOARD_ID) {
         return std::nullopt;
     }
     Board board;

@@ -29,6 +29,10 @@ inline constexpr std::string_view PRIVATE_BOARD_NAME = ">> eigenes privates Post
 inline constexpr std::string_view ARCHIVE_BOARD_NAME = ">> archivierte Nachrichten";
 inline constexpr std::string_view OUTGOING_BOARD_NAME = ">> ausgehende Nachrichten";
 
+// Board ids are written as signed 32-bit numbers; nextBoardId never passes this, so that
+// an id is never handed out twice. A larger id in a file is a damaged value.
+inline constexpr std::uint32_t MAX_BOARD_ID = 0x7FFFFFFF;
+
 // Hold time given to boards created by sorting unless the caller says otherwise.
 inline constexpr int DEFAULT_HOLD_DAYS = 14;
 
@@ -104,7 +108,7 @@ std::string blankControlBytes(std::string_view text);
 
 // Appends a board named `name` (control bytes blanked) with holdDays `holdDays`, comment
 // "erstellt am: " + formatDate(today), lastArrival 0, countsStale set, the next board id.
-// None when MAX_BOARDS boards exist.
+// None when MAX_BOARDS boards exist or the ids are used up (MAX_BOARD_ID).
 std::optional<int> createBoard(BoardTable& table, std::string_view name, int holdDays,
                                PackedTimestamp today);
 

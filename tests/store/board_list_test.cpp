@@ -246,5 +246,32 @@ TEST_F(BoardListFile, DamagedFilesKeepWhatWasReadAndABackup) {
     }
 }
 
+// Inputs the fuzzer found, replayed with its checks: the special boards exist, no id is
+// handed out twice, and the saved list loads again without a fault.
+TEST(BoardListGarbage, FuzzFindingsLoadSafely) {
+    const std::filesystem::path findings = std::string(LV_FIXTURES) + "/store/fuzz/board_list";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(findings)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        test::TempDir dir;
+        const std::string file = dir.path() + "lorb0.dat";
+        test::writeFile(file, test::readFile(entry.path().string()));
+        ScriptedUi ui;
+        BoardTable table;
+        loadBoardList(ui, file, table);
+        ASSERT_GE(table.boardLast(), BOARD_OUTGOING);
+        EXPECT_EQ(table.boards[BOARD_OUTGOING].name, OUTGOING_BOARD_NAME);
+        for (const Board& board : table.boards) {
+            EXPECT_TRUE(board.boardId < table.nextBoardId || board.boardId >= MAX_BOARD_ID)
+                << board.boardId;
+        }
+        ASSERT_TRUE(saveBoardList(file, table));
+        BoardTable again;
+        EXPECT_EQ(loadBoardList(ui, file, again).status, BoardListLoad::Loaded);
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+}
+
 }  // namespace
 }  // namespace lv
