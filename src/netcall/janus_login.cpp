@@ -72,9 +72,9 @@ LoginResult handshake(CallContext& ctx, Line& line, const std::function<void()>&
         return fail(ctx, LoginResult::NoNak);
     }
     print(ctx.ui, "21 bekommen");
-    const std::int64_t limit = deadlineIn(ctx, HANDSHAKE_LIMIT_MS);
+    int rounds = 0;
     do {
-        if (passed(ctx, limit)) {
+        if (++rounds > HANDSHAKE_ROUNDS_MAX) {
             return fail(ctx, LoginResult::NoAck);
         }
         sendText(line, HANDSHAKE_BYTES);

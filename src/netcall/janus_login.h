@@ -28,9 +28,9 @@ inline constexpr int PROMPT_MISSES_MAX = 6;
 inline constexpr int PACKING_WAIT_MS = 720'000;
 // Time one round of the NAK/ACK exchange gets.
 inline constexpr int HANDSHAKE_ROUND_MS = 10'000;
-// The whole NAK/ACK exchange after the first NAK: a box that keeps the line without
-// ever sending ACK does not hold the call longer than this.
-inline constexpr int HANDSHAKE_LIMIT_MS = 120'000;
+// Rounds of the NAK/ACK exchange after the first NAK: a box that keeps the line without
+// ever sending ACK holds the call no longer than this many rounds (2 minutes at most).
+inline constexpr int HANDSHAKE_ROUNDS_MAX = 12;
 // Of the text collected in one prompt wait, only this much of the tail is kept.
 inline constexpr std::size_t PROMPT_TEXT_LIMIT = 4096;
 

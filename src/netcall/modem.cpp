@@ -18,13 +18,18 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The modem's output as it comes; a line feed starts a new line in the window.
-void echo(Ui& ui, char c) {
-    if (c == LF) {
-        print(ui, "", true);
-    } else if (c != CR) {
-        print(ui, oemToUtf8(std::string_view(&c, 1)), false);
+// The modem's output as it comes, a line of the window per line of output (the CR LF
+// around a Hayes response makes no empty lines).
+void echo(Ui& ui, Modem& modem, char c) {
+    if (c == CR || c == LF) {
+        if (modem.echoLineOpen) {
+            print(ui, "", true);
+            modem.echoLineOpen = false;
+        }
+        return;
     }
+    print(ui, oemToUtf8(std::string_view(&c, 1)), false);
+    modem.echoLineOpen = true;
 }
 
 // A dial result that ends the attempt without a connection.
@@ -174,7 +179,7 @@ void readModemLine(CallContext& ctx, Modem& modem) {
     do {
         c = receiveChar(modem);
         if (!c.empty()) {
-            echo(ctx.ui, c[0]);
+            echo(ctx.ui, modem, c[0]);
             deadline = deadlineIn(ctx, MODEM_SILENCE_MS);
         } else {
             ctx.ui.processEvents();

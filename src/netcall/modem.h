@@ -37,6 +37,8 @@ struct Modem {
     int phoneIndex = 0;
     // Deadline of the current wait; shared with the login.
     std::int64_t callDeadline = 0;
+    // The echo of the modem's output has an unfinished line in the status window.
+    bool echoLineOpen = false;
 };
 
 // A modem that never ends a line is cut here, so its output cannot hold a read forever.

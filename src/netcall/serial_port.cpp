@@ -78,7 +78,9 @@ bool SerialPort::open(long baud, bool rtsCts) {
     if (rtsCts) {
         t.c_cflag |= CRTSCTS;
     }
-    t.c_cc[VMIN] = 0;
+    // VMIN 1 with O_NONBLOCK: an empty queue reads as EAGAIN, so that a read of 0 bytes
+    // only ever means the line is gone.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     speed_t speed = speedFor(baud);
     cfsetispeed(&t, speed);

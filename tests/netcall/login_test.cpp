@@ -1,0 +1,344 @@
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "netcall/janus_login.h"
+#include "netcall/status_window.h"
+#include "platform/scripted/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+namespace {
+
+const std::string NAK(1, CHAR_NAK);
+const std::string ACK(1, CHAR_ACK);
+const std::string HS = "\x01\x01\x01\x01\x04";
+const char* const PASSWORD = "geheim";
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+// A box on a script: each step waits until the point has sent `awaited` (after what the
+// previous step saw), then the box sends `reply`, and hangs up when asked. A step marked
+// `forever` answers every further `awaited` the same way.
+struct Step {
+    std::string awaited;
+    std::string reply;
+    bool hangUp = false;
+    bool forever = false;
+};
+
+class ScriptedBox final : public Line {
+  public:
+    ScriptedBox(std::string greeting, std::vector<Step> steps)
+        : toPoint_(std::move(greeting)), steps_(steps.begin(), steps.end()) {}
+
+    const std::string& sent() const { return sent_; }
+
+    bool write(std::string_view bytes) override {
+        if (!up_) {
+            return false;
+        }
+        sent_ += bytes;
+        while (!steps_.empty()) {
+            const Step& step = steps_.front();
+            std::size_t found = sent_.find(step.awaited, seen_);
+            if (found == std::string::npos) {
+                break;
+            }
+            seen_ = found + step.awaited.size();
+            toPoint_ += step.reply;
+            up_ = !step.hangUp;
+            if (step.forever) {
+                break;
+            }
+            steps_.pop_front();
+        }
+        return true;
+    }
+    int read(char* buffer, int max) override {
+        if (toPoint_.empty()) {
+            return up_ ? 0 : -1;
+        }
+        int n = std::min<int>(max, static_cast<int>(toPoint_.size()));
+        toPoint_.copy(buffer, static_cast<std::size_t>(n));
+        toPoint_.erase(0, static_cast<std::size_t>(n));
+        return n;
+    }
+    bool carrier() override { return up_; }
+
+  private:
+    std::string toPoint_;
+    std::deque<Step> steps_;
+    std::string sent_;
+    std::size_t seen_ = 0;
+    bool up_ = true;
+};
+
+struct LoginRow {
+    const char* name;
+    int loginFormat;
+    int exchangeChoice;
+    int loginFlags;
+    std::string greeting;
+    std::vector<Step> steps;
+    LoginResult result;
+    std::string sent;  // everything the point sent, byte for byte
+};
+
+const std::vector<Step> PASSWORD_TO_ACK = {{"POINT\r", "Passwort: "}, {"geheim\r", NAK}, {HS, ACK}};
+
+std::vector<Step> janusSteps(std::string userAnswer) {
+    std::vector<Step> steps = {{std::move(userAnswer), "\r\nSystemname: "}};
+    steps.insert(steps.end(), PASSWORD_TO_ACK.begin(), PASSWORD_TO_ACK.end());
+    return steps;
+}
+
+const std::string JANUS_SENT = "JANUS\rPOINT\rgeheim\r" + HS;
+
+const LoginRow LOGIN_ROWS[] = {
+    {"Janus", LOGIN_FORMAT_JANUS, 0, 0, "Willkommen\r\nUsername: ", janusSteps("JANUS\r"),
+     LoginResult::Transferred, JANUS_SENT},
+    {"MixedCaseLoginPrompt", LOGIN_FORMAT_JANUS, 0, 0, "login: ", janusSteps("JANUS\r"),
+     LoginResult::Transferred, JANUS_SENT},
+    {"Janus2All", LOGIN_FORMAT_JANUS2, 0, 0, "Username: ", janusSteps("JANUS2\r"),
+     LoginResult::Transferred, "JANUS2\rPOINT\rgeheim\r" + HS},
+    {"Janus2Boards", LOGIN_FORMAT_JANUS2, 1, 0, "Username: ", janusSteps("JANUS2N\r"),
+     LoginResult::Transferred, "JANUS2N\rPOINT\rgeheim\r" + HS},
+    {"Janus2PersonalMail", LOGIN_FORMAT_JANUS2, 2, 0, "Username: ", janusSteps("JANUS2P\r"),
+     LoginResult::Transferred, "JANUS2P\rPOINT\rgeheim\r" + HS},
+    {"EnglishPasswordPrompt",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "}, {"POINT\r", "Password: "}, {"geheim\r", NAK}, {HS, ACK}},
+     LoginResult::Transferred,
+     JANUS_SENT},
+    {"GreetingSkipped", LOGIN_FORMAT_JANUS, 0,
+     LOGIN_FLAG_SKIP_FRONTDOOR | LOGIN_FLAG_SKIP_LOGIN_TEXT, "Username: ", janusSteps("JANUS\r"),
+     LoginResult::Transferred, "\x1b\x1b\x18" + JANUS_SENT},
+    {"SystemNameAnsweredOnce",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "},
+      {"POINT\r", "\r\nSystemname: "},
+      {"\r", "Passwort: "},
+      {"geheim\r", NAK},
+      {HS, ACK}},
+     LoginResult::Transferred,
+     "JANUS\rPOINT\r\rgeheim\r" + HS},
+    {"UserAndPasswordInOneWait",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: Password: ",
+     {{"JANUS\r", "Password: "}, {"geheim\r", NAK}, {HS, ACK}},
+     LoginResult::Transferred,
+     "JANUS\rgeheim\r" + HS},
+    {"NakTwiceThenAck",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "},
+      {"POINT\r", "Passwort: "},
+      {"geheim\r", NAK},
+      {HS, NAK},
+      {HS, ACK}},
+     LoginResult::Transferred,
+     JANUS_SENT + HS},
+    {"AckBeforeNak",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "}, {"POINT\r", "Passwort: "}, {"geheim\r", ACK}},
+     LoginResult::NoNak,
+     "JANUS\rPOINT\rgeheim\r"},
+    {"NoNakWithinThePackingWait",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "}, {"POINT\r", "Passwort: "}},
+     LoginResult::NoNak,
+     "JANUS\rPOINT\rgeheim\r"},
+    {"NakForever",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "},
+      {"POINT\r", "Passwort: "},
+      {"geheim\r", NAK},
+      {HS, NAK, false, true}},
+     LoginResult::NoAck,
+     "JANUS\rPOINT\rgeheim\r" + repeated(HS, HANDSHAKE_ROUNDS_MAX)},
+    {"SilentBox",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "",
+     {},
+     LoginResult::NoPassword,
+     std::string(PROMPT_MISSES_MAX + 1, '\r')},
+    {"MissCounterStartsAgainAfterAPrompt",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "",
+     {{std::string(PROMPT_MISSES_MAX, '\r'), "Username: "}},
+     LoginResult::NoPassword,
+     std::string(PROMPT_MISSES_MAX, '\r') + "JANUS\r" + std::string(PROMPT_MISSES_MAX + 1, '\r')},
+    {"CarrierLostBeforePassword",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "", true}},
+     LoginResult::NoPassword,
+     "JANUS\r"},
+    {"CarrierLostDuringHandshake",
+     LOGIN_FORMAT_JANUS,
+     0,
+     0,
+     "Username: ",
+     {{"JANUS\r", "Systemname: "}, {"POINT\r", "Passwort: "}, {"geheim\r", NAK}, {HS, "", true}},
+     LoginResult::Transferred,
+     JANUS_SENT},
+};
+
+void PrintTo(const LoginRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class LoginTable : public ::testing::TestWithParam<LoginRow> {};
+
+TEST_P(LoginTable, TranscriptAndOutcome) {
+    const LoginRow& row = GetParam();
+    ScriptedUi ui;
+    VirtualClock clock;
+    CallState call;
+    test::TempDir dir;
+    CallContext ctx{ui, clock, call, dir.path()};
+    openStatusWindow(ui);
+    ScriptedBox box(row.greeting, row.steps);
+    LoginSettings settings;
+    settings.loginFormat = row.loginFormat;
+    settings.exchangeChoice = row.exchangeChoice;
+    settings.loginFlags = row.loginFlags;
+    settings.pointName = "POINT";
+    settings.boxPassword = PASSWORD;
+    int transfers = 0;
+
+    LoginResult result = runJanusLogin(ctx, box, settings, [&] { ++transfers; });
+
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(box.sent(), row.sent);
+    const bool ok = row.result == LoginResult::Transferred;
+    EXPECT_EQ(transfers, ok ? 1 : 0);
+    EXPECT_EQ(call.callError, !ok);
+    const std::string log = test::readFile(dir.path() + "lvlog.txt");
+    if (ok) {
+        EXPECT_EQ(log, "");
+    } else {
+        EXPECT_EQ(call.callErrorText, LOGIN_FAILED_TEXT);
+        EXPECT_NE(log.find(" Login fehlgeschlagen\r\n"), std::string::npos);
+    }
+    // The password goes to the box and nowhere else.
+    EXPECT_EQ(log.find(PASSWORD), std::string::npos);
+    for (const std::string& line : ui.statusLines()) {
+        EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoginTable, ::testing::ValuesIn(LOGIN_ROWS),
+                         [](const ::testing::TestParamInfo<LoginRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct LoginFixture : ::testing::Test {
+    ScriptedUi ui;
+    VirtualClock clock;
+    CallState call;
+    test::TempDir dir;
+    CallContext ctx{ui, clock, call, dir.path()};
+    LoginSettings settings;
+
+    void SetUp() override {
+        openStatusWindow(ui);
+        settings.pointName = "POINT";
+        settings.boxPassword = PASSWORD;
+    }
+};
+
+TEST_F(LoginFixture, StatusLinesOfASuccessfulLogin) {
+    ScriptedBox box("Username: ", janusSteps("JANUS\r"));
+    runJanusLogin(ctx, box, settings, [] {});
+    EXPECT_EQ(ui.statusLines(),
+              (std::vector<std::string>{"Sende Janus", "Sende Boxnamen", "Sende Paßwort",
+                                        "Warte auf das Ende des Packens", "21 bekommen",
+                                        "Alles klar..."}));
+}
+
+TEST_F(LoginFixture, RepeatedSystemNamePromptIsOnlyShown) {
+    ScriptedBox box("Username: ", {{"JANUS\r", "Systemname: "},
+                                   {"POINT\r", "Systemname: "},
+                                   {"\r", "Passwort: "},
+                                   {"geheim\r", NAK},
+                                   {HS, ACK}});
+    runJanusLogin(ctx, box, settings, [] {});
+    int shown = 0;
+    for (const std::string& line : ui.statusLines()) {
+        shown += line == "Sende Boxnamen";
+    }
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(LoginFixture, PackingWaitLastsTwelveMinutes) {
+    ScriptedBox box("Username: ", {{"JANUS\r", "Systemname: "}, {"POINT\r", "Passwort: "}});
+    const std::int64_t start = clock.nowMs();
+    EXPECT_EQ(runJanusLogin(ctx, box, settings, [] {}), LoginResult::NoNak);
+    EXPECT_GE(clock.nowMs() - start, PACKING_WAIT_MS);
+    EXPECT_LT(clock.nowMs() - start, PACKING_WAIT_MS + 60'000);
+}
+
+TEST_F(LoginFixture, HandshakeEndsAfterItsRounds) {
+    // A box that never answers the handshake bytes: every round waits out its time.
+    ScriptedBox box("Username: ", {{"JANUS\r", "Systemname: "},
+                                   {"POINT\r", "Passwort: "},
+                                   {"geheim\r", NAK},
+                                   {HS, "", false, true}});
+    const std::int64_t start = clock.nowMs();
+    EXPECT_EQ(runJanusLogin(ctx, box, settings, [] {}), LoginResult::NoAck);
+    const std::int64_t spent = clock.nowMs() - start;
+    EXPECT_GE(spent, HANDSHAKE_ROUNDS_MAX * HANDSHAKE_ROUND_MS);
+    EXPECT_LT(spent, (HANDSHAKE_ROUNDS_MAX + 1) * HANDSHAKE_ROUND_MS + 10'000);
+    EXPECT_EQ(box.sent(), "JANUS\rPOINT\rgeheim\r" + repeated(HS, HANDSHAKE_ROUNDS_MAX));
+}
+
+TEST_F(LoginFixture, PromptInsideTheTextIsFound) {
+    ScriptedBox box("\x1b[2J*** Box ***\r\nBitte USERNAME: ", {});
+    EXPECT_EQ(waitForPrompt(ctx, box), PROMPT_USERNAME);
+}
+
+TEST_F(LoginFixture, FloodWithoutPromptEndsAtTheDeadline) {
+    std::string noise(200'000, 'x');
+    ScriptedBox box(noise, {});
+    const std::int64_t start = clock.nowMs();
+    EXPECT_EQ(waitForPrompt(ctx, box), PROMPT_NONE);
+    EXPECT_GE(clock.nowMs() - start, PROMPT_WAIT_MS);
+}
+
+}  // namespace
+}  // namespace lv
