@@ -106,6 +106,8 @@ struct Settings {
     std::uint32_t colourQuote2 = DEFAULT_COLOUR_QUOTE2;
     std::uint32_t colourQuote1 = DEFAULT_COLOUR_QUOTE1;
     std::string fontName;  // empty = the fixed-pitch system font
+
+    bool operator==(const Settings&) const = default;
 };
 
 // lori<n>.dat, lines 1..40 (lines 19 and 27 are reserved values held in SettingsFiles).
@@ -152,6 +154,8 @@ struct PointData {
     PackedTimestamp referenceDate = 0;
     int loginFormat = 0;  // byte: 0 Janus, 1 Janus2
     std::string ownIsdnNumber;
+
+    bool operator==(const PointData&) const = default;
 };
 
 // The Maps service names and subjects an earlier file without them gets.

@@ -14,6 +14,8 @@ struct WindowState {
     int windowWidth = 640;
     int windowHeight = 400;
     bool windowMaximized = false;
+
+    bool operator==(const WindowState&) const = default;
 };
 
 // Reads lorivane.env; values the file does not hold (missing file, short or damaged
