@@ -1,31 +1,111 @@
 // lorivane-cli: the store and the net call without a window, for scripts and cron.
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/sort_settings.h"
+#include "cli/cli_app.h"
+#include "cli/store_commands.h"
+#include "platform/console/console_ui.h"
 
 namespace {
 
-void usage() {
-    std::puts(
-        "Aufruf: lorivane-cli [--data DIR] [--box N] BEFEHL ...\n"
+void usage(std::FILE* out) {
+    std::fputs(
+        "Aufruf: lorivane-cli [--data DIR] [--box N] BEFEHL [ARGUMENTE]\n"
+        "  --data DIR   Datenverzeichnis (sonst $LORIVANE_DATA oder ~/.local/share/lorivane/)\n"
+        "  --box N      Serverbox 0..9 (sonst die zuletzt aktive)\n"
         "  --help       diese Hilfe\n"
-        "  --version    Versionsnummer");
+        "  --version    Versionsnummer\n"
+        "Befehle:\n"
+        "  info                Datenverzeichnis und aktive Box zeigen\n"
+        "  boards              Bretter: Nummer, Name, Nachrichten, neue, Haltezeit, letzte\n"
+        "  list BRETT          Nachrichten eines Bretts (Nummer oder genauer Name)\n"
+        "  show BRETT N        Kopf und Text der Nachricht N\n"
+        "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n",
+        out);
+}
+
+int info(lv::App& app) {
+    std::printf("Datenverzeichnis: %s\n", app.dataPath.c_str());
+    std::printf("Box: %d %s\n", app.settings.activeBox, app.settings.point.boxName.c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    lv::CliOptions options;
+    std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            usage();
+        std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (a == "--version") {
             std::puts("lorivane-cli " LORIVANE_VERSION_TEXT);
             return 0;
         }
+        if ((a == "--data" || a == "--box") && i + 1 >= argc) {
+            std::fprintf(stderr, "lorivane-cli: %s braucht einen Wert\n", argv[i]);
+            return 2;
+        }
+        if (a == "--data") {
+            options.dataDir = argv[++i];
+        } else if (a == "--box") {
+            char* end = nullptr;
+            long n = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || n < 0 || n > 9) {
+                std::fprintf(stderr, "lorivane-cli: --box erwartet 0..9\n");
+                return 2;
+            }
+            options.box = static_cast<int>(n);
+        } else {
+            words.emplace_back(a);
+        }
     }
-    usage();
-    return 2;
+    if (words.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    lv::ConsoleUi ui;
+    lv::SteadyClock clock;
+    lv::App app(ui, clock);
+    const std::string& command = words[0];
+    if (command == "info") {
+        return lv::openCliApp(app, options, false) ? info(app) : 1;
+    }
+    bool known = command == "boards" || (command == "list" && words.size() == 2) ||
+                 (command == "show" && words.size() == 3) ||
+                 (command == "import" &&
+                  (words.size() == 2 || (words.size() == 3 && words[2] == "--delete")));
+    if (!known) {
+        std::fprintf(stderr, "lorivane-cli: unbekannter Befehl oder falsche Argumente: %s\n",
+                     command.c_str());
+        usage(stderr);
+        return 2;
+    }
+    // Only import changes the store; reading needs no lock.
+    if (!lv::openCliApp(app, options, command == "import")) {
+        return 1;
+    }
+    lv::StoreCliContext ctx(ui, clock);
+    ctx.dataPath = app.dataPath;
+    ctx.boxNumber = app.settings.activeBox;
+    ctx.referenceDate = app.settings.point.referenceDate;
+    ctx.settings = lv::sortSettingsFor(app);
+    if (command == "boards") {
+        return lv::cliBoards(ctx);
+    }
+    if (command == "list") {
+        return lv::cliList(ctx, words[1]);
+    }
+    if (command == "show") {
+        return lv::cliShow(ctx, words[1], words[2]);
+    }
+    return lv::cliImport(ctx, words[1], words.size() == 3);
 }

@@ -130,4 +130,24 @@ std::string upperCase(std::string_view bytes) {
     return out;
 }
 
+std::string upperCaseUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 'a' && c <= 'z') {
+            out += static_cast<char>(c - 0x20);
+        } else if (c == 0xC3 && i + 1 < utf8.size()) {
+            // U+00C0..U+00FF are C3 80..C3 BF; U+00E0..U+00FE are C3 A0..C3 BE.
+            unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
+            out += static_cast<char>(c);
+            out += static_cast<char>(next >= 0xA0 && next <= 0xBE ? next - 0x20 : next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace lv

@@ -23,5 +23,7 @@ std::string localTextToUtf8(std::string_view bytes);
 // The comparison rule of the system: a-z and 0xE0..0xFE lose bit 0x20, on raw bytes.
 char upperCaseChar(char c);
 std::string upperCase(std::string_view bytes);
+// The same rule on UTF-8 text: a-z and U+00E0..U+00FE lose 0x20 in their code point.
+std::string upperCaseUtf8(std::string_view utf8);
 
 }  // namespace lv

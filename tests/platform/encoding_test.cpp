@@ -33,6 +33,7 @@ TEST(Encoding, LocalTextFallsBackToCp1252) {
 TEST(Encoding, UpperCaseRule) {
     EXPECT_EQ(upperCase("abz{"), "ABZ{");
     EXPECT_EQ(upperCase("\xe4\xfe\xff\xdf"), "\xc4\xde\xff\xdf");
+    EXPECT_EQ(upperCaseUtf8("grüße ÿ÷"), "GRÜßE ÿ×");
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The state of one running program, gathered in one place. Operations receive it by
+// reference; a test makes a fresh App on a temporary data directory.
+
+#include <string>
+
+#include "app/instance_lock.h"
+#include "platform/clock.h"
+#include "platform/ui.h"
+#include "settings/settings.h"
+#include "store/boards.h"
+#include "store/messages.h"
+
+namespace lv {
+
+enum class ViewLevel { BoardList = 0, MessageList = 1, Message = 2 };
+
+// File and directory names of the active server box (all below the data directory).
+struct BoxFiles {
+    std::string pointData;       // lori<n>.dat
+    std::string boardList;       // lorb<n>.dat
+    std::string messageDir;      // msgs<n>/
+    std::string resumeDir;       // resume<n>/
+    std::string outgoingBuffer;  // lora<n>.puf
+    std::string mapsList;        // maps<n>.lst
+};
+
+struct App {
+    App(Ui& ui, Clock& clock) : ui(ui), clock(clock) {}
+
+    Ui& ui;
+    Clock& clock;
+    // Unattended: a box name on the command line, or lorivane-cli. No box may block.
+    bool batch = false;
+
+    std::string dataPath;     // ends with '/'
+    std::string templateDir;  // dataPath + "dat/"
+    std::string commandLine;  // the box to call, upper-cased; empty = interactive
+    std::string versionText = LORIVANE_VERSION_TEXT;
+    int defaultHoldDays = 14;
+
+    SettingsFiles settings;
+    BoxFiles box;
+
+    // The store of the active box.
+    BoardTable boards;
+    MessageList messageList;
+
+    // Browser position.
+    ViewLevel viewLevel = ViewLevel::BoardList;
+    int currentBoard = 0;
+    int currentMessage = 0;
+    std::string locationTitle = "Hauptmenü";
+
+    // Frame state.
+    bool starting = true;
+    bool quitRequested = false;
+    bool passwordOk = true;
+    std::string manualViewer;  // the program that shows the manual
+    std::string editor;        // the text editor actually used
+    std::string tooltipText;   // the text of the shown tooltip, empty = hidden
+    InstanceLock lock;
+};
+
+}  // namespace lv

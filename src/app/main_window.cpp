@@ -1,0 +1,47 @@
+#include "app/main_window.h"
+
+#include "view/main_layout.h"
+
+namespace lv {
+
+namespace {
+constexpr int DISPLAY_FONT_HEIGHT = 19;
+}
+
+void layoutMainWindow(App& app) {
+    WindowGeometry g = app.ui.mainWindowGeometry();
+    for (const MainControl& c :
+         mainWindowControls(g.width, g.height, g.captionHeight, DISPLAY_FONT_HEIGHT,
+                            app.settings.settings.boardTreeView)) {
+        app.ui.setMainControl(c);
+    }
+    app.ui.setLocationText(app.locationTitle);
+}
+
+void windowResized(App& app) {
+    layoutMainWindow(app);
+    if (app.starting) {
+        return;
+    }
+    WindowGeometry g = app.ui.mainWindowGeometry();
+    WindowState& w = app.settings.window;
+    w.windowMaximized = g.maximized;
+    if (g.maximized) {
+        w.windowX = 0;
+        w.windowY = 0;
+        w.windowWidth = g.clientWidth;
+    } else {
+        w.windowWidth = g.clientWidth + 8;
+    }
+    w.windowHeight = g.clientHeight + 48;
+}
+
+void windowMoved(App& app, int x, int y) {
+    if (app.starting || app.settings.window.windowMaximized) {
+        return;
+    }
+    app.settings.window.windowX = x;
+    app.settings.window.windowY = y;
+}
+
+}  // namespace lv

@@ -1,0 +1,243 @@
+#include "app/program.h"
+
+#include <fstream>
+
+#include "app/box.h"
+#include "app/dispatch.h"
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/menu.h"
+#include "app/password_dialog.h"
+#include "app/services.h"
+#include "platform/encoding.h"
+#include "store/timestamp.h"
+
+namespace lv {
+
+const char* const DEFAULT_RECEIPT_TEMPLATE =
+    "Ihre Nachricht an: $EMP\r\n"
+    "mit der Message-ID <$MID>\r\n"
+    "und dem Betreff \"$BET\"\r\n"
+    "ist am $WOC, den $DAT angekommen\r\n"
+    "\r\n"
+    "Hinweis: Dies ist keine Bestaetigung, ob oder wann die Nachricht\r\n"
+    "gelesen wurde.\r\n";
+
+namespace {
+
+constexpr int SPLASH_MS = 1000;
+constexpr int TIMER_PERIOD_MS = 1000;
+constexpr int DISPLAY_FONT_HEIGHT = 19;
+
+constexpr const char* DATA_SUBDIRECTORIES[] = {"werbung", "kopien", "kopien/rein", "kopien/raus",
+                                               "temp",    "temp2",  "janus2"};
+
+// The program part of an open command: the quoted text when it begins with a quote,
+// else the text before the first blank.
+std::string programPart(const std::string& command) {
+    std::string p;
+    if (!command.empty() && command[0] == '"') {
+        size_t end = command.find('"', 1);
+        p = command.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    } else {
+        p = command.substr(0, command.find(' '));
+    }
+    size_t a = p.find_first_not_of(' ');
+    size_t b = p.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : p.substr(a, b - a + 1);
+}
+
+void findManualViewer(App& app) {
+    std::string type = queryClassesRoot(".rtf");
+    std::string command =
+        type.empty() ? std::string() : queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND");
+    app.manualViewer =
+        command.empty() ? std::string("xdg-open") : shortPathOf(programPart(command));
+    app.editor = app.settings.settings.editorProgram.empty() ? std::string("xdg-open")
+                                                             : app.settings.settings.editorProgram;
+}
+
+void openMainWindow(App& app) {
+    const WindowState& w = app.settings.window;
+    WindowGeometry g;
+    if (w.windowMaximized) {
+        g = {0, 20, 640, 400, 640, 400, 0, true};
+    } else {
+        g = {w.windowX,      w.windowY, w.windowWidth, w.windowHeight, w.windowWidth,
+             w.windowHeight, 0,         false};
+    }
+    app.ui.openMainWindow(g);
+}
+
+void writeDefaultReceiptTemplate(const App& app) {
+    std::string path = app.templateDir + "empb.txt";
+    if (fileExistsLong(path)) {
+        return;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << DEFAULT_RECEIPT_TEMPLATE;
+}
+
+void chooseActiveBox(App& app) {
+    if (!app.commandLine.empty()) {
+        app.settings.activeBox = findBoxByName(app.dataPath, app.commandLine);
+    } else {
+        app.settings.activeBox = readActiveBox(app.dataPath);
+    }
+}
+
+void greyUnavailableMenuEntries(App& app) {
+    for (const MenuItem& item : buildMenuItems()) {
+        if (!item.title && !item.text.empty()) {
+            app.ui.setMenuEnabled(item.id, commandAvailable(app, item.id));
+        }
+    }
+}
+
+// Once a second: the help text of the picture button under the pointer.
+void tooltipCheck(App& app) {
+    static constexpr const char* TEXTS[] = {
+        "Netzanruf",    "Serverbox wählen",    "Puffer manuell sortieren",  "eine Ebene zurück",
+        "ausschneiden", "Nachricht schreiben", "Ansicht wechseln Baum/Kopf"};
+    PointerState p = app.ui.pointer();
+    if (p.buttonDown) {
+        return;
+    }
+    std::string text;
+    if (p.controlId >= CTRL_TOOLBAR_FIRST && p.controlId <= CTRL_TOOLBAR_LAST) {
+        text = TEXTS[p.controlId - CTRL_TOOLBAR_FIRST];
+    }
+    if (text.empty()) {
+        if (!app.tooltipText.empty()) {
+            app.ui.hideTooltip();
+            app.tooltipText.clear();
+        }
+        return;
+    }
+    if (text != app.tooltipText) {
+        if (!app.tooltipText.empty()) {
+            app.ui.hideTooltip();
+        }
+        int width = app.ui.textWidth(text, "arial", 14) + 20;
+        app.ui.showTooltip(text, p.x, p.y + 10, width, 20);
+        app.tooltipText = text;
+    }
+}
+
+}  // namespace
+
+StartResult startUp(App& app, const ProgramOptions& options) {
+    app.commandLine = upperCaseUtf8(options.boxName);
+    app.batch = !app.commandLine.empty();
+    app.settings.activeBox = 0;
+
+    app.dataPath = resolveDataPath(options.dataDir);
+    if (!ensureDirectory(app.ui, app.dataPath)) {
+        return StartResult::Refused;
+    }
+    if (!app.lock.acquire(app.dataPath)) {
+        app.ui.messageBox("Lorivane arbeitet schon mit dem Datenverzeichnis " + app.dataPath,
+                          "Fehler", Icon::Error);
+        return StartResult::Refused;
+    }
+    app.templateDir = app.dataPath + "dat/";
+    ensureDirectory(app.ui, app.templateDir);
+    writeDefaultReceiptTemplate(app);
+
+    app.ui.openAbout(true, aboutInfo(app));
+    std::int64_t splashEnd = app.clock.nowMs() + SPLASH_MS;
+    while (app.clock.nowMs() < splashEnd) {
+        app.ui.processEvents();
+        app.clock.idle(50);
+    }
+
+    for (const char* sub : DATA_SUBDIRECTORIES) {
+        std::string dir = app.dataPath + sub;
+        ensureDirectory(app.ui, dir);
+    }
+
+    loadWindowState(app.settings.window, app.dataPath);
+    openMainWindow(app);
+
+    chooseActiveBox(app);
+    activateBox(app, app.settings.activeBox);
+
+    const std::string& face = app.settings.settings.fontName;
+    app.ui.setListFont(face.empty() ? "system" : face, DISPLAY_FONT_HEIGHT);
+    app.ui.setMenu(buildMenuItems());
+    loadBoards(app);
+
+    app.ui.closeAbout();
+
+    layoutMainWindow(app);
+    app.ui.setBackground(app.settings.settings.colourBackground,
+                         app.settings.settings.backgroundPicture);
+    greyUnavailableMenuEntries(app);
+    findManualViewer(app);
+
+    // Unattended runs do not ask: nothing could answer, and a call shows no messages.
+    app.passwordOk = app.batch || !hasProgramPassword(app.settings.settings) ||
+                     askProgramPassword(app, "Paßwort eingeben");
+    app.ui.hideTooltip();
+    app.ui.focusList();
+    app.starting = false;
+    return app.passwordOk && !app.batch ? StartResult::Interactive : StartResult::ShutDownOnly;
+}
+
+void handleEvent(App& app, const Event& event) {
+    if (event.kind == EventKind::Timer) {
+        tooltipCheck(app);
+        return;
+    }
+    dispatch(app, event);
+}
+
+void eventLoop(App& app) {
+    app.ui.setEventHandler([&app](const Event& e) { handleEvent(app, e); });
+    app.ui.startTimer(TIMER_PERIOD_MS);
+    app.ui.acceptDrops(false);
+    while (!app.quitRequested) {
+        if (!app.ui.waitForEvent()) {
+            break;
+        }
+        if (app.quitRequested &&
+            (app.settings.settings.generalFlags & GENERAL_QUIT_QUESTION) != 0 &&
+            !app.ui.askYesNo("Wirklich beenden?", "Lorivane verlassen...", Icon::Question)) {
+            app.quitRequested = false;
+        }
+    }
+    app.ui.setEventHandler(nullptr);
+}
+
+void shutDown(App& app, bool full) {
+    if (full) {
+        app.ui.acceptDrops(false);
+        app.ui.hideTooltip();
+        app.ui.stopTimer();
+        if ((app.settings.settings.generalFlags & GENERAL_REFERENCE_AT_END) != 0) {
+            app.settings.point.referenceDate = timestampNow();
+        }
+    }
+    releaseMessageList(app.messageList);
+    if (!saveBoardList(app.box.boardList, app.boards)) {
+        logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");
+    }
+    if (!saveSettings(app.settings, app.dataPath)) {
+        logProtocol(app.dataPath, "Einstellungen konnten nicht gespeichert werden");
+    }
+    saveWindowState(app.settings, app.dataPath);
+}
+
+int runProgram(App& app, const ProgramOptions& options) {
+    StartResult r = startUp(app, options);
+    if (r == StartResult::Refused) {
+        return 1;
+    }
+    if (r == StartResult::Interactive) {
+        eventLoop(app);
+    }
+    shutDown(app, r == StartResult::Interactive);
+    return 0;
+}
+
+}  // namespace lv

@@ -1,0 +1,28 @@
+#include "cli/cli_app.h"
+
+#include <cstdio>
+
+#include "app/box.h"
+#include "app/options.h"
+#include "app/services.h"
+
+namespace lv {
+
+bool openCliApp(App& app, const CliOptions& options, bool exclusive) {
+    app.batch = true;
+    app.dataPath = resolveDataPath(options.dataDir);
+    app.templateDir = app.dataPath + "dat/";
+    if (!ensureDirectory(app.ui, app.dataPath)) {
+        return false;
+    }
+    if (exclusive && !app.lock.acquire(app.dataPath)) {
+        std::fprintf(stderr, "lorivane-cli: Lorivane arbeitet schon mit dem Datenverzeichnis %s\n",
+                     app.dataPath.c_str());
+        return false;
+    }
+    int box = options.box >= 0 && options.box <= 9 ? options.box : readActiveBox(app.dataPath);
+    activateBox(app, box);
+    return true;
+}
+
+}  // namespace lv

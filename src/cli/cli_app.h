@@ -1,0 +1,21 @@
+#pragma once
+// Opening a data directory for lorivane-cli: the same App as the window program, with a
+// console Ui, so every command runs over the same code.
+
+#include <string>
+
+#include "app/app.h"
+
+namespace lv {
+
+struct CliOptions {
+    std::string dataDir;  // empty = the default data directory
+    int box = -1;         // -1 = the active box stored in lorivane.lpo
+};
+
+// Resolves the data directory, makes the box active and loads its settings. With
+// `exclusive`, takes the data directory's lock first and fails (with a notice on stderr)
+// when another program works on it.
+bool openCliApp(App& app, const CliOptions& options, bool exclusive);
+
+}  // namespace lv
