@@ -101,9 +101,8 @@ bool hashEarlierProgramPassword(Settings& settings) {
     return setProgramPassword(settings, settings.programPassword);
 }
 
-std::string programPasswordFromFile(std::string_view obscured) {
-    std::string stored = obscurePassword(obscured);
-    return isPasswordHash(stored) ? stored : localTextToUtf8(stored);
+std::string programPasswordFromFile(std::string_view stored) {
+    return isPasswordHash(stored) ? std::string(stored) : localTextToUtf8(obscurePassword(stored));
 }
 
 bool sealBoxPassword(const std::string& dataPath, std::string_view password, std::string& line) {

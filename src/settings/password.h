@@ -15,9 +15,10 @@ struct Settings;
 inline constexpr unsigned PASSWORD_OBSCURE_MULTIPLIER = 7;
 std::string obscurePassword(std::string_view text);
 
-// A stored program password is a hash when it begins with this prefix. Earlier
-// versions kept the password itself, always upper-cased, so it can never begin with
-// these lower-case letters.
+// A stored program password is a hash when it begins with this prefix. glori.dat
+// holds the hash as it is; the L characters of an earlier version hold the password
+// obscured, and those can never begin with this prefix: the second character would
+// have to come from a lower-case 'o', and earlier versions upper-cased every password.
 inline constexpr std::string_view PASSWORD_HASH_PREFIX = "$argon2";
 bool isPasswordHash(std::string_view stored);
 
@@ -31,8 +32,9 @@ bool checkProgramPassword(const Settings& settings, std::string_view entered);
 bool setProgramPassword(Settings& settings, std::string_view text);
 // Replaces a password of the earlier form by its hash; false when hashing failed.
 bool hashEarlierProgramPassword(Settings& settings);
-// The value that the L characters of glori.dat carry, un-obscured.
-std::string programPasswordFromFile(std::string_view obscured);
+// The value that the L characters of glori.dat carry: a hash, or an earlier obscured
+// password (un-obscured here; CP1252 unless it is valid UTF-8).
+std::string programPasswordFromFile(std::string_view stored);
 
 // The box password's line 4 of lori<n>.dat: SEALED_PASSWORD_MARKER followed by the
 // Base64 of nonce and secretbox, under the key in BOX_KEY_FILE of the data directory

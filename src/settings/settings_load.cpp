@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
+#include <algorithm>
+
 namespace lv {
 
 namespace {
@@ -23,6 +25,11 @@ bool readList(ValueReader& r, int& count, std::vector<std::string>& first,
     if (n < 0) {
         r.failed = true;
         return false;
+    }
+    // Never past the vectors, whatever their size.
+    capacity = std::min<int>(capacity, static_cast<int>(first.size()));
+    if (second != nullptr) {
+        capacity = std::min<int>(capacity, static_cast<int>(second->size()));
     }
     int kept = 0;
     std::string a;
@@ -82,13 +89,13 @@ FileLoad loadGlobal(SettingsFiles& files, std::string_view bytes) {
     }
     if (more(r)) {
         int length = 0;
-        std::string obscured;
+        std::string stored;
         if (readInt16(r, length) && length < 0) {
             r.failed = true;
         }
-        // The obscured characters may be CR or LF: exactly L bytes, no line end.
-        if (length > 0 && readRawBytes(r, static_cast<std::size_t>(length), obscured)) {
-            s.programPassword = programPasswordFromFile(obscured);
+        // Obscured characters may be CR or LF: exactly L bytes, no line end.
+        if (length > 0 && readRawBytes(r, static_cast<std::size_t>(length), stored)) {
+            s.programPassword = programPasswordFromFile(stored);
         }
     }
     if (more(r)) {

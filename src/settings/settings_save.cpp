@@ -39,11 +39,10 @@ std::string globalBytes(const SettingsFiles& files) {
     writeNumber(w, s.midCounter);
     writeBits(w, s.generalFlags);
     writeBoolean(w, s.boardTreeView);
-    // Length line, then the characters without a line end; the hash is obscured like
-    // the password of earlier versions, so that both read the same way.
-    const std::string obscured = obscurePassword(s.programPassword);
-    writeNumber(w, static_cast<std::int64_t>(obscured.size()));
-    writeRawBytes(w, obscured);
+    // Length line, then the characters without a line end. saveSettings has made the
+    // password a hash or empty; it is read back by its length.
+    writeNumber(w, static_cast<std::int64_t>(s.programPassword.size()));
+    writeRawBytes(w, s.programPassword);
     for (std::uint32_t colour : {s.colourBackground, s.colourText, s.colourQuote4, s.colourQuote3,
                                  s.colourQuote2, s.colourQuote1}) {
         writeBits(w, colour);

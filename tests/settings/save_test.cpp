@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "platform/encoding.h"
 #include "settings/settings.h"
 #include "settings_fixture.h"
 #include "support/temp_dir.h"
@@ -51,12 +52,13 @@ TEST(SaveSettings, WritesThePositionalLayout) {
 
     const std::string global = test::readFile(dir.path() + "glori.dat");
     EXPECT_TRUE(global.starts_with("3\r\njoe@box.zer\r\nFreund\x01"));
-    EXPECT_NE(global.find("\r\nHans M\xc3\xbcller\r\n"), std::string::npos);  // UTF-8
+    EXPECT_NE(global.find("\r\nHans M\xc3\xbcller\r\n"), std::string::npos);
+    EXPECT_TRUE(isValidUtf8(global));
     // Bit 31 set: a negative number; true: -1.
     EXPECT_NE(global.find("\r\n4711\r\n-1073741823\r\n-1\r\n"), std::string::npos);
-    // The obscured hash ends without a line end; the first colour follows directly.
-    const std::string obscured = obscurePassword(f.settings.programPassword);
-    EXPECT_TRUE(global.ends_with(std::to_string(obscured.size()) + "\r\n" + obscured +
+    // The hash ends without a line end; the first colour follows directly.
+    const std::string& hash = f.settings.programPassword;
+    EXPECT_TRUE(global.ends_with(std::to_string(hash.size()) + "\r\n" + hash +
                                  "15790320\r\n128\r\n254\r\n65280\r\n16646144\r\n"
                                  "16711934\r\nDejaVu Sans Mono\r\n"));
 
