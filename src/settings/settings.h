@@ -189,12 +189,15 @@ struct SettingsLoadResult {
 
 // Reads glori.dat, then lori<activeBox>.dat; values the files do not hold keep their
 // current ones. A read error stops reading that file and keeps what was read; no
-// message is shown. Then currentZone is chosen from today's date and rtsCts derived.
+// message is shown (a damaged glori.dat does not keep the point data from loading). A
+// missing point data file (a free slot) keeps the point data in memory but clears the
+// box password. Then currentZone is chosen from today's date and rtsCts derived.
 SettingsLoadResult loadSettings(SettingsFiles& files, const std::string& dataPath);
 
-// Writes glori.dat, then lori<activeBox>.dat, each replaced atomically with mode 0600.
-// An earlier-form program password is stored as its hash from now on. False when a
-// file could not be written; that file is then left as it was.
+// Writes glori.dat, then lori<activeBox>.dat, each replaced atomically with mode 0600;
+// a file that loaded only in part is first copied to <name>.bak. An earlier-form
+// program password is stored as its hash from now on. False when a file could not be
+// written; that file is then left as it was.
 bool saveSettings(SettingsFiles& files, const std::string& dataPath);
 
 // Per-box names, relative to the data directory; directories end with '/'.
