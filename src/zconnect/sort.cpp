@@ -157,7 +157,14 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
         const std::string_view body = buffer.substr(pos, truncated ? available : f.bodyLength);
         if (!senderFiltered(f.sender, ctx.settings.filterEntries)) {
             if (!ctx.noRefiling) {
-                const std::vector<std::string> candidates = listCandidates(f);
+                // Only incoming private mail is matched against the lists.
+                const bool anyMail =
+                    std::any_of(f.recipients.begin(), f.recipients.end(),
+                                [](const std::string& r) { return r.empty() || r[0] != '/'; });
+                const std::vector<std::string> candidates =
+                    anyMail && !lists.empty() && !ctx.sortingOwnMessage
+                        ? listCandidates(f)
+                        : std::vector<std::string>{};
                 const PackedTimestamp now = timestampNow();
                 const std::size_t message = batch.records.size();
                 bool recorded = false;
