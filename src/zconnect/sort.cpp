@@ -1,7 +1,6 @@
 #include "zconnect/sort.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 
 #include "app/frame.h"
@@ -32,8 +31,10 @@ MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& tar
     return flags;
 }
 
-IndexRecord buildRecord(const HeaderFields& f, MessageFlags flags, PackedTimestamp arrival) {
-    IndexRecord record;
+// Fills `record` from the header; assigning into the same record again and again keeps
+// its storage, so filing allocates nothing per message once it has warmed up.
+void fillRecord(IndexRecord& record, const HeaderFields& f, MessageFlags flags,
+                PackedTimestamp arrival) {
     record.bodyLength = f.bodyLength;
     record.arrival = arrival;
     record.flags = flags;
@@ -53,7 +54,8 @@ IndexRecord buildRecord(const HeaderFields& f, MessageFlags flags, PackedTimesta
     record.extra[EXTRA_ORGANISATION - 1] = f.organisation;
     record.extra[EXTRA_MAILER - 1] = f.mailer;
     record.extra[EXTRA_SIGNATURE - 1] = f.pgpSignature;
-    return record;
+    record.extra[EXTRA_PGP_ID - 1].clear();
+    record.extra[EXTRA_PGP_KEY - 1].clear();
 }
 
 bool defective(const HeaderFields& f) {
@@ -97,35 +99,32 @@ struct LoopOutcome {
 constexpr std::size_t kFilingBatch = 1 << 16;
 
 struct PendingFiling {
-    std::size_t message = 0;  // index into the batch's records and bodies
+    std::size_t headerPos = 0;   // the message's first header byte in the buffer
+    std::size_t bodyLength = 0;  // body bytes present in the buffer
     int board = 0;
     MessageFlags flags = 0;
+    PackedTimestamp arrival = 0;
     ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
 };
 
-struct FilingBatch {
-    std::deque<IndexRecord> records;       // one per message, shared by its recipients (no moves)
-    std::vector<std::string_view> bodies;  // the body bytes present in the buffer
-    std::vector<PendingFiling> filings;
-
-    void clear() {
-        records.clear();
-        bodies.clear();
-        filings.clear();
-    }
-};
-
-// Files the batch, each board's messages in buffer order. False on a write error.
-bool fileBatch(SortContext& ctx, AppendSession& session, FilingBatch& batch, LoopOutcome& out) {
+// Files the batch, each board's messages in buffer order; the header of a message is
+// read again from the buffer, which is cheaper than keeping every record. False on a
+// write error.
+bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session,
+               std::vector<PendingFiling>& batch, LoopOutcome& out) {
     std::stable_sort(
-        batch.filings.begin(), batch.filings.end(),
+        batch.begin(), batch.end(),
         [](const PendingFiling& a, const PendingFiling& b) { return a.board < b.board; });
+    HeaderFields f;
+    IndexRecord record;
     bool ok = true;
-    for (const PendingFiling& p : batch.filings) {
-        IndexRecord& record = batch.records[p.message];
-        record.flags = p.flags;
+    for (const PendingFiling& p : batch) {
+        std::size_t bodyPos = p.headerPos;
+        readHeader(buffer, bodyPos, f);
+        fillRecord(record, f, p.flags, p.arrival);
         Board& board = ctx.boards.boards[static_cast<std::size_t>(p.board)];
-        if (!appendMessage(session, board, record, batch.bodies[p.message], p.update)) {
+        if (!appendMessage(session, board, record, buffer.substr(bodyPos, p.bodyLength),
+                           p.update)) {
             ok = false;
             break;
         }
@@ -141,10 +140,11 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
     ProgressWindow progress(ctx.ui, buffer.size());
-    FilingBatch batch;
+    std::vector<PendingFiling> batch;
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
+        const std::size_t headerPos = pos;
         readHeader(buffer, pos, f);
         if (defective(f)) {
             out.status = SortStatus::Defective;
@@ -166,8 +166,6 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                         ? listCandidates(f)
                         : std::vector<std::string>{};
                 const PackedTimestamp now = timestampNow();
-                const std::size_t message = batch.records.size();
-                bool recorded = false;
                 for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
                     const auto target =
                         routeRecipient(ctx.boards, lists, f, candidates, r, rules, now);
@@ -177,16 +175,11 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                     if (ctx.reactions) {
                         ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
                     }
-                    if (!recorded) {
-                        batch.records.push_back(buildRecord(f, 0, now));
-                        batch.bodies.push_back(body);
-                        recorded = true;
-                    }
                     const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
-                    batch.filings.push_back({message, target->board,
-                                             filingFlags(f, ctx.sortingOwnMessage, *target),
-                                             keepArrival ? ArrivalUpdate::KeepLastArrival
-                                                         : ArrivalUpdate::SetLastArrival});
+                    batch.push_back({headerPos, body.size(), target->board,
+                                     filingFlags(f, ctx.sortingOwnMessage, *target), now,
+                                     keepArrival ? ArrivalUpdate::KeepLastArrival
+                                                 : ArrivalUpdate::SetLastArrival});
                 }
             }
             if (ctx.sortingOwnMessage && ctx.storeOutgoingCopy)
@@ -194,7 +187,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
         }
         pos += body.size();
         progress.update(pos);
-        if (batch.filings.size() >= kFilingBatch && !fileBatch(ctx, session, batch, out)) {
+        if (batch.size() >= kFilingBatch && !fileBatch(ctx, buffer, session, batch, out)) {
             out.status = SortStatus::FileError;
             return out;
         }
@@ -203,7 +196,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
             break;
         }
     }
-    if (!fileBatch(ctx, session, batch, out))
+    if (!fileBatch(ctx, buffer, session, batch, out))
         out.status = SortStatus::FileError;
     return out;
 }
