@@ -25,15 +25,15 @@ void windowResized(App& app) {
     }
     WindowGeometry g = app.ui.mainWindowGeometry();
     WindowState& w = app.settings.window;
+    // The outer size, which is what the window opens with: a frame estimated from the
+    // client size would let the window grow or shrink at every start.
     w.windowMaximized = g.maximized;
     if (g.maximized) {
         w.windowX = 0;
         w.windowY = 0;
-        w.windowWidth = g.clientWidth;
-    } else {
-        w.windowWidth = g.clientWidth + 8;
     }
-    w.windowHeight = g.clientHeight + 48;
+    w.windowWidth = g.width;
+    w.windowHeight = g.height;
 }
 
 void windowMoved(App& app, int x, int y) {

@@ -14,16 +14,16 @@ DialogSpec passwordDialog(std::string_view title, bool twice) {
     d.title = std::string(title);
     d.width = 260;
     d.height = twice ? 120 : 90;
-    d.controls.push_back({ControlKind::Label, 0, "Paßwort", 10, 12, 70, 20});
-    d.controls.push_back({ControlKind::Password, ID_FIRST, "", 90, 10, 160, 22});
+    d.controls.push_back(makeControl(ControlKind::Label, 0, "Paßwort", 10, 12, 70, 20));
+    d.controls.push_back(makeControl(ControlKind::Password, ID_FIRST, "", 90, 10, 160, 22));
     int y = 45;
     if (twice) {
-        d.controls.push_back({ControlKind::Label, 0, "Nochmal", 10, 42, 70, 20});
-        d.controls.push_back({ControlKind::Password, ID_SECOND, "", 90, 40, 160, 22});
+        d.controls.push_back(makeControl(ControlKind::Label, 0, "Nochmal", 10, 42, 70, 20));
+        d.controls.push_back(makeControl(ControlKind::Password, ID_SECOND, "", 90, 40, 160, 22));
         y = 75;
     }
-    d.controls.push_back({ControlKind::DefaultButton, ID_OK, "&OK", 90, y, 75, 25});
-    d.controls.push_back({ControlKind::Button, ID_CANCEL, "&Abbruch", 175, y, 75, 25});
+    d.controls.push_back(makeControl(ControlKind::DefaultButton, ID_OK, "&OK", 90, y, 75, 25));
+    d.controls.push_back(makeControl(ControlKind::Button, ID_CANCEL, "&Abbruch", 175, y, 75, 25));
     return d;
 }
 

@@ -170,8 +170,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     app.ui.closeAbout();
 
     layoutMainWindow(app);
-    app.ui.setBackground(app.settings.settings.colourBackground,
-                         app.settings.settings.backgroundPicture);
+    app.ui.setBackgroundPicture(app.settings.settings.backgroundPicture);
     greyUnavailableMenuEntries(app);
     findManualViewer(app);
 

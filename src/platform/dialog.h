@@ -2,6 +2,7 @@
 // Modal dialogs described as data: a control table plus an event loop run by system code.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lv {
@@ -25,16 +26,29 @@ enum class ControlKind {
 struct Control {
     ControlKind kind = ControlKind::Label;
     int id = 0;
-    std::string text;                // UTF-8
+    std::string text{};              // UTF-8
     int x = 0, y = 0, w = 0, h = 0;  // pixels, relative to the dialog's client area
     bool enabled = true;
     bool checked = false;
-    std::vector<std::string> rows;  // lists and drop-downs
-    std::string mask;               // MaskedEdit only
+    std::vector<std::string> rows{};  // lists and drop-downs
+    std::string mask{};               // MaskedEdit only
 };
 
+// A control of the given kind at (x, y) with size w x h, enabled and unchecked.
+inline Control makeControl(ControlKind kind, int id, std::string text, int x, int y, int w, int h) {
+    Control c;
+    c.kind = kind;
+    c.id = id;
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    return c;
+}
+
 struct DialogSpec {
-    std::string title;
+    std::string title{};
     int width = 300;  // client area, pixels
     int height = 200;
     bool centredOnScreen = false;  // otherwise centred over the main window
@@ -56,7 +70,7 @@ struct DialogEvent {
     DialogEventKind kind = DialogEventKind::None;
     int id = 0;
     int ch = 0;
-    std::string text;
+    std::string text{};
 };
 
 }  // namespace lv

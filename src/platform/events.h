@@ -55,7 +55,7 @@ struct Event {
     bool ctrl = false;
     int x = 0;
     int y = 0;
-    std::string text;
+    std::string text{};
 };
 
 }  // namespace lv

@@ -150,8 +150,9 @@ class Ui {
     virtual void setListSelection(const std::vector<int>& rows) = 0;
     virtual std::vector<int> listSelection() = 0;
     virtual void focusList() = 0;
-    // Background: COLORREF 0x00BBGGRR fill, or a picture tiled over the window.
-    virtual void setBackground(unsigned colour, std::string_view picturePath) = 0;
+    // The window area around the list: a picture tiled over it, or (empty path or an
+    // unreadable picture) the system button-face colour.
+    virtual void setBackgroundPicture(std::string_view picturePath) = 0;
     // Pop-up menu at a main-window client position; items separated by '|', "-" is a
     // separator. Returns the index of the chosen item (separators count), -1 = none.
     virtual int popupMenu(std::string_view items, int x, int y) = 0;

@@ -81,7 +81,7 @@ class ConsoleUi final : public Ui {
     void setListSelection(const std::vector<int>&) override {}
     std::vector<int> listSelection() override { return {}; }
     void focusList() override {}
-    void setBackground(unsigned, std::string_view) override {}
+    void setBackgroundPicture(std::string_view) override {}
     int popupMenu(std::string_view, int, int) override { return -1; }
     void showTooltip(std::string_view, int, int, int, int) override {}
     void hideTooltip() override {}

@@ -311,12 +311,12 @@ void MainWindow::setLocationText(std::string_view text) {
     }
 }
 
-void MainWindow::setBackground(unsigned colour, std::string_view picturePath) {
+void MainWindow::setBackgroundPicture(std::string_view picturePath) {
     QPixmap picture;
     if (!picturePath.empty()) {
         picture.load(toQString(picturePath));  // an unreadable picture leaves the colour
     }
-    client_->setBackground(fromColorRef(colour), picture);
+    client_->setBackground(palette().color(QPalette::Button), picture);
 }
 
 int MainWindow::popupMenu(std::string_view items, int x, int y) {

@@ -35,7 +35,7 @@ class MainWindow : public QMainWindow {
     void setControlVisible(int id, bool visible);
     void setButtonText(int id, std::string_view text);
     void setLocationText(std::string_view text);
-    void setBackground(unsigned colour, std::string_view picturePath);
+    void setBackgroundPicture(std::string_view picturePath);
     int popupMenu(std::string_view items, int x, int y);
     // The main control under screen position `at`, 0 = none.
     int controlAt(const QPoint& at) const;

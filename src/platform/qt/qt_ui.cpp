@@ -409,8 +409,8 @@ void QtUi::focusList() {
     main_->list()->setFocus();
 }
 
-void QtUi::setBackground(unsigned colour, std::string_view picturePath) {
-    main_->setBackground(colour, picturePath);
+void QtUi::setBackgroundPicture(std::string_view picturePath) {
+    main_->setBackgroundPicture(picturePath);
 }
 
 int QtUi::popupMenu(std::string_view items, int x, int y) {

@@ -96,7 +96,7 @@ class QtUi final : public Ui {
     void setListSelection(const std::vector<int>& rows) override;
     std::vector<int> listSelection() override;
     void focusList() override;
-    void setBackground(unsigned colour, std::string_view picturePath) override;
+    void setBackgroundPicture(std::string_view picturePath) override;
     int popupMenu(std::string_view items, int x, int y) override;
     void showTooltip(std::string_view text, int x, int y, int w, int h) override;
     void hideTooltip() override;

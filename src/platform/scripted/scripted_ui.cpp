@@ -261,8 +261,8 @@ void ScriptedUi::setListRows(const std::vector<std::string>& rows) {
     selection_.clear();
 }
 
-void ScriptedUi::setBackground(unsigned colour, std::string_view picturePath) {
-    trace_.push_back("background: " + std::to_string(colour) + " " + std::string(picturePath));
+void ScriptedUi::setBackgroundPicture(std::string_view picturePath) {
+    trace_.push_back("background: " + std::string(picturePath));
 }
 
 int ScriptedUi::popupMenu(std::string_view items, int x, int y) {

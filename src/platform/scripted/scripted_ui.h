@@ -127,7 +127,7 @@ class ScriptedUi final : public Ui {
     void setListSelection(const std::vector<int>& rows) override { selection_ = rows; }
     std::vector<int> listSelection() override { return selection_; }
     void focusList() override {}
-    void setBackground(unsigned colour, std::string_view picturePath) override;
+    void setBackgroundPicture(std::string_view picturePath) override;
     int popupMenu(std::string_view items, int x, int y) override;
     void showTooltip(std::string_view text, int x, int y, int w, int h) override;
     void hideTooltip() override { tooltipShown_ = false; }
