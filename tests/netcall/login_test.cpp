@@ -1,4 +1,13 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -6,6 +15,7 @@
 
 #include "netcall/janus_login.h"
 #include "netcall/status_window.h"
+#include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
 
@@ -338,6 +348,121 @@ TEST_F(LoginFixture, FloodWithoutPromptEndsAtTheDeadline) {
     const std::int64_t start = clock.nowMs();
     EXPECT_EQ(waitForPrompt(ctx, box), PROMPT_NONE);
     EXPECT_GE(clock.nowMs() - start, PROMPT_WAIT_MS);
+}
+
+// --- against lorivane-testbox over loopback ----------------------------------------
+
+// A virtual clock for a peer that is a real process: an idle step waits for the peer's
+// bytes on `fd` (at most the step's length) before it moves on, so the point never runs
+// ahead of a box that has not answered yet, and a box that answers at once costs no time.
+class PeerClock final : public Clock {
+  public:
+    explicit PeerClock(int fd) : fd_(fd) {}
+    std::int64_t nowMs() override { return now_; }
+    void idle(int ms) override {
+        pollfd p{fd_, POLLIN, 0};
+        poll(&p, 1, ms);
+        now_ += ms > 0 ? ms : 1;
+    }
+
+  private:
+    int fd_;
+    std::int64_t now_ = 1'000'000;
+};
+
+// The test box on a listening socket of ours, so the connection stands before the box
+// has even started; the box ends after this one call.
+class TestBox {
+  public:
+    explicit TestBox(std::vector<std::string> options) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);  // inherited by the box
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(listener_, 1), 0);
+        socklen_t length = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        std::vector<std::string> argv = {
+            LV_TESTBOX,  "--listen-fd", std::to_string(listener_), "--once",
+            "--spool",   spool_.path(), "--pack-seconds",          "0",
+            "--timeout", "10"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        pid_ = startProgram(argv);
+        EXPECT_GT(pid_, 0);
+        point_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(point_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    ~TestBox() {
+        close(point_);
+        close(listener_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    int pointFd() const { return point_; }
+    const std::string& spool() const { return spool_.path(); }
+
+  private:
+    test::TempDir spool_;
+    int listener_ = -1;
+    int point_ = -1;
+    int pid_ = -1;
+};
+
+struct TestBoxLogin {
+    LoginResult result;
+    int transfers = 0;
+    CallState call;
+};
+
+TestBoxLogin loginAtTestBox(TestBox& box, LoginSettings settings) {
+    ScriptedUi ui;
+    PeerClock clock(box.pointFd());
+    TestBoxLogin outcome;
+    test::TempDir data;
+    CallContext ctx{ui, clock, outcome.call, data.path()};
+    openStatusWindow(ui);
+    FdLine line(box.pointFd());
+    outcome.result = runJanusLogin(ctx, line, settings, [&] { ++outcome.transfers; });
+    return outcome;
+}
+
+LoginSettings testBoxSettings() {
+    LoginSettings settings;
+    settings.pointName = "POINT";
+    settings.boxPassword = PASSWORD;
+    return settings;
+}
+
+TEST(TestBoxLogin, JanusLoginReachesTheTransfer) {
+    TestBox box({"--password", PASSWORD});
+    TestBoxLogin outcome = loginAtTestBox(box, testBoxSettings());
+    EXPECT_EQ(outcome.result, LoginResult::Transferred);
+    EXPECT_EQ(outcome.transfers, 1);
+    EXPECT_FALSE(outcome.call.callError);
+    // The box filed the point under the name it was given.
+    EXPECT_TRUE(std::filesystem::is_directory(box.spool() + "POINT/in"));
+}
+
+TEST(TestBoxLogin, EnglishPromptsAndJanus2) {
+    TestBox box({"--password", PASSWORD, "--prompts", "en"});
+    LoginSettings settings = testBoxSettings();
+    settings.loginFormat = LOGIN_FORMAT_JANUS2;
+    settings.exchangeChoice = 2;
+    EXPECT_EQ(loginAtTestBox(box, settings).result, LoginResult::Transferred);
+}
+
+TEST(TestBoxLogin, RefusedPasswordIsAFailedLogin) {
+    TestBox box({"--password", PASSWORD, "--wrong-password"});
+    TestBoxLogin outcome = loginAtTestBox(box, testBoxSettings());
+    EXPECT_EQ(outcome.result, LoginResult::NoNak);
+    EXPECT_EQ(outcome.transfers, 0);
+    EXPECT_TRUE(outcome.call.callError);
+    EXPECT_EQ(outcome.call.callErrorText, LOGIN_FAILED_TEXT);
+    EXPECT_FALSE(std::filesystem::exists(box.spool() + "POINT"));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The box side of one call: the Janus/Janus2 login with its prompts, the password
+// check, the packing pause and the NAK/ACK handshake, then the point's files received
+// with the real rz and the box's queued buffers sent with the real sz.
+
+#include <string>
+
+#include "box_line.h"
+
+namespace lv::testbox {
+
+struct BoxOptions {
+    std::string spool = "testbox-spool/";  // ends with '/'
+    std::string password = "geheim";
+    std::string prompts = "de";  // de, en, mixed
+    int packSeconds = 1;
+    int timeoutSeconds = 60;
+    bool wrongPassword = false;
+    bool silent = false;
+    Faults faults;
+};
+
+// Serves one connection on `line` until the call ends. Progress goes to stderr; the
+// password itself never does.
+void serveCall(BoxLine& line, const BoxOptions& options);
+
+}  // namespace lv::testbox
