@@ -88,13 +88,23 @@ LoginResult handshake(CallContext& ctx, Line& line, const std::function<void()>&
 
 }  // namespace
 
+LoginSettings loginSettingsFrom(const PointData& point, int exchangeChoice) {
+    LoginSettings s;
+    s.loginFormat = point.loginFormat;
+    s.loginFlags = point.loginFlags;
+    s.pointName = point.pointName;
+    s.boxPassword = point.boxPassword;
+    s.exchangeChoice = exchangeChoice;
+    return s;
+}
+
 LoginResult runJanusLogin(CallContext& ctx, Line& line, const LoginSettings& settings,
                           const std::function<void()>& transfer) {
     waitSeconds(ctx, 2.0);
-    if (settings.loginFlags & LOGIN_FLAG_SKIP_FRONTDOOR) {
+    if (settings.loginFlags & LOGIN_ABORT_FRONTDOOR) {
         sendText(line, "\x1b\x1b");
     }
-    if (settings.loginFlags & LOGIN_FLAG_SKIP_LOGIN_TEXT) {
+    if (settings.loginFlags & LOGIN_ABORT_LOGIN_TEXT) {
         sendText(line, std::string(1, CHAR_CAN));
     }
     bool pointNameSent = false;

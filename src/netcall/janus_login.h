@@ -8,13 +8,12 @@
 
 #include "netcall/call_state.h"
 #include "netcall/line.h"
+#include "settings/settings.h"
 
 namespace lv {
 
 inline constexpr int LOGIN_FORMAT_JANUS = 0;
 inline constexpr int LOGIN_FORMAT_JANUS2 = 1;
-inline constexpr int LOGIN_FLAG_SKIP_LOGIN_TEXT = 0x01;  // "Logintext abbrechen": CAN
-inline constexpr int LOGIN_FLAG_SKIP_FRONTDOOR = 0x02;   // "Frontdoor abbrechen": ESC ESC
 
 inline constexpr char CHAR_NAK = 0x15;
 inline constexpr char CHAR_ACK = 0x06;
@@ -39,11 +38,14 @@ inline constexpr const char* LOGIN_FAILED_TEXT = "Login fehlgeschlagen";
 
 struct LoginSettings {
     int loginFormat = LOGIN_FORMAT_JANUS;
-    int loginFlags = 0;
+    std::uint32_t loginFlags = 0;  // LOGIN_ABORT_FRONTDOOR: ESC ESC, LOGIN_ABORT_LOGIN_TEXT: CAN
     std::string pointName;
     std::string boxPassword;  // never printed, logged or traced
     int exchangeChoice = 0;   // Janus2: 0 all, 1 boards only, 2 personal mail only
 };
+
+// The login's values from the point data; `exchangeChoice` is the call's Janus2 choice.
+LoginSettings loginSettingsFrom(const PointData& point, int exchangeChoice);
 
 enum class LoginResult {
     Transferred,  // the box was ready: the transfer ran

@@ -117,10 +117,23 @@ bool dialPause(CallContext& ctx, Modem& modem) {
 
 }  // namespace
 
+ModemSettings modemSettingsFrom(const PointData& point) {
+    ModemSettings s;
+    s.comPort = point.comPort;
+    s.baudRate = point.baudRate;
+    s.modemFlags = point.modemFlags;
+    s.modemInit = point.modemInit;
+    s.dialCommand = point.dialCommand;
+    s.phoneNumber = point.phoneNumber;
+    s.dialAttempts = point.dialAttempts;
+    s.dialPause = point.dialPause;
+    return s;
+}
+
 bool openComPort(CallContext& ctx, Modem& modem, long baud) {
     closeComPort(modem);
     std::unique_ptr<Transport> port = makeTransport(modem.settings.comPort);
-    if (!port->open(baud, (modem.settings.modemFlags & MODEM_FLAG_RTS_CTS) != 0)) {
+    if (!port->open(baud, (modem.settings.modemFlags & MODEM_RTS_CTS) != 0)) {
         showMessage(ctx.ui, modem.settings.comPort +
                                 " konnte nicht geöffnet werden, kein Modem angeschlossen?");
         return false;

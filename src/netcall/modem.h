@@ -9,23 +9,25 @@
 
 #include "netcall/call_state.h"
 #include "netcall/transport.h"
+#include "settings/settings.h"
 
 namespace lv {
-
-inline constexpr int MODEM_FLAG_RTS_CTS = 0x01;  // modemFlags bit 0
 
 // The settings the modem side reads. Taken from the point data at the start of a call,
 // so a call works with the values it started with.
 struct ModemSettings {
     std::string comPort;
     long baudRate = 0;
-    int modemFlags = 0;
+    std::uint32_t modemFlags = 0;
     std::string modemInit;
     std::string dialCommand;
     std::string phoneNumber;  // one number or several separated by '|'
     int dialAttempts = 0;     // redials after the first attempt
     int dialPause = 0;        // seconds between attempts
 };
+
+// The copies a call takes of the point data.
+ModemSettings modemSettingsFrom(const PointData& point);
 
 struct Modem {
     ModemSettings settings;

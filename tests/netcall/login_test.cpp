@@ -96,7 +96,7 @@ struct LoginRow {
     const char* name;
     int loginFormat;
     int exchangeChoice;
-    int loginFlags;
+    std::uint32_t loginFlags;
     std::string greeting;
     std::vector<Step> steps;
     LoginResult result;
@@ -132,9 +132,8 @@ const LoginRow LOGIN_ROWS[] = {
      {{"JANUS\r", "Systemname: "}, {"POINT\r", "Password: "}, {"geheim\r", NAK}, {HS, ACK}},
      LoginResult::Transferred,
      JANUS_SENT},
-    {"GreetingSkipped", LOGIN_FORMAT_JANUS, 0,
-     LOGIN_FLAG_SKIP_FRONTDOOR | LOGIN_FLAG_SKIP_LOGIN_TEXT, "Username: ", janusSteps("JANUS\r"),
-     LoginResult::Transferred, "\x1b\x1b\x18" + JANUS_SENT},
+    {"GreetingSkipped", LOGIN_FORMAT_JANUS, 0, LOGIN_ABORT_FRONTDOOR | LOGIN_ABORT_LOGIN_TEXT,
+     "Username: ", janusSteps("JANUS\r"), LoginResult::Transferred, "\x1b\x1b\x18" + JANUS_SENT},
     {"SystemNameAnsweredOnce",
      LOGIN_FORMAT_JANUS,
      0,
