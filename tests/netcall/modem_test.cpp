@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <deque>
@@ -75,6 +76,8 @@ class PtyModem {
     }
 
     const std::string& path() const { return path_; }
+    // The test's own descriptor of the point's side: the same tty and its settings.
+    int slaveFd() const { return slave_; }
     std::deque<std::string> dialResults;
     bool ignoreHangUp = false;
     std::vector<std::string> commands;  // command lines the point sent
@@ -402,6 +405,31 @@ TEST_F(ModemFixture, CarrierIsThePeerBeingOpen) {
     sendText(modem, "ATH\r");
     peer.pump();
     EXPECT_TRUE(carrierLost(modem));
+}
+
+TEST_F(ModemFixture, LineSettingsOfTheOpenPort) {
+    struct Row {
+        long baud;
+        speed_t speed;
+        bool rtsCts;
+    };
+    // Rates termios does not know take the nearest one it does.
+    constexpr Row rows[] = {
+        {2400, B2400, false},
+        {38400, B38400, true},
+        {56000, B57600, false},
+        {128000, B115200, true},
+    };
+    for (const Row& row : rows) {
+        modem.settings.modemFlags = row.rtsCts ? MODEM_RTS_CTS : 0;
+        ASSERT_TRUE(openComPort(ctx, modem, row.baud));
+        termios t{};
+        ASSERT_EQ(tcgetattr(peer.slaveFd(), &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), row.speed) << row.baud;
+        EXPECT_EQ((t.c_cflag & CSIZE), static_cast<tcflag_t>(CS8));
+        EXPECT_EQ((t.c_cflag & (PARENB | CSTOPB)), 0u);
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, row.rtsCts) << row.baud;
+    }
 }
 
 TEST(OpenComPort, PortThatCannotBeOpenedIsReported) {
