@@ -358,7 +358,7 @@ void sendSubpacket(ZmodemState& z, std::string_view data) {
 
 int receiveHeader(ZmodemState& z, int pushback) {
     z.frameType = NO_BYTE;
-    z.huntGaveUp = false;
+    z.huntEnd = HuntEnd::Silence;
     int cans = 0;
     int garbage = 0;
     for (;;) {
@@ -370,8 +370,10 @@ int receiveHeader(ZmodemState& z, int pushback) {
         if (c == NO_BYTE || stopped(z)) {
             return z.frameType;
         }
-        if (++garbage > HEADER_GARBAGE_LIMIT) {
-            z.huntGaveUp = true;
+        // Only a byte that cannot start a header ends the hunt, so that giving up
+        // never swallows the "*" of the header that comes next.
+        if (c != ZPAD && ++garbage > HEADER_GARBAGE_LIMIT) {
+            z.huntEnd = HuntEnd::Noise;
             return z.frameType;
         }
         if (c == CAN) {
@@ -390,6 +392,10 @@ int receiveHeader(ZmodemState& z, int pushback) {
         do {
             c = readByteTimed(z, HEADER_BYTE_MS);
         } while (c == ZPAD && ++garbage <= HEADER_GARBAGE_LIMIT);
+        if (garbage > HEADER_GARBAGE_LIMIT) {
+            z.huntEnd = HuntEnd::Noise;
+            return z.frameType;
+        }
         if (c == NO_BYTE || stopped(z)) {
             return z.frameType;
         }
@@ -401,19 +407,18 @@ int receiveHeader(ZmodemState& z, int pushback) {
         if (format == NO_BYTE || stopped(z)) {
             return z.frameType;
         }
-        switch (format) {
-            case ZBIN:
+        if (format == ZBIN || format == ZHEX || format == ZBIN32) {
+            if (format == ZBIN) {
                 receiveBinary16Body(z);
-                return z.frameType;
-            case ZHEX:
+            } else if (format == ZHEX) {
                 receiveHexBody(z);
-                return z.frameType;
-            case ZBIN32:
+            } else {
                 receiveBinary32Body(z);
-                return z.frameType;
-            default:
-                pushback = format;
+            }
+            z.huntEnd = z.frameType == NO_BYTE ? HuntEnd::Damaged : HuntEnd::Header;
+            return z.frameType;
         }
+        pushback = format;
     }
 }
 

@@ -81,6 +81,13 @@ inline constexpr int RATE_LIMIT = 8000;  // the CPS display never shows more
 // Granularity of every polling wait.
 inline constexpr int POLL_SLICE_MS = 10;
 
+enum class HuntEnd {
+    Header,   // a valid header arrived
+    Silence,  // nothing arrived in time (or the transfer stopped)
+    Noise,    // HEADER_GARBAGE_LIMIT bytes without a header
+    Damaged,  // a header whose check failed
+};
+
 // The state of one transfer: what it runs on and what the framing layer shares with the
 // receiver and the sender.
 struct ZmodemState {
@@ -96,8 +103,8 @@ struct ZmodemState {
     std::array<std::uint8_t, 4> headerOut{};
     std::array<std::uint8_t, 4> headerIn{};
     int frameType = NO_BYTE;
-    // The last hunt ended on HEADER_GARBAGE_LIMIT rather than on silence.
-    bool huntGaveUp = false;
+    // Why the last receiveHeader gave no header.
+    HuntEnd huntEnd = HuntEnd::Header;
     bool crc32Mode = false;
     std::uint8_t frameEnd = ZCRCW;
     std::array<char, SUBPACKET_BUFFER_SIZE> subpacketBuffer{};

@@ -198,11 +198,13 @@ struct Receiver {
             if (stopped()) {
                 return;
             }
-            if (z.frameType == NO_BYTE && !z.huntGaveUp) {
+            if (z.frameType == NO_BYTE && z.huntEnd == HuntEnd::Silence) {
                 if (++headerTimeouts > DATA_WAIT_TIMEOUTS) {
                     z.transferAborted = true;
                     return;
                 }
+                // The sender may be waiting for an answer to a header we did not get.
+                sendPositionRequest();
                 continue;
             }
             bool atPosition = getPosition(z) == z.filePosition;
@@ -211,12 +213,14 @@ struct Receiver {
                     z.transferAborted = true;
                     return;
                 }
-                if (z.frameType == NO_BYTE) {
+                if (z.huntEnd == HuntEnd::Noise) {
                     if (++garbageRun % GARBAGE_HUNTS_PER_ZRPOS == 0) {
                         sendPositionRequest();
                     }
-                } else if (z.frameType == ZDATA || z.frameType == ZEOF) {
-                    // Data or an end for another position than ours: ask for ours.
+                } else if (z.huntEnd == HuntEnd::Damaged || z.frameType == ZDATA ||
+                           z.frameType == ZEOF) {
+                    // A header we could not read, or data or an end for another
+                    // position than ours: ask for ours.
                     sendPositionRequest();
                 }
                 continue;
@@ -255,6 +259,10 @@ struct Receiver {
                     sendPositionRequest();
                     break;
                 }
+                // The error limits count what happens without progress between, so
+                // that a long file on a noisy line still gets through.
+                badSubpackets = 0;
+                waitErrors = 0;
                 ++subpackets;
                 auto length = static_cast<std::size_t>(z.subpacketLength);
                 if (length > 0 &&

@@ -28,13 +28,14 @@ inline constexpr int SENDER_WAIT_ATTEMPTS = 15;
 // Hunts between files without a ZFILE or ZFIN (silence, noise, headers that do not
 // belong there, damaged file information).
 inline constexpr int FILE_LOOP_IDLE_LIMIT = 15;
-// While waiting for ZDATA or ZEOF: silences (more abort), hunts that find nothing but
-// noise or a header that does not belong there (more abort), and noise hunts in a row
-// after which ZRPOS is repeated (the ZDATA header may have been lost).
+// While waiting for ZDATA or ZEOF: silences in one file (more abort); hunts that find
+// nothing but noise, a damaged header or one that does not belong there, since the
+// last good subpacket (more abort); and noise hunts in a row after which ZRPOS is
+// repeated (the ZDATA header may have been lost).
 inline constexpr int DATA_WAIT_TIMEOUTS = 3;
 inline constexpr int DATA_WAIT_ERROR_LIMIT = 128;
 inline constexpr int GARBAGE_HUNTS_PER_ZRPOS = 16;
-// Bad subpackets of one file that abort the transfer.
+// Bad subpackets in a row, without a good one between, that abort the transfer.
 inline constexpr int BAD_SUBPACKET_LIMIT = 10;
 // Names a batch may give a second file whose name is taken: base + 1 .. 999.
 inline constexpr int SAME_NAME_VARIANTS = 999;

@@ -12,6 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int DRAIN_BYTES = 200;
+constexpr int XON = 0x11;
+constexpr int XOFF = 0x13;
 constexpr std::size_t SHOWN_WIDTH = 20;
 
 std::string padded(std::string text) {
@@ -216,8 +218,17 @@ struct Sender {
         if (!inputPending(z)) {
             return;
         }
+        int first = readByteTimed(z, 0);
+        // XON and XOFF trail the receiver's hex headers; alone they would hold the
+        // stream for a whole hunt.
+        while (first == XON || first == XOFF || first == (XON | 0x80) || first == (XOFF | 0x80)) {
+            if (!inputPending(z)) {
+                return;
+            }
+            first = readByteTimed(z, 0);
+        }
         showError(z, "Daten bekommen...");
-        receiveHeader(z, readByteTimed(z, 0));
+        receiveHeader(z, first);
         switch (z.frameType) {
             case ZSKIP:
                 showStatus(z, "Skipping");

@@ -53,7 +53,20 @@ struct Outcome {
     int peerStatus = -1;
     std::vector<std::string> received;
     int faults = 0;
+    // The screen's status and error lines, for failure messages.
+    std::string screen;
 };
+
+std::string screenLog(const RecordingScreen& screen) {
+    std::string log;
+    for (ScreenLine line : {ScreenLine::Status, ScreenLine::Error}) {
+        for (const std::string& text : screen.shown(line)) {
+            log += text + " | ";
+        }
+        log += "\n";
+    }
+    return log;
+}
 
 // sz sends `files` (from a directory of its own); we receive into `target`.
 Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std::string>& options,
@@ -82,29 +95,34 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
     outcome.transferFailed = zmodemReceive(z, receiveOptions, &outcome.received);
     outcome.peerStatus = sz.finish();
     outcome.faults = faulty.faults();
+    outcome.screen = screenLog(screen);
     return outcome;
 }
 
 // We send `files` to rz, which receives into `target`.
 Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
-                 const FaultPlan* plan = nullptr, int bufferBytes = 0) {
+                 const FaultPlan* plan = nullptr, int bufferBytes = 0,
+                 int clockScale = CLOCK_SCALE) {
     TempDir source;
     std::vector<std::string> paths;
     for (const TestFile& f : files) {
         writeFile(source.path() + f.name, f.bytes);
         paths.push_back(source.path() + f.name);
     }
-    Peer rz({"rz", "-q"}, target, bufferBytes);
+    // rz waits 1 s (not 10) before it repeats a ZRPOS that went unanswered, so that its
+    // patience stays within ours, which runs CLOCK_SCALE times faster.
+    Peer rz({"rz", "-q", "-t", "10"}, target, bufferBytes);
     FdLine fdLine(rz.fd());
     FaultyLine faulty(fdLine, plan != nullptr ? *plan : FaultPlan{});
     Line& line = plan != nullptr ? static_cast<Line&>(faulty) : fdLine;
-    PeerClock clock(rz.fd(), CLOCK_SCALE);
+    PeerClock clock(rz.fd(), clockScale);
     RecordingScreen screen;
     ZmodemState z(line, clock, screen, {});
     Outcome outcome;
     outcome.transferFailed = zmodemSendBatch(z, paths);
     outcome.peerStatus = rz.finish();
     outcome.faults = faulty.faults();
+    outcome.screen = screenLog(screen);
     return outcome;
 }
 
@@ -173,6 +191,182 @@ TEST_P(SizeMatrix, OurSenderToRz) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix, ::testing::ValuesIn(SIZE_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lv
+
+namespace lv {
+namespace {
+
+TEST(Interop, BatchBothWays) {
+    std::vector<TestFile> files = {{"first.zip", test::randomBytes(5000, 21)},
+                                   {"empty.dat", ""},
+                                   {"third.bin", test::randomBytes(70000, 22)}};
+    TempDir fromSz;
+    Outcome in = receiveFromSz(files, {}, fromSz.path());
+    EXPECT_EQ(in.transferFailed, 0);
+    EXPECT_EQ(in.peerStatus, 0);
+    EXPECT_EQ(in.received, (std::vector<std::string>{"first.zip", "empty.dat", "third.bin"}));
+    expectFiles(files, fromSz.path());
+    TempDir toRz;
+    Outcome out = sendToRz(files, toRz.path());
+    EXPECT_EQ(out.transferFailed, 0);
+    EXPECT_EQ(out.peerStatus, 0);
+    expectFiles(files, toRz.path());
+}
+
+TEST(Interop, TwentyMegabytesFromSz) {
+    std::vector<TestFile> files = {{"big.bin", test::randomBytes(20 << 20, 23)}};
+    TempDir target;
+    Outcome in = receiveFromSz(files, {}, target.path());
+    EXPECT_EQ(in.transferFailed, 0);
+    expectFiles(files, target.path());
+}
+
+TEST(Interop, TwentyMegabytesToRz) {
+    std::vector<TestFile> files = {{"big.bin", test::randomBytes(20 << 20, 24)}};
+    TempDir target;
+    Outcome out = sendToRz(files, target.path());
+    EXPECT_EQ(out.transferFailed, 0);
+    EXPECT_EQ(out.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+// A serial line's buffering: what is in flight when a ZRPOS goes out stays small.
+constexpr int LINE_BUFFER = 4096;
+
+// Random data without the bytes that are sent escaped: one damaged byte after a ZDLE can
+// make ZDLE CAN, which ends a transfer as a cancel by design, whatever the line.
+std::string noisyLineData(std::size_t size, std::uint32_t seed) {
+    std::string bytes = test::randomBytes(size, seed);
+    for (char& c : bytes) {
+        if (isEscaped(static_cast<std::uint8_t>(c))) {
+            c = static_cast<char>(c ^ 0x20);
+        }
+    }
+    return bytes;
+}
+
+struct FaultRow {
+    const char* name;
+    bool toRz;
+    double flip, drop, garble;
+};
+
+const FaultRow FAULT_ROWS[] = {
+    {"flipped_bits_from_sz", false, 1e-4, 0, 0},
+    {"flipped_bits_to_rz", true, 1e-4, 0, 0},
+    {"dropped_and_garbled_from_sz", false, 0, 5e-5, 5e-5},
+    {"dropped_and_garbled_to_rz", true, 0, 5e-5, 5e-5},
+};
+
+class NoisyLine : public ::testing::TestWithParam<FaultRow> {};
+
+// One damaged byte in 10,000 on the data's way: ZRPOS recovery delivers the file intact.
+TEST_P(NoisyLine, MegabyteArrivesIntact) {
+    const FaultRow& row = GetParam();
+    FaultPlan plan;
+    plan.seed = 11;
+    plan.flipRate = row.flip;
+    plan.dropRate = row.drop;
+    plan.garbleRate = row.garble;
+    plan.damageIncoming = !row.toRz;
+    plan.damageOutgoing = row.toRz;
+    std::vector<TestFile> files = {{"noisy.bin", noisyLineData(1 << 20, 27)}};
+    TempDir target;
+    // Towards rz our time limits run only twice as fast as rz's: its answer to a damaged
+    // end of file comes after its own timeout, and that must stay within ours.
+    Outcome o = row.toRz ? sendToRz(files, target.path(), &plan, LINE_BUFFER, 2)
+                         : receiveFromSz(files, {}, target.path(), &plan, LINE_BUFFER);
+    EXPECT_GT(o.faults, 50);
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NoisyLine, ::testing::ValuesIn(FAULT_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line dies in the middle of a file: the part received so far stays; moved to the
+// resume directory (as the call does after a failed receive) it is continued on the
+// next call, after the question, and the result is byte for byte the original.
+TEST(Faults, CutLineThenResume) {
+    std::vector<TestFile> files = {{"BOX.ZIP", test::randomBytes(300000, 28)}};
+    TempDir target;
+    TempDir resume;
+    FaultPlan cut;
+    cut.cutAfter = 120000;
+    Outcome first = receiveFromSz(files, {}, target.path(), &cut);
+    EXPECT_EQ(first.transferFailed, 1);
+    std::string partial = readFile(target.path() + "BOX.ZIP");
+    ASSERT_GT(partial.size(), 0u);
+    ASSERT_LT(partial.size(), files[0].bytes.size());
+    EXPECT_TRUE(partial == files[0].bytes.substr(0, partial.size()));
+    std::filesystem::rename(target.path() + "BOX.ZIP", resume.path() + "BOX.ZIP");
+
+    std::vector<std::pair<std::string, std::string>> asked;
+    ReceiveOptions options;
+    options.resumeDir = resume.path();
+    options.askYesNo = [&](std::string_view text, std::string_view title) {
+        asked.emplace_back(text, title);
+        return true;
+    };
+    Outcome second = receiveFromSz(files, {}, target.path(), nullptr, 0, &options);
+    EXPECT_EQ(second.transferFailed, 0) << second.screen;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "File vorhanden - weiter downloaden?");
+    EXPECT_EQ(asked[0].second, "Sicherheitsabfrage");
+    EXPECT_NE(second.screen.find("RESUME!"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(resume.path() + "BOX.ZIP"));
+    expectFiles(files, target.path());
+}
+
+// "No" to the question: the partial file is deleted and the file comes from the start.
+TEST(Faults, ResumeDeclinedStartsAfresh) {
+    std::vector<TestFile> files = {{"BOX.ZIP", test::randomBytes(50000, 29)}};
+    TempDir target;
+    TempDir resume;
+    writeFile(resume.path() + "BOX.ZIP", "stale bytes that must not end up in the file");
+    ReceiveOptions options;
+    options.resumeDir = resume.path();
+    options.askYesNo = [](std::string_view, std::string_view) { return false; };
+    Outcome o = receiveFromSz(files, {}, target.path(), nullptr, 0, &options);
+    EXPECT_EQ(o.transferFailed, 0);
+    EXPECT_FALSE(std::filesystem::exists(resume.path() + "BOX.ZIP"));
+    expectFiles(files, target.path());
+}
+
+TEST(Faults, CutLineEndsOurSender) {
+    std::vector<TestFile> files = {{"big.bin", test::randomBytes(300000, 30)}};
+    TempDir target;
+    FaultPlan cut;
+    cut.cutAfter = 40;  // rz's first ZRINIT gets through, little else
+    Outcome o = sendToRz(files, target.path(), &cut);
+    EXPECT_EQ(o.transferFailed, 1);
+}
+
+// Two names of one batch that reduce to the same 8.3 name are kept apart.
+TEST(Interop, SameReducedNameInOneBatch) {
+    std::vector<TestFile> files = {{"Box.Buffer.zip", test::randomBytes(3000, 31)},
+                                   {"Box.Buffer.zap", test::randomBytes(2000, 32)}};
+    TempDir target;
+    Outcome o = receiveFromSz(files, {}, target.path());
+    EXPECT_EQ(o.transferFailed, 0);
+    EXPECT_EQ(o.received, (std::vector<std::string>{"Box.Buf", "Box1.Buf"}));
+    EXPECT_TRUE(readFile(target.path() + "Box.Buf") == files[0].bytes);
+    EXPECT_TRUE(readFile(target.path() + "Box1.Buf") == files[1].bytes);
+}
+
+// sz in 8K subpackets overflows our 2048-byte buffer: every such subpacket is bad and
+// answered with ZRPOS; sz shrinks its subpackets until they fit.
+TEST(Interop, OversizedSubpacketsFromSz) {
+    std::vector<TestFile> files = {{"large.bin", test::randomBytes(100000, 33)}};
+    TempDir target;
+    Outcome o = receiveFromSz(files, {"--start-8k"}, target.path());
+    EXPECT_NE(o.screen.find("Fehler im Paket"), std::string::npos);
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    expectFiles(files, target.path());
+}
 
 }  // namespace
 }  // namespace lv

@@ -73,7 +73,10 @@ void PeerClock::idle(int ms) {
     now_ += ms > 0 ? ms : 1;
 }
 
-std::string FaultyLine::damage(std::string_view bytes) {
+std::string FaultyLine::damage(std::string_view bytes, bool apply) {
+    if (!apply) {
+        return std::string(bytes);
+    }
     std::string out;
     out.reserve(bytes.size());
     std::uniform_real_distribution<double> chance(0.0, 1.0);
@@ -98,7 +101,7 @@ bool FaultyLine::write(std::string_view bytes) {
     if (cut_) {
         return false;
     }
-    return inner_.write(damage(bytes));
+    return inner_.write(damage(bytes, plan_.damageOutgoing));
 }
 
 int FaultyLine::read(char* buffer, int max) {
@@ -117,7 +120,8 @@ int FaultyLine::read(char* buffer, int max) {
         return n;
     }
     received_ += n;
-    std::string damaged = damage(std::string_view(buffer, static_cast<std::size_t>(n)));
+    std::string damaged =
+        damage(std::string_view(buffer, static_cast<std::size_t>(n)), plan_.damageIncoming);
     std::copy(damaged.begin(), damaged.end(), buffer);
     return static_cast<int>(damaged.size());
 }

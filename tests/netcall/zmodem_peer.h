@@ -58,6 +58,8 @@ struct FaultPlan {
     double dropRate = 0;    // byte lost
     double garbleRate = 0;  // byte replaced by a random one
     std::int64_t cutAfter = 0;
+    bool damageIncoming = true;  // what the peer sends us
+    bool damageOutgoing = true;  // what we send the peer
 };
 
 class FaultyLine final : public Line {
@@ -70,7 +72,7 @@ class FaultyLine final : public Line {
     int faults() const { return faults_; }
 
   private:
-    std::string damage(std::string_view bytes);
+    std::string damage(std::string_view bytes, bool apply);
 
     Line& inner_;
     FaultPlan plan_;
