@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/boards.h"
+#include "zconnect/header.h"
+#include "zconnect/mapped_file.h"
 #include "zconnect/sort.h"
 
 namespace {
@@ -41,7 +44,7 @@ std::string generateBuffer(std::mt19937& random) {
     std::uniform_int_distribution<int> board(0, kPlainBoards - 1);
     std::uniform_int_distribution<int> list(0, kListBoards - 1);
     std::uniform_int_distribution<int> kind(0, 99);
-    std::uniform_int_distribution<int> length(400, 1600);
+    std::uniform_int_distribution<int> length(300, 1300);
     std::uniform_int_distribution<int> letter('a', 'z');
     std::string out;
     out.reserve(static_cast<std::size_t>(kMessages) * 1250);
@@ -179,6 +182,28 @@ void BM_SortAgainstCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * w.bytes);
 }
 BENCHMARK(BM_SortAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The header reader alone over the same buffer, skipping the bodies.
+void BM_ReadHeaders(benchmark::State& state) {
+    Workload& w = workload();
+    lv::MappedFile file;
+    if (!file.open(w.buffer))
+        state.SkipWithError("map failed");
+    const std::string_view bytes = file.bytes();
+    lv::HeaderFields fields;
+    for (auto _ : state) {
+        std::size_t pos = 0;
+        int messages = 0;
+        while (pos < bytes.size()) {
+            lv::readHeader(bytes, pos, fields);
+            pos += std::min<std::size_t>(fields.bodyLength, bytes.size() - pos);
+            ++messages;
+        }
+        benchmark::DoNotOptimize(messages);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * w.bytes);
+}
+BENCHMARK(BM_ReadHeaders)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,27 +55,49 @@ constexpr std::array<KeyRule, 29> kKeyRules{{
 // Keys longer than the longest known one cannot match; no need to upper-case them.
 constexpr std::size_t kLongestKey = 15;
 
-// Every header line goes through here, most keys are three letters long: a plain loop
-// beats a library compare call for such short texts.
-bool sameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
+// A key of up to 16 bytes packed into two words, so that finding a key costs two integer
+// compares per rule instead of a text compare: every header line goes through here.
+struct PackedKey {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    constexpr bool operator==(const PackedKey&) const = default;
+};
+
+constexpr void putKeyByte(PackedKey& packed, std::size_t i, unsigned char byte) {
+    if (i < 8) {
+        packed.low |= static_cast<std::uint64_t>(byte) << (8 * i);
+    } else {
+        packed.high |= static_cast<std::uint64_t>(byte) << (8 * (i - 8));
+    }
+}
+
+constexpr std::array<PackedKey, kKeyRules.size()> kPackedKeys = [] {
+    std::array<PackedKey, kKeyRules.size()> packed{};
+    for (std::size_t r = 0; r < kKeyRules.size(); ++r) {
+        for (std::size_t i = 0; i < kKeyRules[r].key.size(); ++i) {
+            putKeyByte(packed[r], i, static_cast<unsigned char>(kKeyRules[r].key[i]));
+        }
+    }
+    return packed;
+}();
+static_assert([] {
+    for (const KeyRule& rule : kKeyRules) {
+        if (rule.key.empty() || rule.key.size() > kLongestKey)
             return false;
     }
     return true;
-}
+}());
 
 const KeyRule* findRule(std::string_view rawKey) {
     if (rawKey.empty() || rawKey.size() > kLongestKey)
         return nullptr;
-    std::array<char, kLongestKey> upper{};
-    for (std::size_t i = 0; i < rawKey.size(); ++i) upper[i] = upperCaseChar(rawKey[i]);
-    const std::string_view key(upper.data(), rawKey.size());
-    for (const KeyRule& rule : kKeyRules) {
-        if (rule.key[0] == key[0] && sameKey(rule.key, key))
-            return &rule;
+    PackedKey key;
+    for (std::size_t i = 0; i < rawKey.size(); ++i) {
+        putKeyByte(key, i, static_cast<unsigned char>(upperCaseChar(rawKey[i])));
+    }
+    for (std::size_t r = 0; r < kPackedKeys.size(); ++r) {
+        if (kPackedKeys[r] == key)
+            return &kKeyRules[r];
     }
     return nullptr;
 }
