@@ -189,9 +189,11 @@ void readModemLine(CallContext& ctx, Modem& modem) {
     modem.modemLine.clear();
     std::int64_t deadline = deadlineIn(ctx, MODEM_SILENCE_MS);
     std::string c;
+    std::size_t taken = 0;
     do {
         c = receiveChar(modem);
         if (!c.empty()) {
+            ++taken;
             echo(ctx.ui, modem, c[0]);
             deadline = deadlineIn(ctx, MODEM_SILENCE_MS);
         } else {
@@ -208,7 +210,7 @@ void readModemLine(CallContext& ctx, Modem& modem) {
             ctx.call.escapeRequest = takeLastKey(ctx.call);
         }
     } while (!(c == "\r" && modem.modemLine.size() >= 2) && !passed(ctx, deadline) &&
-             !escapeRequested(ctx) && modem.modemLine.size() < MODEM_LINE_LIMIT);
+             !escapeRequested(ctx) && taken < MODEM_LINE_LIMIT);
 }
 
 bool dialBox(CallContext& ctx, Modem& modem) {

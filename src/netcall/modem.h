@@ -43,7 +43,8 @@ struct Modem {
     bool echoLineOpen = false;
 };
 
-// A modem that never ends a line is cut here, so its output cannot hold a read forever.
+// One read of a modem line takes at most this many characters, so a modem that never
+// ends a line (or sends nothing but line ends) cannot hold the read forever.
 inline constexpr std::size_t MODEM_LINE_LIMIT = 256;
 // A read of a modem line ends after this much silence.
 inline constexpr int MODEM_SILENCE_MS = 5'000;
@@ -76,7 +77,7 @@ bool carrierLost(Modem& modem);
 void flushQueues(Modem& modem);
 
 // Reads one line into modem.modemLine: until CR ends a line of at least 2 characters,
-// MODEM_SILENCE_MS pass without a character, MODEM_LINE_LIMIT characters came, or the
+// MODEM_SILENCE_MS pass without a character, MODEM_LINE_LIMIT characters were read, or the
 // user asks to stop (escapeRequest). The modem's output is echoed into the status
 // window.
 void readModemLine(CallContext& ctx, Modem& modem);

@@ -361,6 +361,18 @@ TEST_F(ModemFixture, EndlessLineIsCut) {
     EXPECT_EQ(modem.modemLine.size(), MODEM_LINE_LIMIT);
 }
 
+TEST_F(ModemFixture, EndlessLineEndsAreCut) {
+    std::string ends;
+    for (std::size_t i = 0; i < MODEM_LINE_LIMIT; ++i) {
+        ends += "\r\n";
+    }
+    peer.send(ends);
+    const std::int64_t start = clock.nowMs();
+    readModemLine(ctx, modem);
+    EXPECT_EQ(modem.modemLine, "");
+    EXPECT_LT(clock.nowMs() - start, MODEM_SILENCE_MS);
+}
+
 TEST_F(ModemFixture, ModemOutputIsEchoedIntoTheStatusWindow) {
     peer.dialResults = {"CONNECT 9600"};
     modem.settings.modemInit.clear();
