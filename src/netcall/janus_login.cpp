@@ -64,10 +64,20 @@ LoginResult fail(CallContext& ctx, LoginResult result) {
     return result;
 }
 
+LoginResult stopped(CallContext& ctx) {
+    fail(ctx, LoginResult::Stopped);
+    ctx.call.callErrorText = "Userabbruch";
+    print(ctx.ui, ctx.call.callErrorText);
+    return LoginResult::Stopped;
+}
+
 // After the password: the box packs, then NAK; answered until ACK.
 LoginResult handshake(CallContext& ctx, Line& line, const std::function<void()>& transfer) {
     print(ctx.ui, "Warte auf das Ende des Packens");
     std::string c = waitForNakOrAck(ctx, line, deadlineIn(ctx, PACKING_WAIT_MS));
+    if (statusWindowClosed(ctx.ui)) {
+        return stopped(ctx);
+    }
     if (c != std::string(1, CHAR_NAK)) {
         return fail(ctx, LoginResult::NoNak);
     }
@@ -79,6 +89,9 @@ LoginResult handshake(CallContext& ctx, Line& line, const std::function<void()>&
         }
         sendText(line, HANDSHAKE_BYTES);
         c = waitForNakOrAck(ctx, line, deadlineIn(ctx, HANDSHAKE_ROUND_MS));
+        if (statusWindowClosed(ctx.ui)) {
+            return stopped(ctx);
+        }
     } while (c != std::string(1, CHAR_ACK) && !carrierLost(line));
     print(ctx.ui, "Alles klar...");
     // A carrier lost here is reported by the transfer itself.
@@ -111,6 +124,9 @@ LoginResult runJanusLogin(CallContext& ctx, Line& line, const LoginSettings& set
     int promptMisses = 0;
     for (;;) {
         int code = waitForPrompt(ctx, line);
+        if (statusWindowClosed(ctx.ui)) {
+            return stopped(ctx);
+        }
         if (code == PROMPT_USERNAME || code == PROMPT_LOGIN) {
             promptMisses = 0;
             std::string shown;
@@ -166,7 +182,8 @@ int waitForPrompt(CallContext& ctx, Line& line) {
         if (count == 0 && code == PROMPT_NONE) {
             idleStep(ctx);
         }
-    } while (!passed(ctx, deadline) && code == PROMPT_NONE && !carrierLost(line));
+    } while (!passed(ctx, deadline) && code == PROMPT_NONE && !carrierLost(line) &&
+             !statusWindowClosed(ctx.ui));
     return code;
 }
 
@@ -176,7 +193,8 @@ std::string waitForNakOrAck(CallContext& ctx, Line& line, std::int64_t deadline)
     for (;;) {
         ctx.ui.processEvents();
         std::string c = receiveChar(line);
-        if (passed(ctx, deadline) || carrierLost(line) || c == nak || c == ack) {
+        if (passed(ctx, deadline) || carrierLost(line) || c == nak || c == ack ||
+            statusWindowClosed(ctx.ui)) {
             return c;
         }
         if (c.empty()) {

@@ -52,6 +52,7 @@ enum class LoginResult {
     NoPassword,   // no password prompt came (misses or carrier lost)
     NoNak,        // no NAK after the password (ACK first, timeout, carrier lost)
     NoAck,        // the NAK/ACK exchange ran out of time
+    Stopped,      // the user closed the status window
 };
 
 // Prompt codes of waitForPrompt.
@@ -64,16 +65,19 @@ enum PromptCode : int {
 };
 
 // Runs the login on a standing connection. When the box is ready, `transfer` runs
-// (the call's ZModem exchange) and the login ends. Any other outcome sets callError
-// and callErrorText LOGIN_FAILED_TEXT and writes it to the protocol.
+// (the call's ZModem exchange) and the login ends. Any other outcome sets callError,
+// writes LOGIN_FAILED_TEXT to the protocol and leaves it in callErrorText, or
+// "Userabbruch" when the user closed the status window (every wait here ends on that).
 LoginResult runJanusLogin(CallContext& ctx, Line& line, const LoginSettings& settings,
                           const std::function<void()>& transfer);
 
-// Waits up to PROMPT_WAIT_MS for a known prompt in what the box sends, case-insensitive.
+// Waits up to PROMPT_WAIT_MS for a known prompt in what the box sends, case-insensitive;
+// ends early when the carrier is lost or the status window is closed.
 int waitForPrompt(CallContext& ctx, Line& line);
 
-// Reads the box's output until NAK or ACK arrives, `deadline` passes or the carrier is
-// lost. Returns the last character read (empty when none).
+// Reads the box's output until NAK or ACK arrives, `deadline` passes, the carrier is
+// lost or the status window is closed. Returns the last character read (empty when
+// none).
 std::string waitForNakOrAck(CallContext& ctx, Line& line, std::int64_t deadline);
 
 }  // namespace lv

@@ -336,6 +336,26 @@ TEST_F(LoginFixture, HandshakeEndsAfterItsRounds) {
     EXPECT_EQ(box.sent(), "JANUS\rPOINT\rgeheim\r" + repeated(HS, HANDSHAKE_ROUNDS_MAX));
 }
 
+TEST_F(LoginFixture, ClosingTheStatusWindowStopsThePackingWait) {
+    ScriptedBox box("Username: ", {{"JANUS\r", "Systemname: "}, {"POINT\r", "Passwort: "}});
+    ui.closeStatusAfterPolls(1000);
+    const std::int64_t start = clock.nowMs();
+    EXPECT_EQ(runJanusLogin(ctx, box, settings, [] {}), LoginResult::Stopped);
+    EXPECT_LT(clock.nowMs() - start, PACKING_WAIT_MS / 10);
+    EXPECT_TRUE(call.callError);
+    EXPECT_EQ(call.callErrorText, "Userabbruch");
+    EXPECT_NE(test::readFile(dir.path() + "lvlog.txt").find(LOGIN_FAILED_TEXT), std::string::npos);
+}
+
+TEST_F(LoginFixture, ClosingTheStatusWindowStopsThePromptWaits) {
+    ScriptedBox box("", {});
+    ui.closeStatusAfterPolls(500);
+    EXPECT_EQ(runJanusLogin(ctx, box, settings, [] {}), LoginResult::Stopped);
+    // Fewer misses than the limit: the close ended the waits, not the miss counter.
+    EXPECT_LT(box.sent().size(), static_cast<std::size_t>(PROMPT_MISSES_MAX));
+    EXPECT_EQ(call.callErrorText, "Userabbruch");
+}
+
 TEST_F(LoginFixture, PromptInsideTheTextIsFound) {
     ScriptedBox box("\x1b[2J*** Box ***\r\nBitte USERNAME: ", {});
     EXPECT_EQ(waitForPrompt(ctx, box), PROMPT_USERNAME);
