@@ -5,11 +5,13 @@
 #include <string>
 
 #include "app/instance_lock.h"
+#include "compose/compose_state.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "settings/settings.h"
 #include "store/boards.h"
 #include "store/messages.h"
+#include "view/browser_state.h"
 
 namespace lv {
 
@@ -51,6 +53,8 @@ struct App {
     int currentBoard = 0;
     int currentMessage = 0;
     std::string locationTitle = "Hauptmenü";
+    // Board path, list rows, the shown message, the reading walk, the search.
+    BrowserState browser;
 
     // Frame state.
     bool starting = true;
@@ -60,6 +64,9 @@ struct App {
     std::string editor;        // the text editor actually used
     std::string tooltipText;   // the text of the shown tooltip, empty = hidden
     InstanceLock lock;
+
+    // The message being prepared (compose dialog, replies, postings, writer).
+    ComposeState compose;
 };
 
 }  // namespace lv

@@ -1,0 +1,173 @@
+#include "pgp_adapter.h"
+
+#include <cstdlib>
+
+namespace lv::pgp {
+namespace {
+
+constexpr std::string_view BASE64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t ARMOUR_LINE = 64;
+
+std::string base64(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? BASE64[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+int base64Value(char c) {
+    const std::size_t p = BASE64.find(c);
+    return p == std::string_view::npos ? -1 : static_cast<int>(p);
+}
+
+std::string_view nextLine(std::string_view text, std::size_t& pos) {
+    const std::size_t end = text.find('\n', pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+Request parseRequest(const std::vector<std::string>& args) {
+    Request r;
+    std::string option;
+    std::vector<std::string> words;
+    for (const std::string& a : args) {
+        if (!option.empty() && a.rfind("-u", 0) == 0) {
+            r.localUser = a.substr(2);  // "-u" directly followed by the user id
+        } else if (!a.empty() && a[0] == '-' && option.empty()) {
+            option = a;
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (option == "-kg" && words.empty()) {
+        r.op = Operation::GenerateKeys;
+    } else if (option == "-kv" && words.size() <= 1) {
+        r.op = Operation::ListKeys;
+        r.user = words.empty() ? "" : words[0];
+    } else if (option == "-ka" && words.size() == 1) {
+        r.op = Operation::AddKey;
+        r.files = words;
+    } else if (option == "-kxa" && words.size() == 2) {
+        r.op = Operation::ExportKey;
+        r.user = words[0];
+        r.files = {words[1]};
+    } else if (option == "-bsa" && words.size() == 1) {
+        r.op = Operation::DetachSign;
+        r.files = words;
+    } else if ((option == "-ea" || option == "-eas") && words.size() == 2) {
+        r.op = Operation::Encrypt;
+        r.sign = option == "-eas";
+        r.files = {words[0]};
+        r.user = words[1];
+    } else if (option.empty() && words.size() == 1) {
+        r.op = Operation::Decrypt;
+        r.files = words;
+    } else if (option.empty() && words.size() == 2) {
+        r.op = Operation::CheckSignature;
+        r.files = words;
+    }
+    return r;
+}
+
+std::string withExtension(std::string_view path, std::string_view extension) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    std::string base(path);
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
+        base.resize(dot);
+    return base + std::string(extension);
+}
+
+unsigned crc24(std::string_view bytes) {
+    unsigned crc = 0xB704CEu;
+    for (char ch : bytes) {
+        crc ^= static_cast<unsigned>(static_cast<unsigned char>(ch)) << 16;
+        for (int i = 0; i < 8; ++i) {
+            crc <<= 1;
+            if ((crc & 0x1000000u) != 0)
+                crc ^= 0x1864CFBu;
+        }
+    }
+    return crc & 0xFFFFFFu;
+}
+
+std::string armour(std::string_view binary, std::string_view kind) {
+    std::string out = "-----BEGIN PGP " + std::string(kind) + "-----\r\nVersion: 2.6\r\n\r\n";
+    const std::string text = base64(binary);
+    for (std::size_t i = 0; i < text.size(); i += ARMOUR_LINE)
+        out.append(text, i, ARMOUR_LINE).append("\r\n");
+    const unsigned crc = crc24(binary);
+    const char c[3] = {static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
+                       static_cast<char>(crc)};
+    out += "=" + base64(std::string_view(c, 3)) + "\r\n";
+    out += "-----END PGP " + std::string(kind) + "-----\r\n";
+    return out;
+}
+
+bool dearmour(std::string_view text, std::string& binary) {
+    std::size_t pos = 0;
+    bool found = false;
+    while (pos < text.size()) {
+        if (nextLine(text, pos).rfind("-----BEGIN PGP ", 0) == 0) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    // Header lines ("Version: 2.6") up to the empty line; armour rebuilt without any
+    // header goes straight to the data.
+    std::size_t probe = pos;
+    while (probe < text.size()) {
+        const std::string_view l = nextLine(text, probe);
+        if (l.empty()) {
+            pos = probe;
+            break;
+        }
+        if (l.find(": ") == std::string_view::npos)
+            break;
+        pos = probe;
+    }
+    binary.clear();
+    unsigned acc = 0;
+    int bits = 0;
+    while (pos < text.size()) {
+        const std::string_view l = nextLine(text, pos);
+        if (l.rfind("-----", 0) == 0 || (!l.empty() && l[0] == '='))
+            break;
+        for (char c : l) {
+            const int v = base64Value(c);
+            if (v < 0)
+                continue;
+            acc = acc << 6 | static_cast<unsigned>(v);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                binary += static_cast<char>((acc >> bits) & 0xFF);
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> terminalCommand(const std::vector<std::string>& argv) {
+    const char* env = std::getenv("LORIVANE_TERMINAL");
+    std::vector<std::string> cmd{env != nullptr && *env != '\0' ? env : "x-terminal-emulator",
+                                 "-e"};
+    cmd.insert(cmd.end(), argv.begin(), argv.end());
+    return cmd;
+}
+
+}  // namespace lv::pgp
