@@ -1,11 +1,14 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "netcall/janus_login.h"
+#include "netcall/modem.h"
 #include "netcall/status_window.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
@@ -371,16 +375,16 @@ TEST_F(LoginFixture, FloodWithoutPromptEndsAtTheDeadline) {
 
 // --- against lorivane-testbox over loopback ----------------------------------------
 
-// A virtual clock for a peer that is a real process: an idle step waits for the peer's
-// bytes on `fd` (at most the step's length) before it moves on, so the point never runs
-// ahead of a box that has not answered yet, and a box that answers at once costs no time.
+// A virtual clock for a peer that is a real process: an idle step first gives the peer
+// up to a millisecond to send something on `fd`, so the point never runs far ahead of a
+// box that has not answered yet (a 10-second wait leaves the box a real second).
 class PeerClock final : public Clock {
   public:
     explicit PeerClock(int fd) : fd_(fd) {}
     std::int64_t nowMs() override { return now_; }
     void idle(int ms) override {
         pollfd p{fd_, POLLIN, 0};
-        poll(&p, 1, ms);
+        poll(&p, 1, std::min(ms, 1));
         now_ += ms > 0 ? ms : 1;
     }
 
@@ -389,44 +393,59 @@ class PeerClock final : public Clock {
     std::int64_t now_ = 1'000'000;
 };
 
-// The test box on a listening socket of ours, so the connection stands before the box
-// has even started; the box ends after this one call.
+// The test box for one call, on a line of ours that stands before the box has even
+// started: a listening socket we connect to, or the master side of a pty whose slave
+// the point opens as its modem port.
 class TestBox {
   public:
-    explicit TestBox(std::vector<std::string> options) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);  // inherited by the box
+    enum class Over { Tcp, Pty };
+
+    TestBox(std::vector<std::string> options, Over over = Over::Tcp) {
+        std::vector<std::string> argv = {LV_TESTBOX, "--spool",   spool_.path(), "--pack-seconds",
+                                         "0",        "--timeout", "10"};
+        int handed = -1;  // inherited by the box
         sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listener_, 1), 0);
-        socklen_t length = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-        std::vector<std::string> argv = {
-            LV_TESTBOX,  "--listen-fd", std::to_string(listener_), "--once",
-            "--spool",   spool_.path(), "--pack-seconds",          "0",
-            "--timeout", "10"};
+        if (over == Over::Tcp) {
+            handed = socket(AF_INET, SOCK_STREAM, 0);
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(bind(handed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            EXPECT_EQ(listen(handed, 1), 0);
+            socklen_t length = sizeof a;
+            getsockname(handed, reinterpret_cast<sockaddr*>(&a), &length);
+            argv.insert(argv.end(), {"--listen-fd", std::to_string(handed), "--once"});
+        } else {
+            char name[128] = {};
+            EXPECT_EQ(openpty(&handed, &point_, name, nullptr, nullptr), 0);
+            fcntl(point_, F_SETFD, FD_CLOEXEC);
+            ptyPath_ = name;
+            argv.insert(argv.end(), {"--pty-fd", std::to_string(handed)});
+        }
         argv.insert(argv.end(), options.begin(), options.end());
         pid_ = startProgram(argv);
         EXPECT_GT(pid_, 0);
-        point_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(connect(point_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        close(handed);  // the box holds it now; a pty's carrier goes when the box closes it
+        if (over == Over::Tcp) {
+            point_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_EQ(connect(point_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        }
     }
     ~TestBox() {
         close(point_);
-        close(listener_);
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             int status = 0;
             waitpid(pid_, &status, 0);
         }
     }
+    // The point's end: the connected socket, or the pty slave (what the port reads).
     int pointFd() const { return point_; }
+    const std::string& ptyPath() const { return ptyPath_; }
     const std::string& spool() const { return spool_.path(); }
 
   private:
     test::TempDir spool_;
-    int listener_ = -1;
+    std::string ptyPath_;
     int point_ = -1;
     int pid_ = -1;
 };
@@ -482,6 +501,29 @@ TEST(TestBoxLogin, RefusedPasswordIsAFailedLogin) {
     EXPECT_TRUE(outcome.call.callError);
     EXPECT_EQ(outcome.call.callErrorText, LOGIN_FAILED_TEXT);
     EXPECT_FALSE(std::filesystem::exists(box.spool() + "POINT"));
+}
+
+TEST(TestBoxLogin, DialAndLoginThroughAPtyModem) {
+    TestBox box({"--password", PASSWORD}, TestBox::Over::Pty);
+    ScriptedUi ui;
+    PeerClock clock(box.pointFd());
+    CallState call;
+    test::TempDir data;
+    CallContext ctx{ui, clock, call, data.path()};
+    openStatusWindow(ui);
+    Modem modem;
+    modem.settings.comPort = box.ptyPath();
+    modem.settings.baudRate = 38400;
+    modem.settings.modemInit = "ATZ";
+    modem.settings.dialCommand = "ATDT";
+    modem.settings.phoneNumber = "555";
+    ASSERT_TRUE(openComPort(ctx, modem, modem.settings.baudRate));
+    ASSERT_TRUE(dialBox(ctx, modem));
+    int transfers = 0;
+    EXPECT_EQ(runJanusLogin(ctx, *modem.port, testBoxSettings(), [&] { ++transfers; }),
+              LoginResult::Transferred);
+    EXPECT_EQ(transfers, 1);
+    EXPECT_FALSE(carrierLost(modem));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ constexpr const char* USAGE =
     "  --listen-fd N      serve the already listening socket N instead\n"
     "  --pty              serve one call on a pty that answers as a Hayes modem\n"
     "                     (AT... \"OK\", ATD... \"CONNECT\"); prints \"PTY <path>\"\n"
+    "  --pty-fd N         the same on the master side N of a pty opened by the caller\n"
     "  --once             end after the first call\n"
     "Box:\n"
     "  --spool DIR        spool directory (default testbox-spool): DIR/<point>/in receives\n"
@@ -56,6 +57,7 @@ struct Options {
     BoxOptions box;
     int port = -1;
     int listenFd = -1;
+    int ptyFd = -1;
     bool pty = false;
     bool once = false;
 };
@@ -96,6 +98,9 @@ int parseOptions(int argc, char** argv, Options& o) {
             } else if (a == "--listen-fd") {
                 ok = parseNumber(v, n) && n >= 0;
                 o.listenFd = static_cast<int>(n);
+            } else if (a == "--pty-fd") {
+                ok = parseNumber(v, n) && n >= 0;
+                o.ptyFd = static_cast<int>(n);
             } else if (a == "--spool") {
                 o.box.spool = v;
                 if (o.box.spool.back() != '/') {
@@ -133,9 +138,11 @@ int parseOptions(int argc, char** argv, Options& o) {
             }
         }
     }
-    int lines = (o.port >= 0) + (o.listenFd >= 0) + o.pty;
+    int lines = (o.port >= 0) + (o.listenFd >= 0) + o.pty + (o.ptyFd >= 0);
     if (lines != 1) {
-        std::fprintf(stderr, "lorivane-testbox: give one of --port, --listen-fd, --pty\n%s", USAGE);
+        std::fprintf(stderr,
+                     "lorivane-testbox: give one of --port, --listen-fd, --pty, --pty-fd\n%s",
+                     USAGE);
         return 2;
     }
     return 0;
@@ -182,20 +189,9 @@ int serveSocket(int listenFd, const Options& o) {
     }
 }
 
-// The modem side of the pty: answers commands until a dial, then serves the call on it.
-int servePty(const Options& o) {
-    int master = -1, slave = -1;
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("lorivane-testbox: openpty");
-        return 1;
-    }
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    std::printf("PTY %s\n", name);
-    std::fflush(stdout);
+// The modem side of a pty: answers commands until a dial, then serves the call on it.
+// Closing the master at the end is the pty's carrier going.
+int serveModem(int master, const Options& o) {
     std::string command;
     for (;;) {
         char c = 0;
@@ -230,11 +226,28 @@ int servePty(const Options& o) {
     std::fputs("testbox: connect\n", stderr);
     BoxLine line(master, o.box.faults);
     lv::testbox::serveCall(line, o.box);
-    // Closing the master is the pty's carrier going.
     close(master);
-    close(slave);
     std::fputs("testbox: hung up\n", stderr);
     return 0;
+}
+
+int servePty(const Options& o) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("lorivane-testbox: openpty");
+        return 1;
+    }
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    std::printf("PTY %s\n", name);
+    std::fflush(stdout);
+    // The slave stays open here, so the master reads no hang-up before the point opens it.
+    int status = serveModem(master, o);
+    close(slave);
+    return status;
 }
 
 }  // namespace
@@ -247,6 +260,10 @@ int main(int argc, char** argv) {
     }
     if (o.pty) {
         return servePty(o);
+    }
+    if (o.ptyFd >= 0) {
+        fcntl(o.ptyFd, F_SETFD, FD_CLOEXEC);
+        return serveModem(o.ptyFd, o);
     }
     int fd = o.listenFd >= 0 ? o.listenFd : listenOn(o.port);
     if (fd < 0) {
