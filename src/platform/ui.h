@@ -4,6 +4,7 @@
 // (the product), scripted (tests) and on the console (lorivane-cli, batch mode).
 // All texts are UTF-8.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,28 @@ struct MenuItem {
     std::string text;         // with '&' mnemonic; empty = end of a menu
     std::string accelerator;  // display only
     bool title = false;       // first entry of a menu
+};
+
+// The message area of the main window at level 2, computed by the system: the visible
+// lines from the top, each a run of segments drawn one after the other.
+struct AreaSegment {
+    std::string text;         // UTF-8
+    std::uint32_t colour = 0;  // COLORREF 0x00BBGGRR
+    bool underline = false;
+};
+struct AreaLine {
+    std::vector<AreaSegment> segments;
+    std::uint32_t background = 0x00FFFFFF;  // behind the text of this line
+};
+struct MessageArea {
+    int x = 11, y = 53, width = 0, height = 0;  // filled with `background`
+    int textX = 15, textY = 55;                 // first line's text position
+    int lineHeight = 19;
+    int clipWidth = 0;  // a line's text is cut where its drawn width would pass this
+    std::uint32_t background = 0x00FFFFFF;
+    std::vector<AreaLine> lines;
+    int scrollMax = 0;  // the area's scroll bar: range 0..scrollMax, position scrollPos
+    int scrollPos = 0;
 };
 
 struct WindowGeometry {
@@ -160,6 +183,9 @@ class Ui {
     virtual void hideTooltip() = 0;
     virtual PointerState pointer() = 0;
     virtual int textWidth(std::string_view text, std::string_view face, int height) = 0;
+    // Draws the message area over the (hidden) list and sets its scroll bar. Called for
+    // every change of the shown lines; a Ui without a message area ignores it.
+    virtual void drawMessageArea(const MessageArea& area) { (void)area; }
     virtual void setClipboardText(std::string_view text) = 0;
     virtual void clearClipboard() = 0;
 };

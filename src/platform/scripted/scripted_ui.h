@@ -55,6 +55,9 @@ class ScriptedUi final : public Ui {
     const std::string& location() const { return location_; }
     const std::map<int, MainControl>& mainControls() const { return controls_; }
     const std::string& clipboard() const { return clipboard_; }
+    // The message area as last drawn, and how often it was drawn.
+    const MessageArea& messageArea() const { return area_; }
+    int messageAreaDraws() const { return areaDraws_; }
     bool mainWindowOpen() const { return mainOpen_; }
     bool timerRunning() const { return timerMs_ > 0; }
     bool dropsAccepted() const { return drops_; }
@@ -133,6 +136,10 @@ class ScriptedUi final : public Ui {
     void hideTooltip() override { tooltipShown_ = false; }
     PointerState pointer() override { return pointer_; }
     int textWidth(std::string_view text, std::string_view, int) override;
+    void drawMessageArea(const MessageArea& area) override {
+        area_ = area;
+        ++areaDraws_;
+    }
     void setClipboardText(std::string_view text) override { clipboard_ = text; }
     void clearClipboard() override { clipboard_.clear(); }
 
@@ -185,6 +192,8 @@ class ScriptedUi final : public Ui {
     int caret_ = -1;
     std::vector<int> selection_;
     std::string clipboard_;
+    MessageArea area_;
+    int areaDraws_ = 0;
     PointerState pointer_;
     int timerMs_ = 0;
     bool drops_ = false;

@@ -1,0 +1,231 @@
+#include "view/browser.h"
+
+#include "app/app.h"
+#include "view/board_rows.h"
+#include "view/main_layout.h"
+#include "view/message_rows.h"
+#include "view/message_view.h"
+#include "view/threading.h"
+
+namespace lv {
+
+namespace {
+
+void showList(App& app, bool list) {
+    app.ui.setMainControlVisible(CTRL_LIST, list);
+    app.ui.setMainControlVisible(CTRL_SCROLLBAR, !list);
+    if (list) {
+        app.ui.focusList();
+    }
+}
+
+void placeRows(App& app, const std::vector<std::string>& rows, int top, int caret) {
+    app.ui.setListRows(rows);
+    app.ui.setListTopRow(top);
+    if (caret != 0) {
+        app.ui.setListCaret(caret);
+    }
+}
+
+void showBoardList(App& app) {
+    BrowserState& b = app.browser;
+    releaseMessageList(app.messageList);
+    refreshCounts(app);
+    app.locationTitle = b.boardPath == "/" ? "Hauptmenü" : boardNameText(b.boardPath);
+    const PackedTimestamp ref = app.settings.point.referenceDate;
+    BoardRows rows = app.settings.settings.boardTreeView
+                         ? boardTreeRows(app.boards, ref)
+                         : boardLevelRows(app.boards, b.boardPath, ref);
+    b.rowBoard = std::move(rows.rowBoard);
+    b.rowGroup = std::move(rows.rowGroup);
+    b.rowMessage.clear();
+    app.ui.setLocationText(app.locationTitle);
+    showList(app, true);
+    const ListPosition p = b.positionStack.back();
+    placeRows(app, rows.rows, p.top, p.caret);
+}
+
+void showMessageList(App& app) {
+    BrowserState& b = app.browser;
+    if (app.currentBoard < 0 || app.currentBoard > app.boards.boardLast()) {
+        return;
+    }
+    const Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
+    const MessageList& list = app.messageList;
+    const PackedTimestamp ref = app.settings.point.referenceDate;
+    app.locationTitle =
+        messageListTitle(boardNameText(board.name), recordCount(list), board.newCount);
+    std::vector<std::string> rows;
+    b.rowMessage.clear();
+    b.rowBoard.clear();
+    b.rowGroup.clear();
+    rows.reserve(list.nodes.size());
+    b.rowMessage.reserve(list.nodes.size());
+    int firstNew = -1;
+    for (const ThreadRow& t : threadMessages(list.messageIds, list.references)) {
+        if (firstNew < 0 &&
+            isNewMessage(recordArrival(list, t.record), recordFlags(list, t.record), ref)) {
+            firstNew = static_cast<int>(rows.size());
+        }
+        rows.push_back(messageRowText(list, t.record, t.depth, app.currentBoard, ref));
+        b.rowMessage.push_back(t.record);
+    }
+    int top = 0;
+    int caret = 0;
+    if (firstNew >= 0) {
+        top = firstNew;
+        caret = firstNew;
+    }
+    if (b.savedMessageTop >= 0) {
+        top = b.savedMessageTop;
+    }
+    if (b.savedMessageRow >= 0) {
+        caret = b.savedMessageRow;
+    }
+    app.ui.setLocationText(app.locationTitle);
+    showList(app, true);
+    placeRows(app, rows, top, caret);
+}
+
+void showMessage(App& app) {
+    showList(app, false);
+    drawView(app, app.browser.viewTop);
+}
+
+ListPosition currentListPosition(App& app) {
+    return {static_cast<std::int16_t>(app.ui.listTopRow()),
+            static_cast<std::int16_t>(app.ui.listCaretRow())};
+}
+
+}  // namespace
+
+std::string messageListTitle(const std::string& boardName, int messages, int newMessages) {
+    std::string t = boardName + " (" + std::to_string(messages) +
+                    (messages == 1 ? " Eintrag, " : " Einträge, ");
+    if (newMessages > 0) {
+        t += std::to_string(newMessages) + (newMessages == 1 ? " neuer" : " neue");
+    } else {
+        t += "keine neuen";
+    }
+    return t + ")";
+}
+
+void refreshView(App& app) {
+    switch (app.viewLevel) {
+        case ViewLevel::BoardList:
+            showBoardList(app);
+            break;
+        case ViewLevel::MessageList:
+            showMessageList(app);
+            break;
+        case ViewLevel::Message:
+            showMessage(app);
+            break;
+    }
+}
+
+void refreshCounts(App& app) {
+    const PackedTimestamp ref = app.settings.point.referenceDate;
+    MessageList scratch;
+    for (Board& board : app.boards.boards) {
+        if (board.name.empty() || !board.countsStale) {
+            continue;
+        }
+        if (app.messageList.loaded && app.messageList.boardId == board.boardId) {
+            // The shown list holds the newest flags; its index file may lag behind.
+            board.messageCount = recordCount(app.messageList);
+            board.newCount = 0;
+            for (int r = 1; r <= board.messageCount; ++r) {
+                board.newCount += isNewMessage(recordArrival(app.messageList, r),
+                                               recordFlags(app.messageList, r), ref);
+            }
+        } else {
+            loadMessageList(app.ui, scratch, app.box.messageDir, board);
+            board.messageCount = recordCount(scratch);
+            board.newCount = 0;
+            for (int r = 1; r <= board.messageCount; ++r) {
+                board.newCount +=
+                    isNewMessage(recordArrival(scratch, r), recordFlags(scratch, r), ref);
+            }
+            scratch = MessageList{};
+        }
+        if (board.newCount == 0) {
+            board.lastArrival = beforeReference(ref);
+        }
+    }
+    for (Board& board : app.boards.boards) {
+        board.countsStale = false;
+    }
+}
+
+void openBoard(App& app, int index) {
+    app.currentBoard = index;
+    app.browser.savedMessageTop = -1;
+    app.browser.savedMessageRow = -1;
+    loadMessageList(app.ui, app.messageList, app.box.messageDir,
+                    app.boards.boards[static_cast<std::size_t>(index)]);
+}
+
+void enterSelection(App& app) {
+    BrowserState& b = app.browser;
+    const int caret = app.ui.listCaretRow();
+    if (app.viewLevel == ViewLevel::BoardList) {
+        if (caret < 0 || caret >= static_cast<int>(b.rowBoard.size())) {
+            return;
+        }
+        b.positionStack.back() = currentListPosition(app);
+        const int board = b.rowBoard[static_cast<std::size_t>(caret)];
+        if (board < 0) {
+            app.currentBoard = 0;
+            b.boardPath += b.rowGroup[static_cast<std::size_t>(caret)].substr(1);
+            b.positionStack.push_back(ListPosition{});
+        } else {
+            app.viewLevel = ViewLevel::MessageList;
+            openBoard(app, board);
+        }
+        refreshView(app);
+    } else if (app.viewLevel == ViewLevel::MessageList) {
+        if (caret < 0 || caret >= static_cast<int>(b.rowMessage.size())) {
+            return;
+        }
+        b.savedMessageTop = app.ui.listTopRow();
+        b.savedMessageRow = caret;
+        app.currentMessage = b.rowMessage[static_cast<std::size_t>(caret)];
+        app.viewLevel = ViewLevel::Message;
+        showCurrentMessage(app);
+        refreshView(app);
+    }
+}
+
+void goBack(App& app) {
+    BrowserState& b = app.browser;
+    switch (app.viewLevel) {
+        case ViewLevel::Message:
+            app.viewLevel = ViewLevel::MessageList;
+            break;
+        case ViewLevel::MessageList:
+            app.viewLevel = ViewLevel::BoardList;
+            break;
+        case ViewLevel::BoardList:
+            if (b.boardPath == "/" || b.positionStack.size() <= 1) {
+                return;
+            }
+            b.positionStack.pop_back();
+            b.boardPath.pop_back();
+            b.boardPath.erase(b.boardPath.rfind('/') + 1);
+            break;
+    }
+    refreshView(app);
+}
+
+void toggleBoardView(App& app) {
+    bool& tree = app.settings.settings.boardTreeView;
+    tree = !tree;
+    app.ui.setButtonText(CTRL_BUTTON_FIRST + 15, viewButtonText(tree));
+    if (app.viewLevel == ViewLevel::BoardList) {
+        app.browser.boardPath = "/";
+        refreshView(app);
+    }
+}
+
+}  // namespace lv

@@ -1,0 +1,31 @@
+#pragma once
+// The rows of a message list and the sender names the list and the view show.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "store/messages.h"
+
+namespace lv {
+
+// The real name inside the parentheses after the sender address ("a@b (Real Name)"),
+// else the whole address. Raw header bytes.
+std::string senderDisplayName(std::string_view sender);
+
+// First and second part of the real name (split at its first blank); without a real
+// name the address part before '@' and an empty second part; without '@' both empty.
+std::pair<std::string, std::string> senderNameParts(std::string_view sender);
+
+// "1234B" below 10000 bytes, else the size in KiB rounded half to even, then "K".
+std::string sizeText(std::uint32_t size);
+
+// Header bytes as shown: DOS code page to UTF-8.
+std::string headerText(std::string_view bytes);
+
+// The row of record `r` of `list` with a reply depth of `depth`; `boardIndex` is the
+// board the list belongs to.
+std::string messageRowText(const MessageList& list, int r, int depth, int boardIndex,
+                           PackedTimestamp referenceDate);
+
+}  // namespace lv

@@ -1,0 +1,71 @@
+#pragma once
+// The message view at level 2: the display lines of one message (header block,
+// separator, word-wrapped body, binary hints), their colours by quote level, the
+// underlined *word* segments, drawing and scrolling.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui.h"
+#include "store/messages.h"
+
+namespace lv {
+
+struct App;
+
+// The colours of the view (COLORREF values).
+struct ViewColours {
+    std::uint32_t background = 0x00FFFFFF;
+    std::uint32_t text = 0;
+    std::uint32_t quote[4] = {0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x000000FF};
+};
+
+// The blue behind a marked line.
+inline constexpr std::uint32_t MARKED_LINE_BACKGROUND = 0x00FF0000;
+// A body line is wrapped into at most this many pieces; the rest is not shown.
+inline constexpr int MAX_WRAP_PIECES = 10;
+
+// Characters per wrapped piece for a main window `windowWidth` wide.
+int wrapWidthFor(int windowWidth);
+
+// The pieces of one body line (raw bytes), each a blank followed by the piece in UTF-8
+// (from ISO-8859-1 when `iso1`, else from the DOS code page).
+std::vector<std::string> wrapBodyLine(std::string_view line, int width, bool iso1);
+
+// The quote level of a display line: '>' markers with at most three other characters
+// before each, counted from the line's start or the previous marker.
+int quoteLevel(std::string_view line);
+
+// How one display line is drawn: colours, underlined segments, the marked look.
+AreaLine lineSegments(std::string_view line, bool marked, const ViewColours& colours);
+
+// The display lines of record n of `list` with its flags as they are now (the "ungelesen"
+// item appears for an unread message). Header lines start with HEADER_LINE_MARK. At most
+// MAX_DISPLAY_LINES lines.
+std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int boardIndex,
+                                             int wrapWidth);
+
+// Builds the display of app.currentMessage, marks it read (counts, new mark of the
+// board), and sets the scroll range; drawing is left to drawView.
+void showCurrentMessage(App& app);
+
+// Draws the visible lines from `top` (clamped) and sets viewTop.
+void drawView(App& app, int top);
+
+// Lines of text that fit the area of the current window.
+int visibleLines(App& app);
+
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, Thumb, Top, Bottom };
+
+// The area's scroll bar: the new top clamped to the bar's range; only a changed top
+// is redrawn.
+void scrollView(App& app, ScrollCode code, int thumb = 0);
+
+// Inverts the line mark of the line at client position y (a click in the text area).
+void toggleLineMark(App& app, int x, int y);
+
+// The marked lines, each without its header mark, followed by CR LF.
+std::string markedLinesText(const App& app);
+
+}  // namespace lv
