@@ -135,6 +135,9 @@ std::string openBoxPassword(const std::string& dataPath, std::string_view line) 
         return std::string(line);
     }
     line.remove_prefix(SEALED_PASSWORD_MARKER.size());
+    if (line.empty()) {
+        return {};
+    }
     std::vector<unsigned char> sealed(line.size());
     std::size_t length = 0;
     unsigned char key[crypto_secretbox_KEYBYTES];

@@ -68,6 +68,7 @@ TEST(BoxPassword, SealsAndOpens) {
     damaged[damaged.size() - 3] ^= 1;
     EXPECT_EQ(openBoxPassword(dir.path(), damaged), "");
     EXPECT_EQ(openBoxPassword(dir.path(), std::string(SEALED_PASSWORD_MARKER) + "!!"), "");
+    EXPECT_EQ(openBoxPassword(dir.path(), SEALED_PASSWORD_MARKER), "");
     EXPECT_EQ(openBoxPassword(dir.path(), "plain old"), "plain old");
 }
 
