@@ -1,5 +1,6 @@
 #include "netcall/janus_login.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "app/frame.h"
