@@ -503,6 +503,14 @@ TEST(TestBoxLogin, RefusedPasswordIsAFailedLogin) {
     EXPECT_FALSE(std::filesystem::exists(box.spool() + "POINT"));
 }
 
+TEST(TestBoxLogin, LineDroppedBeforeThePasswordIsAFailedLogin) {
+    // The box's greeting and first prompt take more than 30 bytes: the line goes there.
+    TestBox box({"--password", PASSWORD, "--drop-after", "30"});
+    TestBoxLogin outcome = loginAtTestBox(box, testBoxSettings());
+    EXPECT_EQ(outcome.result, LoginResult::NoPassword);
+    EXPECT_EQ(outcome.call.callErrorText, LOGIN_FAILED_TEXT);
+}
+
 TEST(TestBoxLogin, DialAndLoginThroughAPtyModem) {
     TestBox box({"--password", PASSWORD}, TestBox::Over::Pty);
     ScriptedUi ui;
