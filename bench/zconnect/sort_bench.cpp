@@ -4,6 +4,7 @@
 // 10 are mailing-list boards; crossposts, private mail and list mail mixed in.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,16 +149,20 @@ void BM_SortAgainstCopy(benchmark::State& state) {
         ctx.messageDir = store + "msgs0/";
         ctx.boardListPath = store + "lorb0.dat";
 
+        // Write-back of the previous round's files would otherwise land in this one.
+        sync();
         auto start = std::chrono::steady_clock::now();
         const lv::SortResult result = lv::sortBuffer(ctx, w.buffer);
         const double sortSeconds = secondsOf(start);
 
+        sync();
         start = std::chrono::steady_clock::now();
         if (!lv::copyFileLong(w.buffer, copy))
             state.SkipWithError("copy failed");
         const double copySeconds = secondsOf(start);
         std::filesystem::remove(copy);
 
+        sync();
         start = std::chrono::steady_clock::now();
         if (!copyThroughBuffer(w.buffer, copy))
             state.SkipWithError("buffered copy failed");

@@ -65,16 +65,17 @@ bool defective(const HeaderFields& f) {
 // Steps of the progress bar; repainting more often shows nothing new.
 constexpr int kProgressSteps = 100;
 
+// The progress window "Sortiere..." from the start of a sort to its end.
 class ProgressWindow {
   public:
-    ProgressWindow(Ui& ui, std::size_t total) : ui_(ui), total_(total) {
-        ui_.openProgress(kSortProgressTitle);
-    }
+    explicit ProgressWindow(Ui& ui) : ui_(ui) { ui_.openProgress(kSortProgressTitle); }
     ~ProgressWindow() { ui_.closeProgress(); }
-    void update(std::size_t position) {
-        if (total_ == 0)
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    void update(std::size_t position, std::size_t total) {
+        if (total == 0)
             return;
-        const int step = static_cast<int>(static_cast<double>(position) / total_ * kProgressSteps);
+        const int step = static_cast<int>(static_cast<double>(position) / total * kProgressSteps);
         if (step == shown_)
             return;
         shown_ = step;
@@ -83,7 +84,6 @@ class ProgressWindow {
 
   private:
     Ui& ui_;
-    std::size_t total_;
     int shown_ = -1;
 };
 
@@ -134,12 +134,12 @@ bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session
     return ok;
 }
 
-LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSession& session) {
+LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSession& session,
+                         ProgressWindow& progress) {
     LoopOutcome out;
     const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
-    ProgressWindow progress(ctx.ui, buffer.size());
     std::vector<PendingFiling> batch;
     HeaderFields f;
     std::size_t pos = 0;
@@ -186,7 +186,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                 ctx.storeOutgoingCopy(f, body);
         }
         pos += body.size();
-        progress.update(pos);
+        progress.update(pos, buffer.size());
         if (batch.size() >= kFilingBatch && !fileBatch(ctx, buffer, session, batch, out)) {
             out.status = SortStatus::FileError;
             return out;
@@ -244,6 +244,7 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
     if (ctx.messageList != nullptr && ctx.messageList->loaded)
         releaseMessageList(*ctx.messageList);
 
+    ProgressWindow progress(ctx.ui);
     ctx.currentBufferPath = path;
     runBeforeSortBatch(ctx.ui, ctx.clock, ctx.dataPath,
                        {ctx.currentBufferPath, ctx.settings.boxName, ctx.settings.userName});
@@ -260,7 +261,7 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
         if (!session) {
             result.status = SortStatus::FileError;
         } else {
-            const LoopOutcome out = sortMessages(ctx, file.bytes(), *session);
+            const LoopOutcome out = sortMessages(ctx, file.bytes(), *session, progress);
             result.status = out.status;
             result.messages = out.messages;
             result.filings = out.filings;

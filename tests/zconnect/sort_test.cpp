@@ -413,6 +413,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShortBuffer,
                                                   SortStatus::Defective}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Sort, ProgressWindowRunsToTheEndAndCloses) {
+    sortBuffer(ctx, writeBuffer("p", message({"EMP: /A", "MID: m1"}, "eins") +
+                                         message({"EMP: /A", "MID: m2"}, "zwei")));
+    EXPECT_DOUBLE_EQ(ui.progress(), 1.0);
+    EXPECT_FALSE(ui.progressOpen());
+}
+
 TEST_F(Sort, MissingBufferDoesNothing) {
     int refreshed = 0;
     ctx.refreshView = [&] { ++refreshed; };
