@@ -67,7 +67,7 @@ bool runPgp(App& app, const std::string& command) {
 bool readArmourText(const std::string& path, std::string_view beginLine, std::size_t compared,
                     std::string& text) {
     std::string bytes;
-    if (!readWholeFile(path, bytes))
+    if (!readWorkFile(path, bytes))
         return false;
     std::size_t pos = 0;
     std::string line;

@@ -5,7 +5,7 @@
 
 namespace lv {
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
+bool readWorkFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -14,14 +14,14 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
-bool writeWholeFile(const std::string& path, std::string_view bytes) {
+bool writeWorkFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
 }
 
-bool appendToFile(const std::string& path, std::string_view bytes) {
+bool appendWorkFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

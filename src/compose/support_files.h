@@ -7,10 +7,10 @@
 namespace lv {
 
 // False when the file cannot be opened; `bytes` then stays empty.
-bool readWholeFile(const std::string& path, std::string& bytes);
+bool readWorkFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file. False on any write error.
-bool writeWholeFile(const std::string& path, std::string_view bytes);
+bool writeWorkFile(const std::string& path, std::string_view bytes);
 // Appends, creating the file when missing. False on any write error.
-bool appendToFile(const std::string& path, std::string_view bytes);
+bool appendWorkFile(const std::string& path, std::string_view bytes);
 
 }  // namespace lv

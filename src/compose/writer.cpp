@@ -34,7 +34,7 @@ bool convertFileLines(const std::string& dataPath, const std::string& path, Conv
     if (!fileExistsLong(path))
         return true;
     std::string bytes;
-    if (!readWholeFile(path, bytes))
+    if (!readWorkFile(path, bytes))
         return false;
     std::string out;
     out.reserve(bytes.size() + 2);
@@ -42,7 +42,7 @@ bool convertFileLines(const std::string& dataPath, const std::string& path, Conv
     std::string line;
     while (readLine(bytes, pos, line)) out.append(convert(line)).append(CRLF);
     const std::string temp = dataPath + "temp.tmp";
-    if (!writeWholeFile(temp, out)) {
+    if (!writeWorkFile(temp, out)) {
         deleteFileLong(temp);
         return false;
     }
@@ -110,7 +110,7 @@ bool convertFileToOem(const std::string& dataPath, const std::string& path) {
     if (!fileExistsLong(path))
         return true;
     std::string bytes;
-    if (!readWholeFile(path, bytes))
+    if (!readWorkFile(path, bytes))
         return false;
     if (isValidUtf8(bytes))
         return convertFileLines(dataPath, path, [](const std::string& l) { return utf8ToOem(l); });

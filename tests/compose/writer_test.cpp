@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/services.h"
+#include "compose/outgoing_buffers.h"
+#include "compose/writer.h"
+#include "compose_fixture.h"
+#include "zconnect/header.h"
+
+namespace lv::test {
+namespace {
+
+struct HeaderRow {
+    const char* name;
+    std::function<void(App&)> setup;
+    bool binary;
+    std::string expected;
+};
+
+class HeaderTest : public ComposeTest, public ::testing::WithParamInterface<HeaderRow> {};
+
+TEST_P(HeaderTest, LinesInTableOrder) {
+    const HeaderRow& row = GetParam();
+    app.compose.recipient = {"/T/TEST"};
+    app.compose.subject = "Hallo";
+    row.setup(app);
+    EXPECT_EQ(composedHeader(app, row.binary, "7000001@PUNKT.BOX.de", "19980305140709S+1"),
+              row.expected);
+}
+
+const std::string kTail = "MAILER:\tLorivane V" LORIVANE_VERSION_TEXT "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeaderTest,
+    ::testing::Values(
+        HeaderRow{"EmptyRealName", [](App&) {}, false,
+                  "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tHallo\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nLEN:\t0\r\n" +
+                      kTail},
+        HeaderRow{"EverySetField",
+                  [](App& a) {
+                      Settings& s = a.settings.settings;
+                      s.realName = "Anna Bürger";
+                      s.telephone = "0123";
+                      s.postalAddress = "Weg 1";
+                      s.organisation = "Verein";
+                      s.pgpFlags = PGP_KEY_REQUESTABLE;
+                      s.keyAvailInfo = "auf Anfrage";
+                      ComposeState& c = a.compose;
+                      c.recipient.push_back("bert@box.de");
+                      c.subject = "Grüße";
+                      c.referenceMid = "1@x";
+                      c.commentLength = 3;
+                      c.bodyLength = 10;
+                      c.originalRecipient = "/ALT";
+                      c.originalSender = "x@y";
+                      c.discussionIn = "/T/DISK";
+                      c.receiptFlag = true;
+                  },
+                  false,
+                  "EMP:\t/T/TEST\r\nEMP:\tbert@box.de\r\nABS:\tANNA@BOX.de (Anna B\x81rger)\r\n"
+                  "TELEFON:\t0123\r\nPOST:\tWeg 1\r\nORG:\tVerein\r\n"
+                  "PGP-Key-Avail:\tauf Anfrage\r\nBET:\tGr\x81\xe1\x65\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nBEZ:\t1@x\r\nMID:\t7000001@PUNKT.BOX.de\r\n"
+                  "KOM:\t3\r\nOEM:\t/ALT\r\nOABS:\tx@y\r\nLEN:\t13\r\n"
+                  "DISKUSSION-IN:\t/T/DISK\r\nEB:\r\n" +
+                      kTail},
+        HeaderRow{"BinaryWithComment",
+                  [](App& a) {
+                      a.compose.subject = "Das Bild";
+                      a.compose.commentFieldText = "Das Bild";
+                      a.compose.fileHeaderName = "bild.png";
+                      a.compose.bodyLength = 4;
+                  },
+                  true,
+                  "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tDas Bild\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nTYP:\tBIN\r\n"
+                  "FILE:\tbild.png\r\nLEN:\t4\r\n" +
+                      kTail},
+        HeaderRow{"BinaryWithoutComment",
+                  [](App& a) {
+                      a.compose.subject = "bild.png";
+                      a.compose.fileHeaderName = "bild.png";
+                  },
+                  true,
+                  "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tbild.png\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nTYP:\tBIN\r\n"
+                  "LEN:\t0\r\n" +
+                      kTail},
+        HeaderRow{"SignedWithSignature",
+                  [](App& a) {
+                      a.compose.signFlag = true;
+                      a.compose.pgpSignature = "iQBVAwUB";
+                  },
+                  false,
+                  "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tHallo\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nLEN:\t0\r\n"
+                  "STAT:\tNOCIPHER\r\nSIGNED:\tPGP\r\nPGP-SIG:\tiQBVAwUB\r\n" +
+                      kTail},
+        HeaderRow{"SignedButNoSignature", [](App& a) { a.compose.signFlag = true; }, false,
+                  "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tHallo\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nLEN:\t0\r\n"
+                  "STAT:\tNOCIPHER\r\n" +
+                      kTail},
+        HeaderRow{"EncryptedAndSigned",
+                  [](App& a) {
+                      a.compose.encryptFlag = true;
+                      a.compose.signFlag = true;
+                      a.compose.pgpSignature = "stale";
+                  },
+                  false,
+                  "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tHallo\r\nROT:\r\n"
+                  "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nLEN:\t0\r\n"
+                  "STAT:\tNOCIPHER\r\nCRYPT:\tPGP\r\n" +
+                      kTail}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, MessageIdsPadTheRandomPartAndCount) {
+    app.settings.settings.midCounter = 12;
+    EXPECT_EQ(composedMessageId(app, 7), "1200007@PUNKT.BOX.de");
+    EXPECT_EQ(generatedMessageId(app, 99999), "1299999@PUNKT.de");
+    const std::string a = nextComposedMessageId(app);
+    const std::string b = nextComposedMessageId(app);
+    EXPECT_EQ(a.substr(0, 2), "12");
+    EXPECT_EQ(b.substr(0, 2), "13");
+    EXPECT_EQ(a.find('@'), 7u);
+    EXPECT_EQ(app.settings.settings.midCounter, 14);
+}
+
+TEST_F(ComposeTest, CodePageConversionRoundTrip) {
+    writeFile(file("a.txt"), "Grüße\nzwei");
+    ASSERT_TRUE(convertFileToOem(dir.path(), file("a.txt")));
+    EXPECT_EQ(readFile(file("a.txt")), "Gr\x81\xe1\x65\r\nzwei\r\n");
+    ASSERT_TRUE(convertFileToAnsi(dir.path(), file("a.txt")));
+    EXPECT_EQ(readFile(file("a.txt")), "Grüße\r\nzwei\r\n");
+    // A file from an earlier installation is CP1252.
+    writeFile(file("b.txt"), "Gr\xfc\xdf\x65\r\n");
+    ASSERT_TRUE(convertFileToOem(dir.path(), file("b.txt")));
+    EXPECT_EQ(readFile(file("b.txt")), "Gr\x81\xe1\x65\r\n");
+    EXPECT_FALSE(fileExistsLong(file("temp.tmp")));
+    EXPECT_TRUE(convertFileToOem(dir.path(), file("missing.txt")));
+    EXPECT_FALSE(fileExistsLong(file("missing.txt")));
+}
+
+struct CommentRow {
+    const char* name;
+    std::string comment;
+    std::uint32_t kom;
+};
+
+class CommentTest : public ComposeTest, public ::testing::WithParamInterface<CommentRow> {};
+
+TEST_P(CommentTest, ShortCommentsAreDropped) {
+    app.compose.recipient = {"/T/TEST"};
+    app.compose.subject = "K";
+    writeFile(file("komm.txt"), GetParam().comment);
+    writeFile(file("text.txt"), "Text\r\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].commentLength, GetParam().kom);
+    EXPECT_EQ(out[0].bodyLength, GetParam().kom + 6);
+    const std::string body = bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]);
+    EXPECT_EQ(body.substr(body.size() - 6), "Text\r\n");
+    EXPECT_EQ(fileExistsLong(file("komm.txt")), GetParam().kom > 0);
+    EXPECT_FALSE(fileExistsLong(file("out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommentTest,
+                         ::testing::Values(CommentRow{"OneByte", "\n", 0},
+                                           CommentRow{"TwoBytes", "\r\n", 0},
+                                           CommentRow{"ThreeBytes", "a\r\n", 3},
+                                           // the line end is completed before measuring
+                                           CommentRow{"NoLineEnd", "x", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, ComposedMessageFilesIntoBoardAndOutgoing) {
+    app.compose.recipient = {"/T/TEST", "/T/ZWEI"};
+    app.compose.subject = "Grüße";
+    app.compose.receiptFlag = true;
+    app.compose.signFlag = true;  // no PGP directory: goes out unsigned
+    writeFile(file("text.txt"), "Zeile ä\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    const auto board = boardRecords("/T/TEST");
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].subject, "Gr\x81\xe1\x65");
+    EXPECT_NE(board[0].flags & FLAG_READ, 0);
+    EXPECT_EQ(boardRecords("/T/ZWEI").size(), 1u);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].recipients, (std::vector<std::string>{"/T/TEST", "/T/ZWEI"}));
+    EXPECT_EQ(out[0].flags, FLAG_RECEIPT_REQUESTED);
+    EXPECT_EQ(bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]), "Zeile \x84\r\n");
+    EXPECT_FALSE(app.compose.signFlag);
+    EXPECT_TRUE(app.compose.receiptFlag);
+    EXPECT_EQ(app.settings.settings.midCounter, 1);
+}
+
+TEST_F(ComposeTest, MissingTextGivesEmptyBody) {
+    app.compose.recipient = {"/T/TEST"};
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bodyLength, 0u);
+}
+
+TEST_F(ComposeTest, NoRefilingFilesOnlyIntoOutgoing) {
+    app.compose.recipient = {"/T/TEST"};
+    app.compose.noRefiling = true;
+    writeFile(file("text.txt"), "neu\r\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    EXPECT_TRUE(boardRecords("/T/TEST").empty());
+    EXPECT_EQ(outgoingRecords().size(), 1u);
+}
+
+TEST_F(ComposeTest, EncryptionWithoutPgpSendsNothing) {
+    app.compose.recipient = {"bert@box.de"};
+    app.compose.encryptFlag = true;
+    writeFile(file("text.txt"), "geheim ä\r\n");
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::EncryptionFailed);
+    EXPECT_TRUE(outgoingRecords().empty());
+    EXPECT_EQ(readFile(file("text.txt")), "geheim ä\r\n");
+    EXPECT_FALSE(fileExistsLong(file("out.txt")));
+    EXPECT_FALSE(app.compose.encryptFlag);
+}
+
+TEST_F(ComposeTest, FailingPgpLeavesNoStaleArmour) {
+    // A text.asc left over from an earlier run must never become the body.
+    app.settings.settings.pgpDirectory = "/nonexistent/";
+    writeFile(file("text.asc"), "-----BEGIN PGP MESSAGE-----\r\nVersion: 2.6\r\n\r\nAAAA\r\n");
+    app.compose.recipient = {"bert@box.de"};
+    app.compose.encryptFlag = true;
+    writeFile(file("text.txt"), "geheim\r\n");
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::EncryptionFailed);
+    EXPECT_TRUE(outgoingRecords().empty());
+    EXPECT_EQ(readFile(file("text.txt")), "geheim\r\n");
+}
+
+TEST_F(ComposeTest, BinaryMessageCarriesTheFile) {
+    const std::string data("\x00\x01\xff\r\n", 5);
+    writeFile(file("bild.dat"), data);
+    app.compose.recipient = {"bert@box.de"};
+    app.compose.subject = "bild.dat";
+    app.compose.fileHeaderName = "bild.dat";
+    app.compose.chosenFile = file("bild.dat");
+    ASSERT_EQ(writeComposedMessage(app, true), WriteResult::Written);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].flags, FLAG_BINARY);
+    EXPECT_EQ(out[0].subject, "bild.dat");
+    EXPECT_EQ(bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]), data);
+}
+
+TEST_F(ComposeTest, RoundTripThroughJanusBuffer) {
+    app.settings.settings.realName = "Anna Berg";
+    app.compose.recipient = {"/T/TEST", "bert@box.de"};
+    app.compose.subject = "Runde";
+    app.compose.referenceMid = "5@x.de";
+    app.compose.discussionIn = "/T/DISK";
+    writeFile(file("komm.txt"), "Kommentar\r\n");
+    writeFile(file("text.txt"), "Körper\r\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.files, std::vector<std::string>{app.box.outgoingBuffer});
+    EXPECT_EQ(b.written, std::set<int>{1});
+    const std::string buffer = readFile(app.box.outgoingBuffer);
+    HeaderFields f;
+    std::size_t pos = 0;
+    ASSERT_EQ(readHeader(buffer, pos, f), HeaderEnd::EmptyLine);
+    const IndexRecord stored = outgoingRecords().at(0);
+    EXPECT_EQ(f.recipients, stored.recipients);
+    EXPECT_EQ(f.sender, "ANNA@BOX.de (Anna Berg)");
+    EXPECT_EQ(f.subject, "Runde");
+    EXPECT_EQ(f.messageId, stored.messageId);
+    EXPECT_EQ(f.reference, "5@x.de");
+    EXPECT_EQ(f.discussionIn, "/T/DISK");
+    EXPECT_EQ(f.commentLength, 11u);
+    EXPECT_EQ(f.bodyLength, 11u + 8u);
+    EXPECT_EQ(f.date, stored.date);
+    EXPECT_EQ(buffer.substr(pos), "Kommentar\r\nK\x94rper\r\n");
+    EXPECT_NE(buffer.find("ROT:\t\r\n"), std::string::npos);
+}
+
+struct Janus2Row {
+    const char* name;
+    std::vector<std::string> recipients;
+    int choice;
+    const char* expectedFile;  // "prv", "brt" or "" = skipped
+};
+
+class Janus2Test : public ComposeTest, public ::testing::WithParamInterface<Janus2Row> {};
+
+TEST_P(Janus2Test, RoutesByRecipients) {
+    app.settings.point.loginFormat = 1;
+    app.compose.recipient = GetParam().recipients;
+    writeFile(file("text.txt"), "x\r\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.compose.exchangeChoice = GetParam().choice;
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+    ASSERT_TRUE(b.ok);
+    const std::string expected = GetParam().expectedFile;
+    EXPECT_EQ(fileExistsLong(file("lora0.prv")), expected == "prv");
+    EXPECT_EQ(fileExistsLong(file("lora0.brt")), expected == "brt");
+    EXPECT_FALSE(fileExistsLong(app.box.outgoingBuffer));
+    EXPECT_EQ(b.written.size(), expected.empty() ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Janus2Test,
+    ::testing::Values(Janus2Row{"BoardAndPersonToPrv", {"/T/TEST", "bert@box.de"}, 0, "prv"},
+                      Janus2Row{"TwoBoardsToBrt", {"/T/TEST", "/T/ZWEI"}, 0, "brt"},
+                      Janus2Row{"BoardsSkippedWithMailOnly", {"/T/TEST", "/T/ZWEI"}, 2, ""},
+                      Janus2Row{"MailSkippedWithBoardsOnly", {"bert@box.de"}, 1, ""},
+                      Janus2Row{"MailWithMailOnly", {"bert@box.de"}, 2, "prv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, GeneratedMessageHeaders) {
+    app.compose.keyAnswerMode = true;
+    ASSERT_TRUE(storeGeneratedMessage(app, "maps@box.de", "", "HILFE *", "\r\n", true));
+    app.compose.keyAnswerMode = false;
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].flags, FLAG_STAT_CTL | FLAG_STAT_AUTO);
+    EXPECT_EQ(out[0].bodyLength, 2u);
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+    ASSERT_TRUE(b.ok);
+    const std::string buffer = readFile(app.box.outgoingBuffer);
+    const std::string expectedStart =
+        "EMP:\tmaps@box.de\r\nABS:\tANNA@BOX.de\r\nBET:\tHILFE *\r\nMID:\t";
+    EXPECT_EQ(buffer.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(
+        buffer.find("\r\nMAILER:\tLorivane V" LORIVANE_VERSION_TEXT "\r\nLEN:\t2\r\nROT:\t\r\n"
+                    "STAT:\tCTL\r\nSTAT:\tAUTO\r\n\r\n\r\n"),
+        std::string::npos)
+        << buffer;
+    EXPECT_EQ(out[0].messageId.find("@PUNKT.de"), 6u);  // "0" and five digits
+}
+
+TEST_F(ComposeTest, EmptyOutgoingBoardWritesNoFile) {
+    writeFile(app.box.outgoingBuffer, "old");
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+    EXPECT_TRUE(b.ok);
+    EXPECT_TRUE(b.files.empty());
+    EXPECT_FALSE(fileExistsLong(app.box.outgoingBuffer));
+}
+
+}  // namespace
+}  // namespace lv::test
