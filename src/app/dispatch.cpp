@@ -1,8 +1,10 @@
 #include "app/dispatch.h"
 
+#include "app/commands.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
+#include "view/browser.h"
 
 namespace lv {
 
@@ -24,6 +26,7 @@ void runMenuCommand(App& app, int id) {
             app.quitRequested = true;
             break;
         default:
+            runBrowserMenuCommand(app, id);
             break;
     }
 }
@@ -37,22 +40,15 @@ bool commandAvailable(const App&, int menuId) {
         case MENU_QUIT:
             return true;
         default:
-            return false;
+            return browserMenuAvailable(menuId);
     }
 }
 
 void dispatch(App& app, const Event& event) {
+    if (dispatchBrowserEvent(app, event)) {
+        return;
+    }
     switch (event.kind) {
-        case EventKind::KeyDown:
-            if (event.key == KEY_F8) {
-                app.quitRequested = true;
-            }
-            break;
-        case EventKind::Char:
-            if (!event.ctrl && (event.ch == 'E' || event.ch == 'e')) {
-                app.quitRequested = true;
-            }
-            break;
         case EventKind::Close:
             app.quitRequested = true;
             break;
@@ -63,6 +59,10 @@ void dispatch(App& app, const Event& event) {
             break;
         case EventKind::Resize:
             windowResized(app);
+            if (app.viewLevel == ViewLevel::Message) {
+                // The layout showed the list again; the message goes back over it.
+                refreshView(app);
+            }
             break;
         case EventKind::Move:
             windowMoved(app, event.x, event.y);

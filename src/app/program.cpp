@@ -11,6 +11,7 @@
 #include "app/services.h"
 #include "platform/encoding.h"
 #include "store/timestamp.h"
+#include "view/browser.h"
 
 namespace lv {
 
@@ -166,10 +167,12 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     app.ui.setListFont(face.empty() ? "system" : face, DISPLAY_FONT_HEIGHT);
     app.ui.setMenu(buildMenuItems());
     loadBoards(app);
+    refreshCounts(app);
 
     app.ui.closeAbout();
 
     layoutMainWindow(app);
+    refreshView(app);
     app.ui.setBackgroundPicture(app.settings.settings.backgroundPicture);
     greyUnavailableMenuEntries(app);
     findManualViewer(app);

@@ -19,8 +19,9 @@ void showList(App& app, bool list) {
     }
 }
 
-void placeRows(App& app, const std::vector<std::string>& rows, int top, int caret) {
+void placeRows(App& app, std::vector<std::string>&& rows, int top, int caret) {
     app.ui.setListRows(rows);
+    app.browser.rowText = std::move(rows);
     app.ui.setListTopRow(top);
     if (caret != 0) {
         app.ui.setListCaret(caret);
@@ -42,7 +43,7 @@ void showBoardList(App& app) {
     app.ui.setLocationText(app.locationTitle);
     showList(app, true);
     const ListPosition p = b.positionStack.back();
-    placeRows(app, rows.rows, p.top, p.caret);
+    placeRows(app, std::move(rows.rows), p.top, p.caret);
 }
 
 void showMessageList(App& app) {
@@ -84,10 +85,10 @@ void showMessageList(App& app) {
     }
     app.ui.setLocationText(app.locationTitle);
     showList(app, true);
-    placeRows(app, rows, top, caret);
+    placeRows(app, std::move(rows), top, caret);
 }
 
-void showMessage(App& app) {
+void showMessageLevel(App& app) {
     showList(app, false);
     drawView(app, app.browser.viewTop);
 }
@@ -119,7 +120,7 @@ void refreshView(App& app) {
             showMessageList(app);
             break;
         case ViewLevel::Message:
-            showMessage(app);
+            showMessageLevel(app);
             break;
     }
 }

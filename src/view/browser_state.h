@@ -23,6 +23,9 @@ inline constexpr int MAX_LINE_MARK = 10000;
 inline constexpr char HEADER_LINE_MARK = '\x01';
 
 struct BrowserState {
+    // The texts of the list's rows as last shown (the clipboard copies them).
+    std::vector<std::string> rowText;
+
     // Level 0.
     std::string boardPath = "/";  // always ends with '/'
     std::vector<ListPosition> positionStack{ListPosition{}};

@@ -8,6 +8,7 @@
 #include "view/board_rows.h"
 #include "view/columns.h"
 #include "view/message_rows.h"
+#include "view/navigation.h"
 
 namespace lv {
 
@@ -298,11 +299,7 @@ void showCurrentMessage(App& app) {
         Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
         board.newCount = std::max(0, board.newCount - 1);
         board.countsStale = true;
-        bool newerUnread = false;
-        for (int r = 1; r <= recordCount(list) && !newerUnread; ++r) {
-            newerUnread = (recordFlags(list, r) & FLAG_READ) == 0 && recordArrival(list, r) > ref;
-        }
-        if (!newerUnread) {
+        if (noNewerUnread(app)) {
             board.lastArrival = beforeReference(ref);
         }
     }

@@ -9,6 +9,7 @@
 
 #include "platform/ui.h"
 #include "store/messages.h"
+#include "view/browser_state.h"
 
 namespace lv {
 

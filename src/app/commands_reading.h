@@ -1,0 +1,27 @@
+#pragma once
+// Reading sequence, deletion, crunching and the flag commands on the message list of
+// the current board and the selection of the list.
+
+#include "app/app.h"
+
+namespace lv {
+
+// "&Lesen": at level 2 or during a walk "next"; at level 1 the reading sequence over
+// the selection (or the walk through new messages); at level 0 a notice.
+void readCommand(App& app);
+void readingSequence(App& app);
+void walkThroughNewMessages(App& app);
+
+void deleteCommand(App& app);
+void crunchAllBoards(App& app);
+void holdRelease(App& app);
+void markAllOld(App& app);
+void resubmission(App& app);
+void markNewMessages(App& app);
+void selectAllRows(App& app, bool select);
+void sortMessageList(App& app);
+
+// The selected rows of the list, in row order.
+std::vector<int> selectedRows(App& app);
+
+}  // namespace lv

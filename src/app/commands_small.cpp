@@ -1,0 +1,192 @@
+#include "app/commands_small.h"
+
+#include "app/box.h"
+#include "app/frame.h"
+#include "app/services.h"
+#include "app/sort_settings.h"
+#include "platform/encoding.h"
+#include "view/browser.h"
+#include "view/message_view.h"
+#include "zconnect/routing.h"
+#include "zconnect/sort.h"
+
+namespace lv {
+
+namespace {
+
+constexpr int SERVER_BUTTON_FIRST = 300;
+constexpr int SERVER_BUTTON_WIDTH = 250;
+constexpr int SERVER_BUTTON_HEIGHT = 25;
+constexpr int SERVER_DIALOG_WIDTH = 300;
+
+// A path handed to a program as one word, whatever it holds.
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+void openDocument(App& app, const char* file) {
+    runAndWait(app.ui, app.clock, app.manualViewer + " " + quoted(app.dataPath + file), false,
+               app.dataPath);
+}
+
+}  // namespace
+
+void chooseAndSortBuffer(App& app) {
+    std::string path = app.ui.chooseOpenFile("Puffer wählen", "Alle Files", "*.*",
+                                             app.settings.settings.importPath);
+    if (path.empty() || !fileExistsLong(path)) {
+        return;
+    }
+    path = shortPathOf(path);
+    SortContext ctx(app.ui, app.clock, app.boards);
+    ctx.dataPath = app.dataPath;
+    ctx.messageDir = app.box.messageDir;
+    ctx.boardListPath = app.box.boardList;
+    ctx.settings = sortSettingsFor(app);
+    ctx.messageList = &app.messageList;
+    ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
+    ctx.deleteBufferAfterSort = app.ui.askYesNo("Puffer danach löschen?", "Frage", Icon::Question);
+    ctx.refreshView = [&app] { refreshView(app); };
+    importBuffer(ctx, path, BufferOrigin::ChosenByUser);
+    ctx.deleteBufferAfterSort = false;
+    if (ctx.currentBoard >= 0) {
+        app.currentBoard = ctx.currentBoard;
+    }
+}
+
+void copyToClipboard(App& app) {
+    BrowserState& b = app.browser;
+    if (app.viewLevel == ViewLevel::Message) {
+        app.ui.clearClipboard();
+        std::string text = markedLinesText(app);
+        if (!text.empty()) {
+            app.ui.setClipboardText(text);
+        }
+        b.lineMark.assign(b.lineMark.size(), false);
+        drawView(app, b.viewTop);
+        return;
+    }
+    std::vector<int> rows = app.ui.listSelection();
+    if (rows.empty()) {
+        showMessage(app.ui, "Keine Zeilen aktiviert");
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string text;
+    for (int row : rows) {
+        if (row >= 0 && row < static_cast<int>(b.rowText.size())) {
+            text += b.rowText[static_cast<std::size_t>(row)] + "\r\n";
+        }
+    }
+    app.ui.clearClipboard();
+    app.ui.setClipboardText(text);
+}
+
+void chooseServerBox(App& app) {
+    DialogSpec spec;
+    spec.title = "Server wählen";
+    spec.width = SERVER_DIALOG_WIDTH;
+    spec.height = BOX_SLOT_COUNT * SERVER_BUTTON_HEIGHT + 2 * SERVER_BUTTON_HEIGHT;
+    const auto names = listBoxSlots(app.dataPath);
+    for (int n = 0; n < BOX_SLOT_COUNT; ++n) {
+        spec.controls.push_back(makeControl(ControlKind::Button, SERVER_BUTTON_FIRST + n,
+                                            names[static_cast<std::size_t>(n)],
+                                            (SERVER_DIALOG_WIDTH - SERVER_BUTTON_WIDTH) / 2,
+                                            SERVER_BUTTON_HEIGHT / 2 + n * SERVER_BUTTON_HEIGHT,
+                                            SERVER_BUTTON_WIDTH, SERVER_BUTTON_HEIGHT));
+    }
+    const int dialog = app.ui.openDialog(spec);
+    int chosen = -1;
+    for (;;) {
+        DialogEvent e = app.ui.waitDialogEvent(dialog);
+        if (e.kind == DialogEventKind::Button && e.id >= SERVER_BUTTON_FIRST &&
+            e.id < SERVER_BUTTON_FIRST + BOX_SLOT_COUNT) {
+            chosen = e.id - SERVER_BUTTON_FIRST;
+            break;
+        }
+        if (e.kind == DialogEventKind::Close || e.kind == DialogEventKind::None) {
+            break;
+        }
+    }
+    app.ui.closeDialog(dialog);
+    if (chosen >= 0) {
+        switchToBox(app, chosen);
+    }
+}
+
+void switchToBox(App& app, int box) {
+    saveSettings(app.settings, app.dataPath);
+    releaseMessageList(app.messageList);
+    // The old box's board list keeps its last arrivals and new marks.
+    if (!saveBoardList(app.box.boardList, app.boards)) {
+        logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");
+    }
+    activateBox(app, box);
+    loadBoards(app);
+    app.viewLevel = ViewLevel::BoardList;
+    app.currentBoard = 0;
+    resetBrowserPosition(app.browser);
+    app.locationTitle = "Hauptmenü";
+    markAllCountsStale(app.boards);
+    refreshView(app);
+}
+
+void filterSenderCommand(App& app) {
+    if (app.viewLevel != ViewLevel::Message) {
+        showMessage(app.ui, "Sie müssen eine Nachricht lesen");
+        return;
+    }
+    std::string sender = recordField(app.messageList, app.currentMessage, SLOT_SENDER);
+    sender = sender.substr(0, sender.find(" ("));
+    const std::string shown = oemToUtf8(sender);
+    if (app.ui.choose("Wirklich <" + shown +
+                          "> ab jetzt filtern?|Nachrichten von diesem Absender werden|dann in "
+                          "Zukunft nicht mehr einsortiert!",
+                      "Filtern|Abbruch", 1) != 0) {
+        return;
+    }
+    const std::string lower = filterSender(sender);
+    if (senderFiltered(lower, sortSettingsFor(app).filterEntries)) {
+        showMessage(app.ui, "Absender wird schon gefiltert");
+        return;
+    }
+    Settings& s = app.settings.settings;
+    if (s.filterCount < FILTER_LIST_CAPACITY) {
+        s.filterEntry[static_cast<std::size_t>(s.filterCount)] = oemToUtf8(lower);
+        ++s.filterCount;
+    }
+}
+
+void readProtocol(App& app) {
+    const std::string path = app.dataPath + PROTOCOL_FILE;
+    if (!fileExistsLong(path)) {
+        showMessage(app.ui, "Kein Protokoll vorhanden");
+        return;
+    }
+    runAndWait(app.ui, app.clock, app.editor + " " + quoted(path), false, app.dataPath);
+}
+
+void deleteProtocol(App& app) {
+    deleteFileLong(app.dataPath + PROTOCOL_FILE);
+}
+
+void showManual(App& app) {
+    openDocument(app, MANUAL_FILE);
+}
+
+void showHistory(App& app) {
+    openDocument(app, HISTORY_FILE);
+}
+
+void openHomePage(App& app) {
+    openWithShell("open", HOME_PAGE_ADDRESS, app.dataPath);
+}
+
+void stopReading(App& app) {
+    if (app.viewLevel == ViewLevel::Message) {
+        app.viewLevel = ViewLevel::MessageList;
+        refreshView(app);
+    }
+}
+
+}  // namespace lv

@@ -1,0 +1,30 @@
+#pragma once
+// The small commands of the main window: buffer choice, clipboard, server box choice,
+// user filter, protocol log, manual, history, help and home page, stop reading.
+
+#include "app/app.h"
+
+namespace lv {
+
+// Deployment settings.
+inline constexpr const char* HOME_PAGE_ADDRESS = "https://lorivane.example.org/";
+// The manual and the version history, shipped in docs/ and installed into the data
+// directory.
+inline constexpr const char* MANUAL_FILE = "lorivane-anleitung.html";
+inline constexpr const char* HISTORY_FILE = "lorivane-geschichte.html";
+
+void chooseAndSortBuffer(App& app);
+void copyToClipboard(App& app);
+void chooseServerBox(App& app);
+// Makes box slot n active: settings of the old box saved, board list of box n loaded
+// and counted, board list shown at its top.
+void switchToBox(App& app, int box);
+void filterSenderCommand(App& app);
+void readProtocol(App& app);
+void deleteProtocol(App& app);
+void showManual(App& app);
+void showHistory(App& app);
+void openHomePage(App& app);
+void stopReading(App& app);
+
+}  // namespace lv
