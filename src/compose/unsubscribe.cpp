@@ -1,0 +1,27 @@
+#include "compose/unsubscribe.h"
+
+#include "app/frame.h"
+#include "app/services.h"
+#include "compose/support_files.h"
+#include "compose/writer.h"
+
+namespace lv {
+
+bool sendUnsubscribeList(App& app, const BoardDeletionResult& result) {
+    if (!result.unsubscribeReady || result.unsubscribeListPath.empty())
+        return false;
+    std::string body;
+    if (!readWorkFile(result.unsubscribeListPath, body))
+        return false;
+    const PointData& p = app.settings.point;
+    const bool stored = storeGeneratedMessage(app, p.mapsUserName + "@" + p.boxName + p.domain, "",
+                                              p.mapsDelSubject, body, false);
+    // A list that could not be stored stays, so the cancellation can be sent later.
+    if (!stored)
+        return false;
+    showMessage(app.ui, "Brettabbestellungen wurden verschickt");
+    deleteFileLong(result.unsubscribeListPath);
+    return true;
+}
+
+}  // namespace lv

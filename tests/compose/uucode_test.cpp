@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "compose/uucode.h"
+#include "compose_fixture.h"
+#include "settings/line_reader.h"
+
+namespace lv::test {
+namespace {
+
+using Kind = DecodedAttachment::Kind;
+
+std::string bytesOf(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(i * 73 + 5);
+    return s;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    std::string line;
+    while (readLine(text, pos, line)) out.push_back(line);
+    return out;
+}
+
+struct UuRow {
+    const char* name;
+    std::size_t size;
+    std::vector<std::size_t> lineLengths;  // data lines between begin and end
+};
+
+class UuTest : public ::testing::TestWithParam<UuRow> {};
+
+TEST_P(UuTest, EncodesAndDecodesBack) {
+    const std::string data = bytesOf(GetParam().size);
+    const std::string text = uuencodeText("datei.bin", data);
+    const std::vector<std::string> l = lines(text);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], "");
+    EXPECT_EQ(l[1], "begin 666 datei.bin");
+    EXPECT_EQ(l.back(), "end");  // no zero-count line before it
+    std::vector<std::size_t> lengths;
+    for (std::size_t i = 2; i + 1 < l.size(); ++i) {
+        lengths.push_back(l[i].size());
+        EXPECT_EQ(l[i].find('`'), std::string::npos);
+    }
+    EXPECT_EQ(lengths, GetParam().lineLengths);
+    const DecodedAttachment d = decodeAttachmentText("Text davor\r\n" + text);
+    EXPECT_EQ(d.kind, Kind::Uu);
+    EXPECT_EQ(d.name, "DATEI.BIN");
+    EXPECT_EQ(d.data, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UuTest,
+    ::testing::Values(UuRow{"Empty", 0, {}}, UuRow{"OneByte", 1, {5}}, UuRow{"FullLine", 45, {61}},
+                      UuRow{"FullLineAndOne", 46, {61, 5}},
+                      UuRow{"TwentyTwoLines", 990, std::vector<std::size_t>(22, 61)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UuDecode, FullLineStartsWithM) {
+    const std::vector<std::string> l = lines(uuencodeText("x", bytesOf(45)));
+    EXPECT_EQ(l[2][0], 'M');
+}
+
+TEST(UuDecode, BacktickCountAndShortLines) {
+    // "`" counts 0; a line shorter than its count gives only what its characters carry.
+    const DecodedAttachment d = decodeAttachmentText("begin 644 a.txt\n`\n#86)C\n%86)C\nend\n");
+    EXPECT_EQ(d.kind, Kind::Uu);
+    EXPECT_EQ(d.data, "abcabc");
+}
+
+TEST(UuDecode, ZeroModeIsNoBeginLine) {
+    EXPECT_EQ(decodeAttachmentText("begin 0 a.txt\n#86)C\nend\n").kind, Kind::None);
+    EXPECT_EQ(decodeAttachmentText("begin nichts\n").kind, Kind::None);
+}
+
+struct Base64Row {
+    const char* name;
+    std::string body;
+    Kind kind;
+    std::string fileName;
+    std::string data;
+};
+
+class Base64Test : public ::testing::TestWithParam<Base64Row> {};
+
+TEST_P(Base64Test, Decodes) {
+    const DecodedAttachment d = decodeAttachmentText(GetParam().body);
+    EXPECT_EQ(d.kind, GetParam().kind);
+    EXPECT_EQ(d.name, GetParam().fileName);
+    EXPECT_EQ(d.data, GetParam().data);
+}
+
+const std::string kPart =
+    "--grenze\r\nContent-Type: application/octet-stream\r\n"
+    "Content-Transfer-Encoding: base64\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Base64Test,
+    ::testing::Values(
+        Base64Row{"TwoPads",
+                  kPart + "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\nYWJjZA==\r\n",
+                  Kind::Base64, "A.BIN", "abcd"},
+        Base64Row{"OnePad",
+                  kPart + "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\nYWJjZGU=\r\n",
+                  Kind::Base64, "A.BIN", "abcde"},
+        Base64Row{
+            "NoPadStopsAtBoundary",
+            kPart +
+                "Content-Disposition: attachment; filename=x\r\n\r\nYWJj\r\nZGVm\r\n--grenze--\r\n",
+            Kind::Base64, "X", "abcdef"},
+        Base64Row{"PadEndsTheData",
+                  kPart + "Content-Disposition: attachment; filename=x\r\n\r\nYWI=\r\nYWJj\r\n",
+                  Kind::Base64, "X", "ab"},
+        Base64Row{"NameOnLaterLineIsNotFound",
+                  kPart + "Content-Disposition: attachment;\r\n filename=\"a.bin\"\r\n\r\nYWJj\r\n",
+                  Kind::None, "", ""},
+        Base64Row{"NoEmptyLineBeforeTheEnd",
+                  kPart + "Content-Disposition: attachment; filename=\"a.bin\"\r\nYWJj\r\n",
+                  Kind::None, "", ""},
+        Base64Row{"UuBeforeBase64Wins",
+                  "begin 644 u.txt\r\n#86)C\r\nend\r\n" + kPart +
+                      "Content-Disposition: attachment; filename=b\r\n\r\nZGVm\r\n",
+                  Kind::Uu, "U.TXT", "abc"},
+        Base64Row{"Base64BeforeUuWins",
+                  kPart + "Content-Disposition: attachment; filename=b\r\n\r\nZGVm\r\n\r\n" +
+                      "begin 644 u.txt\r\n#86)C\r\nend\r\n",
+                  Kind::Base64, "B", "def"},
+        Base64Row{"OnlyTheFirst76CharactersCount",
+                  kPart + "Content-Disposition: attachment; filename=b\r\n\r\n" +
+                      std::string(76, 'A') + "YWJj\r\n",
+                  Kind::Base64, "B", std::string(57, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AttachmentName, IsABareSafeName) {
+    EXPECT_EQ(safeAttachmentName("BILD.GIF"), "BILD.GIF");
+    EXPECT_EQ(safeAttachmentName("../../LV.BAT"), "LV.BAT");
+    EXPECT_EQ(safeAttachmentName("C:\\DOS\\GLORI.DAT"), "GLORI.DAT");
+    EXPECT_EQ(safeAttachmentName(".."), "DATEI");
+    EXPECT_EQ(safeAttachmentName(".PROFILE"), "PROFILE");
+    EXPECT_EQ(safeAttachmentName("A B*?"), "A_B__");
+    EXPECT_EQ(safeAttachmentName(""), "DATEI");
+}
+
+TEST_F(ComposeTest, UuencodeButtonAppendsToText) {
+    writeFile(file("text.txt"), "Hallo\r\n");
+    writeFile(file("anhang.bin"), "abc");
+    ui.answerFile(file("anhang.bin"));
+    uuencodeIntoText(app);
+    EXPECT_EQ(readFile(file("text.txt")), "Hallo\r\n\r\nbegin 666 anhang.bin\r\n#86)C\r\nend\r\n");
+}
+
+}  // namespace
+}  // namespace lv::test
