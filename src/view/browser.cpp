@@ -23,7 +23,9 @@ void placeRows(App& app, std::vector<std::string>&& rows, int top, int caret) {
     app.ui.setListRows(rows);
     app.browser.rowText = std::move(rows);
     app.ui.setListTopRow(top);
-    if (caret != 0) {
+    // A fresh list box has its caret on the first row; a list that starts without a
+    // caret would make Enter do nothing.
+    if (!app.browser.rowText.empty()) {
         app.ui.setListCaret(caret);
     }
 }

@@ -98,8 +98,7 @@ TEST(WordWrap, Pieces) {
         {"cut at the last blank", "eins zwei drei", 9, {" eins", " zwei drei"}},
         {"hard cut without a blank", "abcdefghij", 4, {" abcd", " efgh", " ij"}},
         {"exact width", "abcd", 4, {" abcd"}},
-        {"ten pieces at most", std::string(50, 'x'), 4,
-         std::vector<std::string>(10, " xxxx")},
+        {"ten pieces at most", std::string(50, 'x'), 4, std::vector<std::string>(10, " xxxx")},
         {"DOS umlaut", "\x84", 5, {" ä"}},
     };
     for (const Row& r : rows) {

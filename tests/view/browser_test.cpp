@@ -1,0 +1,208 @@
+#include "view/browser.h"
+
+#include <gtest/gtest.h>
+
+#include "view/columns.h"
+#include "view/message_view.h"
+#include "view/store_fixture.h"
+
+namespace lv {
+namespace {
+
+struct Browser : ::testing::Test, test::StoreFixture {};
+
+TEST_F(Browser, HierarchyEnterAndBackRestoresTheCaret) {
+    addBoard("/Z-NETZ/ALT/A");
+    addBoard("/Z-NETZ/ALT/B");
+    addBoard("/Z-NETZ/NEU");
+    refreshView(app);
+    ASSERT_EQ(ui.listRows().size(), 4u);
+    EXPECT_EQ(ui.location(), "Hauptmenü");
+    ui.setListCaret(3);
+    enterSelection(app);
+    EXPECT_EQ(app.browser.boardPath, "/Z-NETZ/");
+    EXPECT_EQ(ui.location(), "/Z-NETZ/");
+    ASSERT_EQ(ui.listRows().size(), 2u);
+    EXPECT_EQ(ui.listRows()[0], "  /ALT/");
+    EXPECT_EQ(ui.listRows()[1].substr(0, 6), "  /NEU");
+    goBack(app);
+    EXPECT_EQ(app.browser.boardPath, "/");
+    EXPECT_EQ(ui.listCaretRow(), 3);
+    EXPECT_EQ(app.browser.positionStack.size(), 1u);
+}
+
+TEST_F(Browser, MessageListTitles) {
+    EXPECT_EQ(messageListTitle("/B", 1, 0), "/B (1 Eintrag, keine neuen)");
+    EXPECT_EQ(messageListTitle("/B", 2, 1), "/B (2 Einträge, 1 neuer)");
+    EXPECT_EQ(messageListTitle("/B", 5, 3), "/B (5 Einträge, 3 neue)");
+}
+
+TEST_F(Browser, ThreadedRowsAndCaretOnTheFirstNewMessage) {
+    int b = addBoard("/T");
+    addMessage(b, {"r@x", "p@x", "Antwort vorher", "a@x", test::BEFORE, FLAG_READ});
+    addMessage(b, {"p@x", "", "Start", "b@x (Bernd)", test::BEFORE, FLAG_READ});
+    addMessage(b, {"q@x", "p@x", "Antwort", "c@x", test::AFTER, 0, std::string(10000, 'x')});
+    refreshCounts(app);
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    refreshView(app);
+    const auto& rows = ui.listRows();
+    ASSERT_EQ(rows.size(), 3u);
+    // The reply that came before its parent is a thread of its own.
+    EXPECT_EQ(rows[0], "   20-11 " + fitText("Antwort vorher", 40) + "     7B Asc a@x");
+    EXPECT_EQ(rows[1], "   20-11 " + fitText("Start", 40) + "     7B Asc Bernd");
+    EXPECT_EQ(rows[2], "*  10-12    " + fitText("Antwort", 37) + "    10K Asc c@x");
+    EXPECT_EQ(app.browser.rowMessage, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ui.location(), "/T (3 Einträge, 1 neuer)");
+    EXPECT_EQ(ui.listCaretRow(), 2);
+    EXPECT_EQ(ui.listTopRow(), 2);
+}
+
+TEST_F(Browser, DeepIndentHidesTheSubjectButKeepsTheColumns) {
+    int b = addBoard("/T");
+    for (int i = 0; i <= 14; ++i) {
+        addMessage(b, {"m" + std::to_string(i), i ? "m" + std::to_string(i - 1) : "", "Sub", "a@x",
+                       test::BEFORE, FLAG_READ});
+    }
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    refreshView(app);
+    EXPECT_EQ(ui.listRows()[14], "   20-11 " + std::string(42, ' ') + "     7B Asc a@x");
+}
+
+TEST_F(Browser, OutgoingBoardShowsTheRecipient) {
+    test::MessageSpec m{"o@x", ""};
+    addMessage(BOARD_OUTGOING, m);
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, BOARD_OUTGOING);
+    refreshView(app);
+    ASSERT_EQ(ui.listRows().size(), 1u);
+    EXPECT_NE(ui.listRows()[0].find("Asc An >> ausgehende Nachrichten"), std::string::npos);
+}
+
+TEST_F(Browser, ReadingMarksReadOnceAndClearsTheBoardsNewMark) {
+    int b = addBoard("/T");
+    addMessage(b, {"a@x", "", "Erste"});
+    refreshCounts(app);
+    ASSERT_EQ(app.boards.boards[b].newCount, 1);
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    refreshView(app);
+    ui.setListCaret(0);
+    enterSelection(app);
+    ASSERT_EQ(app.viewLevel, ViewLevel::Message);
+    auto flagsLine = [&] {
+        for (const std::string& l : app.browser.displayLine) {
+            if (l.find(" Flags:") == 1) {
+                return l;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(flagsLine(), "\x01" + fitText(" Flags:", 15) + "ungelesen");
+    EXPECT_EQ(app.boards.boards[b].lastArrival, test::REFERENCE - 1);
+    EXPECT_FALSE(ui.mainControls().at(CTRL_LIST).visible);
+    EXPECT_TRUE(ui.mainControls().at(CTRL_SCROLLBAR).visible);
+    goBack(app);
+    EXPECT_EQ(ui.listRows()[0][0], ' ');
+    enterSelection(app);
+    EXPECT_EQ(flagsLine(), "");
+    goBack(app);
+    goBack(app);
+    EXPECT_EQ(ui.listRows()[3].substr(0, 4), "  /T");
+}
+
+TEST_F(Browser, DisplayOfABinaryMessageWithAHeaderBlock) {
+    int b = addBoard("/T");
+    test::MessageSpec m{
+        "bin@x", "vor@x", "bild.zzqq", "a@x (A)", test::AFTER, FLAG_BINARY | FLAG_READ, "binary"};
+    addMessage(b, m);
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    app.currentMessage = 1;
+    app.viewLevel = ViewLevel::Message;
+    showCurrentMessage(app);
+    const auto& d = app.browser.displayLine;
+    const std::vector<std::string> expected = {
+        "\x01" + fitText(" Betreff:", 15) + "bild.zzqq",
+        "\x01" + fitText(" Absender:", 15) + "a@x (A)",
+        "\x01" + fitText(" Datum:", 15) + "10.12.2026 09:30:00",
+        "\x01" + fitText(" MsgID:", 15) + "bin@x",
+        "\x01" + fitText(" Bezug:", 15) + "vor@x",
+        "\x01" + fitText(" Länge:", 15) + "6",
+        "\x01" + fitText(" Flags:", 15) + "Binär",
+        "\x01" + fitText(" Route:", 15) + "box.zer",
+        " " + std::string(78, '='),
+        "",
+        " >die Binärdatei können Sie mit <AUSLAGERN> auf Festplatte sichern",
+    };
+    EXPECT_EQ(d, expected);
+}
+
+TEST_F(Browser, BodyIsWrappedAndConvertedAndDrawnWithQuoteColours) {
+    int b = addBoard("/T");
+    addMessage(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ,
+                   "Gr\x81\xE1"
+                   "e\r\n> zitiert *fett*\r\n"});
+    addMessage(b, {"i@x", "", "S", "a@x", test::AFTER, FLAG_READ | FLAG_CHARSET_ISO1,
+                   "Gr\xFC\xDF"
+                   "e\r\n"});
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    app.viewLevel = ViewLevel::Message;
+    app.currentMessage = 1;
+    showCurrentMessage(app);
+    refreshView(app);
+    const auto& d = app.browser.displayLine;
+    ASSERT_GE(d.size(), 2u);
+    EXPECT_EQ(d[d.size() - 2], " Grüße");
+    EXPECT_EQ(d.back(), " > zitiert *fett*");
+    const MessageArea& area = ui.messageArea();
+    ASSERT_EQ(area.lines.size(), d.size());
+    EXPECT_EQ(area.lines.back().segments.size(), 3u);
+    EXPECT_TRUE(area.lines.back().segments[1].underline);
+    app.currentMessage = 2;
+    showCurrentMessage(app);
+    EXPECT_EQ(app.browser.displayLine.back(), " Grüße");
+}
+
+TEST_F(Browser, ScrollingRedrawsOnlyAChangedTop) {
+    int b = addBoard("/T");
+    std::string body;
+    for (int i = 0; i < 100; ++i) {
+        body += "Zeile " + std::to_string(i) + "\r\n";
+    }
+    addMessage(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, body});
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    app.viewLevel = ViewLevel::Message;
+    app.currentMessage = 1;
+    showCurrentMessage(app);
+    refreshView(app);
+    const int draws = ui.messageAreaDraws();
+    scrollView(app, ScrollCode::LineUp);
+    EXPECT_EQ(ui.messageAreaDraws(), draws);
+    scrollView(app, ScrollCode::PageDown);
+    EXPECT_EQ(ui.messageAreaDraws(), draws + 1);
+    EXPECT_EQ(app.browser.viewTop, visibleLines(app));
+    scrollView(app, ScrollCode::Bottom);
+    EXPECT_EQ(app.browser.viewTop, app.browser.scrollMax - 1);
+    scrollView(app, ScrollCode::Thumb, 5);
+    EXPECT_EQ(ui.messageArea().scrollPos, 5);
+    EXPECT_EQ(ui.messageArea().lines.size(), static_cast<std::size_t>(visibleLines(app) + 1));
+}
+
+TEST_F(Browser, ToggleBoardViewSwitchesTheButtonAndGoesToTheTop) {
+    addBoard("/Z/A");
+    refreshView(app);
+    ui.setListCaret(3);
+    enterSelection(app);
+    toggleBoardView(app);
+    EXPECT_TRUE(app.settings.settings.boardTreeView);
+    EXPECT_EQ(ui.mainControls().at(116).text, "&.Baum ");
+    EXPECT_EQ(app.browser.boardPath, "/");
+    EXPECT_EQ(ui.listRows().size(), 4u);
+}
+
+}  // namespace
+}  // namespace lv
