@@ -81,6 +81,11 @@ int FdLine::read(char* buffer, int max) {
 }
 
 int FdLine::outputPending() {
+    // Only a terminal has a transmit queue worth waiting for; a socket or a pipe blocks
+    // the write itself when its buffer is full.
+    if (isatty(writeFd_) == 0) {
+        return 0;
+    }
     int queued = 0;
     if (ioctl(writeFd_, TIOCOUTQ, &queued) < 0) {
         return 0;

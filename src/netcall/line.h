@@ -24,7 +24,8 @@ class Line {
 
 // A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay
 // owned by the caller. A write waits for the descriptor to take the bytes, at most
-// FD_LINE_WRITE_LIMIT_MS without progress.
+// FD_LINE_WRITE_LIMIT_MS without progress. outputPending counts a terminal's transmit
+// queue and is 0 for anything else.
 class FdLine : public Line {
   public:
     FdLine(int readFd, int writeFd);

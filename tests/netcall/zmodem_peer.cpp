@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lv::test {
@@ -23,30 +24,42 @@ Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
         }
     }
+    pid_ = spawnOn(fds[1], argv, workDir);
+    close(fds[1]);
+    fd_ = fds[0];
+}
+
+pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& workDir) {
     std::vector<char*> args;
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0) {
+    pid_t pid = fork();
+    if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (pid_ == 0) {
-        dup2(fds[1], 0);
-        dup2(fds[1], 1);
-        int devNull = getenv("PEER_STDERR") ? 2 : open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
-        close(fds[0]);
-        close(fds[1]);
+    if (pid == 0) {
+        dup2(fd, 0);
+        dup2(fd, 1);
+        if (getenv("PEER_STDERR") == nullptr) {
+            int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, 2);
+        }
+        closefrom(3);
         if (chdir(workDir.c_str()) != 0) {
             _exit(126);
         }
         execvp(args[0], args.data());
         _exit(127);
     }
-    close(fds[1]);
-    fd_ = fds[0];
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 Peer::~Peer() {
@@ -61,10 +74,9 @@ int Peer::finish() {
     if (pid_ < 0) {
         return -1;
     }
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    int status = waitFor(pid_);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 void PeerClock::idle(int ms) {

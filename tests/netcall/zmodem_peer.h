@@ -17,6 +17,13 @@
 
 namespace lv::test {
 
+// Starts a program with stdin and stdout on `fd`, in `workDir`; its stderr goes to
+// /dev/null unless PEER_STDERR is set (for looking into a failing test). Returns its
+// process id.
+pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& workDir);
+// Waits for a process; its exit status, -1 when it was killed.
+int waitFor(pid_t pid);
+
 // A program (sz, rz) started with stdin and stdout on one end of a socketpair, in
 // `workDir`. `bufferBytes` > 0 shrinks the socket buffers to about a serial line's.
 class Peer {
@@ -27,6 +34,12 @@ class Peer {
     Peer& operator=(const Peer&) = delete;
 
     int fd() const { return fd_; }
+    // Our end passes to a second program, which then talks to the first.
+    int releaseFd() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes our end and waits for the program; its exit status, -1 when it was killed.
     int finish();
 
