@@ -30,6 +30,14 @@ void placeRows(App& app, std::vector<std::string>&& rows, int top, int caret) {
     }
 }
 
+void countFromList(Board& board, const MessageList& list, PackedTimestamp ref) {
+    board.messageCount = recordCount(list);
+    board.newCount = 0;
+    for (int r = 1; r <= board.messageCount; ++r) {
+        board.newCount += isNewMessage(recordArrival(list, r), recordFlags(list, r), ref) ? 1 : 0;
+    }
+}
+
 void showBoardList(App& app) {
     BrowserState& b = app.browser;
     releaseMessageList(app.messageList);
@@ -53,9 +61,13 @@ void showMessageList(App& app) {
     if (app.currentBoard < 0 || app.currentBoard > app.boards.boardLast()) {
         return;
     }
-    const Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
+    Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
     const MessageList& list = app.messageList;
     const PackedTimestamp ref = app.settings.point.referenceDate;
+    if (board.countsStale && list.loaded && list.boardId == board.boardId) {
+        // The title counts what the list holds now (the mark stays for the board list).
+        countFromList(board, list, ref);
+    }
     app.locationTitle =
         messageListTitle(boardNameText(board.name), recordCount(list), board.newCount);
     std::vector<std::string> rows;
@@ -136,20 +148,10 @@ void refreshCounts(App& app) {
         }
         if (app.messageList.loaded && app.messageList.boardId == board.boardId) {
             // The shown list holds the newest flags; its index file may lag behind.
-            board.messageCount = recordCount(app.messageList);
-            board.newCount = 0;
-            for (int r = 1; r <= board.messageCount; ++r) {
-                board.newCount += isNewMessage(recordArrival(app.messageList, r),
-                                               recordFlags(app.messageList, r), ref);
-            }
+            countFromList(board, app.messageList, ref);
         } else {
             loadMessageList(app.ui, scratch, app.box.messageDir, board);
-            board.messageCount = recordCount(scratch);
-            board.newCount = 0;
-            for (int r = 1; r <= board.messageCount; ++r) {
-                board.newCount +=
-                    isNewMessage(recordArrival(scratch, r), recordFlags(scratch, r), ref);
-            }
+            countFromList(board, scratch, ref);
             scratch = MessageList{};
         }
         if (board.newCount == 0) {
