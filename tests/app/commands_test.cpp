@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/commands.h"
+#include "app/dispatch.h"
+#include "app/frame.h"
+#include "app/services.h"
+#include "view/browser.h"
+#include "view/message_view.h"
+#include "view/store_fixture.h"
+
+namespace lv {
+namespace {
+
+struct Commands : ::testing::Test, test::StoreFixture {
+    void SetUp() override {
+        ui.setEventHandler([this](const Event& e) { dispatch(app, e); });
+    }
+    void readFirstMessageOf(int board) {
+        app.viewLevel = ViewLevel::MessageList;
+        openBoard(app, board);
+        refreshView(app);
+        ui.setListCaret(0);
+        enterSelection(app);
+    }
+};
+
+TEST(KeyMap, BindingsAreUniqueAndUpperCase) {
+    std::set<std::pair<int, bool>> seen;
+    for (const KeyBinding& k : KEY_MAP) {
+        EXPECT_TRUE(seen.insert({k.ch, k.ctrl}).second) << k.ch;
+        EXPECT_FALSE(k.ch >= 'a' && k.ch <= 'z') << k.ch;
+    }
+    std::set<int> ids;
+    for (const ButtonBinding& b : BUTTON_MAP) {
+        EXPECT_TRUE(ids.insert(b.id).second) << b.id;
+    }
+}
+
+TEST(KeyMap, CharactersAreUpperCasedFirst) {
+    struct Row {
+        int ch;
+        bool ctrl;
+        Command command;
+    } rows[] = {
+        {'s', true, Command::Search},  // CTRL+S searches, whatever the PGP menu shows
+        {'e', false, Command::Quit},   {'E', false, Command::Quit},
+        {'l', false, Command::Read},   {'0', false, Command::MarkAllOldThenNext},
+        {'\r', false, Command::Enter}, {0x1B, false, Command::Back},
+        {'z', false, Command::Back},   {'y', true, Command::None},
+        {'e', true, Command::None},    {'x', false, Command::None},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(commandForChar(r.ch, r.ctrl), r.command) << r.ch << (r.ctrl ? " ctrl" : "");
+    }
+    EXPECT_EQ(commandForKey(KEY_F4), Command::Crunch);
+    EXPECT_EQ(commandForKey(KEY_DELETE), Command::Delete);
+    EXPECT_EQ(commandForButton(115), Command::NextNew);
+    EXPECT_EQ(commandForButton(126), Command::ToggleView);
+}
+
+TEST_F(Commands, QuitFromEveryView) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", ""});
+    for (ViewLevel level : {ViewLevel::BoardList, ViewLevel::MessageList, ViewLevel::Message}) {
+        app.quitRequested = false;
+        app.viewLevel = level;
+        dispatch(app, {EventKind::Char, 0, KEY_NONE, 'e'});
+        EXPECT_TRUE(app.quitRequested);
+    }
+}
+
+TEST_F(Commands, PopupMenuRunsTheChosenItem) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", ""});
+    refreshView(app);
+    ui.answerPopup(9);  // "Zurück"
+    ui.setListCaret(3);
+    enterSelection(app);
+    ASSERT_EQ(app.viewLevel, ViewLevel::MessageList);
+    dispatch(app, {EventKind::RightClick, 0, KEY_NONE, 0, false, 10, 20});
+    EXPECT_EQ(app.viewLevel, ViewLevel::BoardList);
+    ui.answerPopup(8);  // the separator does nothing
+    dispatch(app, {EventKind::RightClick});
+    EXPECT_EQ(app.viewLevel, ViewLevel::BoardList);
+}
+
+TEST_F(Commands, ClipboardFromMarkedLines) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", "", "Betreff", "a@x", test::AFTER, 0, "Zeile eins\r\nZeile zwei\r\n"});
+    readFirstMessageOf(b);
+    ui.setClipboardText("alt");
+    // No marked line: the clipboard is emptied and no message appears.
+    const std::size_t boxes = ui.boxes().size();
+    runCommand(app, Command::CopyToClipboard);
+    EXPECT_EQ(ui.clipboard(), "");
+    EXPECT_EQ(ui.boxes().size(), boxes);
+    // A click on the first text line marks the subject header line.
+    dispatch(app, {EventKind::LeftDown, 0, KEY_NONE, 0, false, 100, 60});
+    EXPECT_TRUE(app.browser.lineMark[0]);
+    EXPECT_EQ(ui.messageArea().lines[0].background, MARKED_LINE_BACKGROUND);
+    dispatch(app, {EventKind::LeftDown, 0, KEY_NONE, 0, false, 10, 60});  // outside
+    const int last = static_cast<int>(app.browser.displayLine.size()) - 1;
+    app.browser.lineMark[static_cast<std::size_t>(last)] = true;
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F5});
+    EXPECT_EQ(ui.clipboard(), " Betreff:      Betreff\r\n Zeile zwei\r\n");
+    EXPECT_FALSE(app.browser.lineMark[0]);
+}
+
+TEST_F(Commands, ClipboardFromListRows) {
+    addBoard("/A");
+    refreshView(app);
+    runCommand(app, Command::CopyToClipboard);
+    EXPECT_TRUE(sawBox("Keine Zeilen aktiviert"));
+    ui.setListSelection({3, 0});
+    runCommand(app, Command::CopyToClipboard);
+    EXPECT_EQ(ui.clipboard(), ui.listRows()[0] + "\r\n" + ui.listRows()[3] + "\r\n");
+}
+
+TEST_F(Commands, ServerChoiceShowsTenSlotsAndSwitches) {
+    test::writeFile(app.dataPath + "lori3.dat", "BOX3\r\n");
+    app.settings.point.boxName = "BOX0";
+    saveSettings(app.settings, app.dataPath);
+    int b = addBoard("/NUR/IN/BOX0");
+    addMessage(b, {"1@x", ""});
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    ui.pressButton(303);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F7});
+    ASSERT_FALSE(ui.dialogs().empty());
+    const DialogSpec& spec = ui.dialogs().back().spec;
+    EXPECT_EQ(spec.title, "Server wählen");
+    ASSERT_EQ(spec.controls.size(), 10u);
+    EXPECT_EQ(spec.controls[0].text, "BOX0");
+    EXPECT_EQ(spec.controls[1].text, "- frei -");
+    EXPECT_EQ(spec.controls[3].text, "BOX3");
+    EXPECT_EQ(spec.controls[9].id, 309);
+    EXPECT_EQ(spec.controls[9].y - spec.controls[8].y, 25);
+    EXPECT_EQ(app.settings.activeBox, 3);
+    EXPECT_EQ(app.viewLevel, ViewLevel::BoardList);
+    EXPECT_EQ(ui.location(), "Hauptmenü");
+    EXPECT_EQ(ui.listRows().size(), 3u);
+    EXPECT_EQ(app.box.messageDir, app.dataPath + "msgs3/");
+    // The old box's board list was kept.
+    EXPECT_TRUE(fileExistsLong(app.dataPath + "lorb0.dat"));
+}
+
+TEST_F(Commands, ServerChoiceClosedChangesNothing) {
+    ui.queueDialogEvent({DialogEventKind::Close});
+    runCommand(app, Command::ServerChoice);
+    EXPECT_EQ(app.settings.activeBox, 0);
+}
+
+TEST_F(Commands, FilterSender) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", "", "x", "Hans@Box.ZER (Hans Meier)"});
+    runCommand(app, Command::FilterSender);
+    EXPECT_TRUE(sawBox("Sie müssen eine Nachricht lesen"));
+    readFirstMessageOf(b);
+    ui.answerChoice(0);
+    dispatch(app, {EventKind::Char, 0, KEY_NONE, 'F', true});
+    EXPECT_EQ(ui.boxes().back().text,
+              "Wirklich <Hans@Box.ZER> ab jetzt filtern?|Nachrichten von diesem Absender "
+              "werden|dann in Zukunft nicht mehr einsortiert!");
+    ASSERT_EQ(app.settings.settings.filterCount, 1);
+    EXPECT_EQ(app.settings.settings.filterEntry[0], "hans@box.zer");
+    ui.answerChoice(0);
+    runCommand(app, Command::FilterSender);
+    EXPECT_TRUE(sawBox("Absender wird schon gefiltert"));
+    EXPECT_EQ(app.settings.settings.filterCount, 1);
+    ui.answerChoice(1);
+    app.settings.settings.filterCount = 0;
+    runCommand(app, Command::FilterSender);
+    EXPECT_EQ(app.settings.settings.filterCount, 0);
+}
+
+TEST_F(Commands, ProtocolLog) {
+    dispatch(app, {EventKind::Menu, 55});
+    EXPECT_TRUE(sawBox("Kein Protokoll vorhanden"));
+    logProtocol(app.dataPath, "Test");
+    ASSERT_TRUE(fileExistsLong(app.dataPath + PROTOCOL_FILE));
+    dispatch(app, {EventKind::Menu, 56});
+    EXPECT_FALSE(fileExistsLong(app.dataPath + PROTOCOL_FILE));
+}
+
+TEST_F(Commands, StopReadingReturnsToTheList) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", ""});
+    readFirstMessageOf(b);
+    dispatch(app, {EventKind::Button, 107});
+    EXPECT_EQ(app.viewLevel, ViewLevel::MessageList);
+    dispatch(app, {EventKind::Button, 107});
+    EXPECT_EQ(app.viewLevel, ViewLevel::MessageList);
+}
+
+TEST_F(Commands, CommandsOfLaterWorkStayGreyed) {
+    EXPECT_TRUE(commandAvailable(app, 36));
+    EXPECT_TRUE(commandAvailable(app, 54));
+    EXPECT_FALSE(commandAvailable(app, 2));   // net call
+    EXPECT_FALSE(commandAvailable(app, 38));  // forward
+    EXPECT_FALSE(commandAvailable(app, 64));  // check signature
+}
+
+}  // namespace
+}  // namespace lv
