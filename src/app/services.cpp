@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,16 @@ void openWithShell(std::string_view operation, const std::string& target,
         return;
     }
     startProgram({"xdg-open", target}, directory, true);
+}
+
+void addHelperProgramsToPath() {
+    std::string dir = LV_HELPER_PROGRAM_DIR;
+    if (!isDirectory(dir)) {
+        return;
+    }
+    const char* path = std::getenv("PATH");
+    std::string value = dir + (path && *path ? ":" + std::string(path) : std::string());
+    setenv("PATH", value.c_str(), 1);
 }
 
 std::string sanitizeFileName(std::string_view name) {

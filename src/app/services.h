@@ -43,6 +43,10 @@ std::string queryClassesRoot(std::string_view key);
 void openWithShell(std::string_view operation, const std::string& target,
                    const std::string& directory);
 
+// Puts the directory of the program's helper programs (packer adapters) in front of
+// PATH, so that command templates can name them.
+void addHelperProgramsToPath();
+
 // Every character but A-Z, a-z, 0-9, '-' and '_' becomes '_' (bytes, so an umlaut in
 // UTF-8 gives two).
 std::string sanitizeFileName(std::string_view name);

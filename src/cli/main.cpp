@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services.h"
 #include "app/sort_settings.h"
 #include "cli/cli_app.h"
 #include "cli/store_commands.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+    lv::addHelperProgramsToPath();
     lv::ConsoleUi ui;
     lv::SteadyClock clock;
     lv::App app(ui, clock);

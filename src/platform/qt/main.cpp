@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "app/services.h"
 #include "platform/console/console_ui.h"
 #include "platform/qt/qt_ui.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         std::puts("lorivane " LORIVANE_VERSION_TEXT);
         return 0;
     }
+    lv::addHelperProgramsToPath();
     lv::SteadyClock clock;
     // A batch run calls one box and ends: no window, so nothing can wait for an answer.
     if (!options.boxName.empty()) {
