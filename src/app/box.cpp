@@ -6,13 +6,12 @@ namespace lv {
 
 void activateBox(App& app, int box) {
     app.settings.activeBox = box;
-    const std::string n = std::to_string(box);
     app.box.pointData = app.dataPath + pointDataFileName(box);
-    app.box.boardList = boardListPath(app.dataPath, box);
-    app.box.messageDir = app.dataPath + "msgs" + n + "/";
-    app.box.resumeDir = app.dataPath + "resume" + n + "/";
-    app.box.outgoingBuffer = app.dataPath + "lora" + n + ".puf";
-    app.box.mapsList = app.dataPath + "maps" + n + ".lst";
+    app.box.boardList = app.dataPath + boardListFileName(box);
+    app.box.messageDir = app.dataPath + messageDirName(box);
+    app.box.resumeDir = app.dataPath + resumeDirName(box);
+    app.box.outgoingBuffer = app.dataPath + outgoingBufferFileName(box);
+    app.box.mapsList = app.dataPath + mapsListFileName(box);
     ensureDirectory(app.ui, app.box.messageDir);
     ensureDirectory(app.ui, app.box.resumeDir);
     loadSettings(app.settings, app.dataPath);

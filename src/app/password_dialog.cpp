@@ -46,7 +46,7 @@ bool waitForOk(Ui& ui, int dialog) {
 bool askProgramPassword(App& app, std::string_view title) {
     int dialog = app.ui.openDialog(passwordDialog(title, false));
     bool ok = waitForOk(app.ui, dialog);
-    std::string entry = upperCase(app.ui.controlText(dialog, ID_FIRST));
+    std::string entry = app.ui.controlText(dialog, ID_FIRST);
     app.ui.closeDialog(dialog);
     if (!ok) {
         return false;
@@ -64,8 +64,8 @@ void setProgramPasswordCommand(App& app) {
     }
     int dialog = app.ui.openDialog(passwordDialog("neues Paßwort", true));
     bool ok = waitForOk(app.ui, dialog);
-    std::string first = upperCase(app.ui.controlText(dialog, ID_FIRST));
-    std::string second = upperCase(app.ui.controlText(dialog, ID_SECOND));
+    std::string first = upperCaseUtf8(app.ui.controlText(dialog, ID_FIRST));
+    std::string second = upperCaseUtf8(app.ui.controlText(dialog, ID_SECOND));
     app.ui.closeDialog(dialog);
     if (!ok) {
         return;
