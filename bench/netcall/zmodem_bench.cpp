@@ -1,15 +1,14 @@
 // 50 MB of random data over a socketpair: our sender to rz, sz to our receiver, and sz
-// to rz for comparison. Counters: wall MB/s and CPU milliseconds per MB, both ends of
-// the line together (our process and the lrzsz programs).
+// to rz for comparison. Counters: MB/s of wall time, and CPU milliseconds per MB of
+// each end (our process, sz, rz), so that our sender compares with sz and our receiver
+// with rz.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
 
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
@@ -21,19 +20,25 @@ namespace {
 
 constexpr std::size_t DATA_SIZE = 50u << 20;
 constexpr double DATA_MB = static_cast<double>(DATA_SIZE) / (1 << 20);
+// Our waits run this many times faster than real time: the protocol's fixed pauses
+// (5 s around the end of a batch) then cost a quarter second, and data from the peer
+// still ends every wait at once.
+constexpr int CLOCK_SCALE = 20;
 
-// Nothing to show: the screen costs are measured by the calls themselves.
 class NullScreen final : public TransferScreen {
   public:
     void open(std::string_view) override {}
     void show(ScreenLine, std::string_view) override {}
 };
 
-double cpuSeconds(int who) {
+double ownCpuSeconds() {
     rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    getrusage(RUSAGE_SELF, &usage);
+    double s = 0;
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) {
+        s += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    }
+    return s;
 }
 
 struct Source {
@@ -46,71 +51,87 @@ Source& source() {
     return s;
 }
 
-void report(benchmark::State& state, double wallSeconds, double cpu) {
-    state.SetIterationTime(wallSeconds);
-    state.counters["MB_per_s"] = DATA_MB / wallSeconds;
-    state.counters["cpu_ms_per_MB"] = cpu * 1000.0 / DATA_MB;
-}
+// CPU seconds of one transfer, by end.
+struct Cpu {
+    double ours = 0;
+    double sz = 0;
+    double rz = 0;
+};
 
 template <typename Transfer>
 void measure(benchmark::State& state, Transfer transfer) {
+    source();  // the data is made before anything is measured
+    Cpu total;
+    double wallTotal = 0;
     for (auto _ : state) {
         test::TempDir target;
-        double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+        Cpu cpu;
+        double ownBefore = ownCpuSeconds();
         auto start = std::chrono::steady_clock::now();
-        if (!transfer(target.path())) {
+        bool ok = transfer(target.path(), cpu);
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu.ours = ownCpuSeconds() - ownBefore;
+        if (!ok || test::readFile(target.path() + "data.bin").size() != DATA_SIZE) {
             state.SkipWithError("transfer failed");
             return;
         }
-        double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-        if (test::readFile(target.path() + "data.bin").size() != DATA_SIZE) {
-            state.SkipWithError("file incomplete");
-            return;
-        }
-        report(state, wall, cpu);
+        state.SetIterationTime(wall);
+        wallTotal += wall;
+        total.ours += cpu.ours;
+        total.sz += cpu.sz;
+        total.rz += cpu.rz;
+    }
+    double runs = static_cast<double>(state.iterations());
+    double mb = DATA_MB * runs;
+    state.counters["MB_per_s"] = mb / wallTotal;
+    if (total.ours > 0.01 * runs) {
+        state.counters["ours_cpu_ms_per_MB"] = total.ours * 1000 / mb;
+    }
+    if (total.sz > 0) {
+        state.counters["sz_cpu_ms_per_MB"] = total.sz * 1000 / mb;
+    }
+    if (total.rz > 0) {
+        state.counters["rz_cpu_ms_per_MB"] = total.rz * 1000 / mb;
     }
 }
 
 void BM_OurSendToRz(benchmark::State& state) {
-    measure(state, [](const std::string& target) {
+    measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer rz({"rz", "-q"}, target);
         FdLine line(rz.fd());
-        test::PeerClock clock(rz.fd(), 1);
+        test::PeerClock clock(rz.fd(), CLOCK_SCALE);
         NullScreen screen;
         ZmodemState z(line, clock, screen, {});
         int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
-        return rz.finish() == 0 && failed == 0;
+        return rz.finish(&cpu.rz) == 0 && failed == 0;
     });
 }
 
 void BM_SzToOurReceive(benchmark::State& state) {
-    measure(state, [](const std::string& target) {
+    measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
         FdLine line(sz.fd());
-        test::PeerClock clock(sz.fd(), 1);
+        test::PeerClock clock(sz.fd(), CLOCK_SCALE);
         NullScreen screen;
         ZmodemState z(line, clock, screen, {});
         ReceiveOptions options;
         options.targetDir = target;
         int failed = zmodemReceive(z, options);
-        return sz.finish() == 0 && failed == 0;
+        return sz.finish(&cpu.sz) == 0 && failed == 0;
     });
 }
 
 void BM_SzToRz(benchmark::State& state) {
-    measure(state, [](const std::string& target) {
+    measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
         pid_t rz = test::spawnOn(sz.fd(), {"rz", "-q"}, target);
         close(sz.releaseFd());
-        bool rzOk = test::waitFor(rz) == 0;
-        return sz.finish() == 0 && rzOk;
+        bool rzOk = test::waitFor(rz, &cpu.rz) == 0;
+        return sz.finish(&cpu.sz) == 0 && rzOk;
     });
 }
 
-// The pauses the protocol makes (before ZEOF, ZFIN, at the end) are real seconds here
-// as on a line; they count in the wall time but hardly in the CPU time.
 BENCHMARK(BM_OurSendToRz)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToOurReceive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToRz)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

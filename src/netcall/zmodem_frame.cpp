@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "netcall/crc.h"
 
@@ -51,7 +52,8 @@ bool stopped(const ZmodemState& z) {
     return z.transferAborted || z.userAbort != 0;
 }
 
-// The slow path of readByteTimed: the receive buffer is empty.
+}  // namespace
+
 int fillReceiveBuffer(ZmodemState& z, int ms) {
     z.receiveRead = z.receiveEnd = 0;
     std::int64_t deadline = z.clock.nowMs() + ms;
@@ -80,6 +82,8 @@ int fillReceiveBuffer(ZmodemState& z, int ms) {
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now + 1)));
     }
 }
+
+namespace {
 
 // The three header bodies; each leaves frameType at NO_BYTE when the header is bad.
 void receiveBinary32Body(ZmodemState& z) {
@@ -175,13 +179,6 @@ ZmodemState::ZmodemState(Line& line_, Clock& clock_, TransferScreen& screen_,
       keepAlive(std::move(keepAlive_)),
       receiveBuffer(RECEIVE_BUFFER_SIZE) {
     transmitBuffer.reserve(TRANSMIT_BUFFER_SIZE);
-}
-
-int readByteTimed(ZmodemState& z, int ms) {
-    if (z.receiveRead < z.receiveEnd) {
-        return static_cast<std::uint8_t>(z.receiveBuffer[z.receiveRead++]);
-    }
-    return fillReceiveBuffer(z, ms);
 }
 
 int readZdleByte(ZmodemState& z, int ms) {
@@ -298,34 +295,45 @@ void sendBinaryHeader(ZmodemState& z, int type) {
 }
 
 void sendSubpacket(ZmodemState& z, std::string_view data) {
+    // Escaping at most doubles each byte; the frame end and the CRC add at most 10.
     std::string& out = z.transmitBuffer;
-    out.clear();
+    out.resize(2 * data.size() + 10);
+    char* p = out.data();
+    auto put = [&p](std::uint8_t b) {
+        if (ESCAPE_TABLE[b]) {
+            *p++ = static_cast<char>(ZDLE);
+            *p++ = static_cast<char>(b ^ 0x40);
+        } else {
+            *p++ = static_cast<char>(b);
+        }
+    };
     if (z.crc32Mode) {
         std::uint32_t crc = CRC32_START;
         for (char ch : data) {
             auto b = static_cast<std::uint8_t>(ch);
-            appendEscaped(out, b);
+            put(b);
             crc = updateCrc32(b, crc);
         }
-        out += static_cast<char>(ZDLE);
-        out += static_cast<char>(z.frameEnd);
+        *p++ = static_cast<char>(ZDLE);
+        *p++ = static_cast<char>(z.frameEnd);
         crc = ~updateCrc32(z.frameEnd, crc);
         for (int i = 0; i < 4; ++i) {
-            appendEscaped(out, static_cast<std::uint8_t>(crc >> (8 * i)));
+            put(static_cast<std::uint8_t>(crc >> (8 * i)));
         }
     } else {
         std::uint16_t crc = 0;
         for (char ch : data) {
             auto b = static_cast<std::uint8_t>(ch);
-            appendEscaped(out, b);
+            put(b);
             crc = updateCrc16(b, crc);
         }
-        out += static_cast<char>(ZDLE);
-        out += static_cast<char>(z.frameEnd);
+        *p++ = static_cast<char>(ZDLE);
+        *p++ = static_cast<char>(z.frameEnd);
         crc = updateCrc16(0, updateCrc16(0, updateCrc16(z.frameEnd, crc)));
-        appendEscaped(out, static_cast<std::uint8_t>(crc >> 8));
-        appendEscaped(out, static_cast<std::uint8_t>(crc & 0xFF));
+        put(static_cast<std::uint8_t>(crc >> 8));
+        put(static_cast<std::uint8_t>(crc & 0xFF));
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 
     int queued = z.line.outputPending();
     if (queued > TX_QUEUE_HIGH) {
@@ -422,23 +430,63 @@ int receiveHeader(ZmodemState& z, int pushback) {
     }
 }
 
+namespace {
+
+// The check over the stored data, the frame end and the received CRC bytes.
+bool subpacketCrcMatches(const ZmodemState& z, const std::uint8_t* crcBytes, int count) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(z.subpacketBuffer.data());
+    if (z.crc32Mode) {
+        std::uint32_t crc = CRC32_START;
+        for (int i = 0; i < z.subpacketLength; ++i) {
+            crc = updateCrc32(data[i], crc);
+        }
+        crc = updateCrc32(z.frameEnd, crc);
+        for (int i = 0; i < count; ++i) {
+            crc = updateCrc32(crcBytes[i], crc);
+        }
+        return crc == CRC32_RESIDUE;
+    }
+    std::uint16_t crc = 0;
+    for (int i = 0; i < z.subpacketLength; ++i) {
+        crc = updateCrc16(data[i], crc);
+    }
+    crc = updateCrc16(z.frameEnd, crc);
+    for (int i = 0; i < count; ++i) {
+        crc = updateCrc16(crcBytes[i], crc);
+    }
+    return crc == 0;
+}
+
+}  // namespace
+
 void receiveSubpacket(ZmodemState& z) {
     z.subpacketOk = false;
     z.subpacketLength = 0;
-    std::uint16_t crc16 = 0;
-    std::uint32_t crc32 = CRC32_START;
     int timeouts = 0;
-    auto store = [&](int b) {
+    auto store = [&z](int b) {
         if (z.subpacketLength >= SUBPACKET_BUFFER_SIZE) {
             return false;
         }
-        auto byte = static_cast<std::uint8_t>(b);
-        z.subpacketBuffer[z.subpacketLength++] = static_cast<char>(byte);
-        crc16 = updateCrc16(byte, crc16);
-        crc32 = updateCrc32(byte, crc32);
+        z.subpacketBuffer[z.subpacketLength++] = static_cast<char>(b);
         return true;
     };
     for (;;) {
+        // Plain bytes go straight from the receive buffer, up to the next ZDLE.
+        if (z.receiveRead < z.receiveEnd) {
+            const char* from = z.receiveBuffer.data() + z.receiveRead;
+            const char* end = z.receiveBuffer.data() + z.receiveEnd;
+            const void* zdle = std::memchr(from, ZDLE, static_cast<std::size_t>(end - from));
+            std::size_t plain =
+                zdle != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zdle) - from)
+                                : static_cast<std::size_t>(end - from);
+            std::size_t room = static_cast<std::size_t>(SUBPACKET_BUFFER_SIZE - z.subpacketLength);
+            if (plain > room) {
+                return;
+            }
+            std::memcpy(z.subpacketBuffer.data() + z.subpacketLength, from, plain);
+            z.subpacketLength += static_cast<int>(plain);
+            z.receiveRead += static_cast<int>(plain);
+        }
         int c = readByteTimed(z, SUBPACKET_BYTE_MS);
         if (c == NO_BYTE) {
             if (stopped(z)) {
@@ -476,8 +524,7 @@ void receiveSubpacket(ZmodemState& z) {
             continue;
         }
         z.frameEnd = static_cast<std::uint8_t>(d);
-        crc16 = updateCrc16(z.frameEnd, crc16);
-        crc32 = updateCrc32(z.frameEnd, crc32);
+        std::uint8_t crcBytes[4];
         int count = z.crc32Mode ? 4 : 2;
         bool complete = true;
         for (int i = 0; i < count && complete; ++i) {
@@ -485,15 +532,12 @@ void receiveSubpacket(ZmodemState& z) {
             // A frame end or a cancel where a CRC byte belongs spoils the check as
             // much as a missing byte.
             complete = b >= 0 && b <= 255;
-            if (complete) {
-                crc16 = updateCrc16(static_cast<std::uint8_t>(b), crc16);
-                crc32 = updateCrc32(static_cast<std::uint8_t>(b), crc32);
-            }
+            crcBytes[i] = static_cast<std::uint8_t>(b);
         }
         if (!complete && !z.crc32Mode) {
             return;
         }
-        z.subpacketOk = complete && (z.crc32Mode ? crc32 == CRC32_RESIDUE : crc16 == 0);
+        z.subpacketOk = complete && subpacketCrcMatches(z, crcBytes, count);
         if (!z.subpacketOk) {
             showError(z, "Fehler im Header");
         }

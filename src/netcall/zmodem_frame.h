@@ -125,7 +125,14 @@ struct ZmodemState {
 
 // Reading. readByteTimed: 0..255, or NO_BYTE when nothing arrived within `ms` (at once
 // when the line is gone or the transfer is stopped).
-int readByteTimed(ZmodemState& z, int ms);
+// The slow path of readByteTimed: waits for the next block from the line.
+int fillReceiveBuffer(ZmodemState& z, int ms);
+inline int readByteTimed(ZmodemState& z, int ms) {
+    if (z.receiveRead < z.receiveEnd) {
+        return static_cast<std::uint8_t>(z.receiveBuffer[z.receiveRead++]);
+    }
+    return fillReceiveBuffer(z, ms);
+}
 // A decoded byte 0..255, FRAME_END_BASE + c for a frame end, ZDLE_CANCEL, or NO_BYTE.
 int readZdleByte(ZmodemState& z, int ms);
 // True when a byte waits in the receive buffer or on the line.

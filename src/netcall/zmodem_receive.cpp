@@ -18,14 +18,29 @@ constexpr std::uint8_t RECEIVER_FLAGS = CANFDX | CANOVIO | CANFC32;
 constexpr int ZFIN_ANSWER_MS = 4000;
 constexpr int DRAIN_AT_END = 200;
 
+constexpr std::size_t WRITE_BUFFER = 64 * 1024;
+
+// The file being received, written through a large buffer.
 struct OpenFile {
     std::FILE* file = nullptr;
+    std::vector<char> buffer = std::vector<char>(WRITE_BUFFER);
+
     ~OpenFile() { close(); }
-    void close() {
+    bool open(const std::string& path, const char* mode) {
+        file = std::fopen(path.c_str(), mode);
         if (file != nullptr) {
-            std::fclose(file);
+            std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+        }
+        return file != nullptr;
+    }
+    // False when the last bytes could not be written.
+    bool close() {
+        bool ok = true;
+        if (file != nullptr) {
+            ok = std::fclose(file) == 0;
             file = nullptr;
         }
+        return ok;
     }
 };
 
@@ -116,14 +131,12 @@ struct Receiver {
             showStatus(z, "RESUME!");
             auto size = fs::file_size(path, ec);
             if (!ec && size <= z.transferLength) {
-                out.file = std::fopen(path.c_str(), "ab");
                 z.filePosition = static_cast<std::uint32_t>(size);
-                return out.file != nullptr;
+                return out.open(path, "ab");
             }
         }
-        out.file = std::fopen(path.c_str(), "wb");
         z.filePosition = 0;
-        return out.file != nullptr;
+        return out.open(path, "wb");
     }
 
     // A ZFILE header arrived: its subpacket names the file.
@@ -227,7 +240,10 @@ struct Receiver {
             }
             garbageRun = 0;
             if (z.frameType == ZEOF) {
-                out.close();
+                if (!out.close()) {
+                    z.transferAborted = true;
+                    return;
+                }
                 showStatus(z, "EOF empfangen!");
                 waitSeconds(z, 1.0);
                 // The capability flags again, not the position: a sender reads them

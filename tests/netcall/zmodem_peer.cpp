@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,9 +57,15 @@ pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& w
     return pid;
 }
 
-int waitFor(pid_t pid) {
+int waitFor(pid_t pid, double* cpuSeconds) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpuSeconds != nullptr) {
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) {
+            *cpuSeconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        }
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -66,7 +73,7 @@ Peer::~Peer() {
     finish();
 }
 
-int Peer::finish() {
+int Peer::finish(double* cpuSeconds) {
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
@@ -74,7 +81,7 @@ int Peer::finish() {
     if (pid_ < 0) {
         return -1;
     }
-    int status = waitFor(pid_);
+    int status = waitFor(pid_, cpuSeconds);
     pid_ = -1;
     return status;
 }

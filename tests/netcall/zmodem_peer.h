@@ -21,8 +21,9 @@ namespace lv::test {
 // /dev/null unless PEER_STDERR is set (for looking into a failing test). Returns its
 // process id.
 pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& workDir);
-// Waits for a process; its exit status, -1 when it was killed.
-int waitFor(pid_t pid);
+// Waits for a process; its exit status, -1 when it was killed. Adds the CPU seconds it
+// used to `cpuSeconds` when given.
+int waitFor(pid_t pid, double* cpuSeconds = nullptr);
 
 // A program (sz, rz) started with stdin and stdout on one end of a socketpair, in
 // `workDir`. `bufferBytes` > 0 shrinks the socket buffers to about a serial line's.
@@ -41,7 +42,7 @@ class Peer {
         return fd;
     }
     // Closes our end and waits for the program; its exit status, -1 when it was killed.
-    int finish();
+    int finish(double* cpuSeconds = nullptr);
 
   private:
     pid_t pid_ = -1;
