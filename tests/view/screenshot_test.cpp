@@ -1,0 +1,109 @@
+// The main window on the demo store at each level, drawn by the Qt Ui and grabbed. The
+// pictures land in <build>/screenshots/ (docs/ keeps copies for the README).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListView>
+#include <QStringListModel>
+
+#include "app/app.h"
+#include "app/box.h"
+#include "app/demo_store.h"
+#include "app/main_window.h"
+#include "app/menu.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/qt_ui.h"
+#include "support/temp_dir.h"
+#include "view/browser.h"
+#include "view/message_view.h"
+
+namespace lv {
+namespace {
+
+struct Screenshots : ::testing::Test {
+    test::TempDir tmp;
+    QtUi ui;
+    VirtualClock clock;
+    App app{ui, clock};
+
+    void SetUp() override {
+        app.dataPath = tmp.path();
+        app.templateDir = tmp.path() + "dat/";
+        WindowGeometry g;
+        g.width = 800;
+        g.height = 600;
+        ui.openMainWindow(g);
+        activateBox(app, 0);
+        app.settings.point.boxName = "DEMO";
+        app.settings.point.userName = "LESER";
+        updateTitle(app);
+        makeSpecialBoards(app.boards);
+        app.settings.point.referenceDate = packTimestamp(2000, 1, 1, 0, 0, 0);
+        ui.setMenu(buildMenuItems());
+        ui.setListFont("Monospace", 13);
+        app.starting = false;
+        layoutMainWindow(app);
+        ASSERT_EQ(fillDemoStore(app).status, ImportStatus::Sorted);
+        refreshCounts(app);
+        refreshView(app);
+    }
+
+    QImage shoot(const char* name) {
+        QApplication::processEvents();
+        QImage image = ui.mainWindow().grab().toImage();
+        QDir().mkpath(QString(LV_BINARY_DIR) + "/screenshots");
+        image.save(QString(LV_BINARY_DIR) + "/screenshots/" + name + ".png");
+        return image;
+    }
+
+    QStringList shownRows() {
+        auto* model = qobject_cast<QStringListModel*>(ui.mainWindow().list()->model());
+        return model ? model->stringList() : QStringList();
+    }
+
+    void openRow(const std::string& prefix) {
+        for (std::size_t i = 0; i < app.browser.rowText.size(); ++i) {
+            if (app.browser.rowText[i].substr(2, prefix.size()) == prefix) {
+                ui.setListCaret(static_cast<int>(i));
+                enterSelection(app);
+                return;
+            }
+        }
+        FAIL() << "no row " << prefix;
+    }
+};
+
+TEST_F(Screenshots, EachLevel) {
+    QImage top = shoot("level0-hierarchy");
+    EXPECT_FALSE(top.isNull());
+    EXPECT_EQ(shownRows().size(), 5);  // three special boards, /T-NETZ/, /Z-NETZ/
+
+    openRow("/Z-NETZ/");
+    openRow("/LINUX/");
+    EXPECT_EQ(app.browser.boardPath, "/Z-NETZ/LINUX/");
+    shoot("level0-group");
+
+    toggleBoardView(app);
+    EXPECT_EQ(shownRows().size(), static_cast<int>(app.boards.boards.size()));
+    shoot("level0-tree");
+    toggleBoardView(app);
+    openRow("/Z-NETZ/");
+    openRow("/LINUX/");
+    openRow("/ALLGEMEIN");
+    ASSERT_EQ(app.viewLevel, ViewLevel::MessageList);
+    EXPECT_EQ(shownRows().size(), 5);
+    EXPECT_EQ(shownRows()[0].toStdString(), app.browser.rowText[0]);
+    shoot("level1-messages");
+
+    ui.setListCaret(3);
+    enterSelection(app);
+    ASSERT_EQ(app.viewLevel, ViewLevel::Message);
+    EXPECT_FALSE(ui.mainWindow().list()->isVisible());
+    shoot("level2-message");
+}
+
+}  // namespace
+}  // namespace lv
