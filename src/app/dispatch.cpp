@@ -1,6 +1,7 @@
 #include "app/dispatch.h"
 
 #include "app/commands.h"
+#include "app/commands_compose.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
@@ -26,14 +27,17 @@ void runMenuCommand(App& app, int id) {
             app.quitRequested = true;
             break;
         default:
-            runBrowserMenuCommand(app, id);
+            if (!runComposeMenuCommand(app, id))
+                runBrowserMenuCommand(app, id);
             break;
     }
 }
 
 }  // namespace
 
-bool commandAvailable(const App&, int menuId) {
+bool commandAvailable(const App& app, int menuId) {
+    if (composeMenuAvailable(app, menuId))
+        return true;
     switch (menuId) {
         case MENU_ABOUT:
         case MENU_SET_PASSWORD:
@@ -45,6 +49,9 @@ bool commandAvailable(const App&, int menuId) {
 }
 
 void dispatch(App& app, const Event& event) {
+    if (dispatchComposeEvent(app, event)) {
+        return;
+    }
     if (dispatchBrowserEvent(app, event)) {
         return;
     }

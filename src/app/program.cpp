@@ -9,6 +9,7 @@
 #include "app/menu.h"
 #include "app/password_dialog.h"
 #include "app/services.h"
+#include "compose/replies.h"
 #include "platform/encoding.h"
 #include "store/timestamp.h"
 #include "view/browser.h"
@@ -197,7 +198,8 @@ void handleEvent(App& app, const Event& event) {
 void eventLoop(App& app) {
     app.ui.setEventHandler([&app](const Event& e) { handleEvent(app, e); });
     app.ui.startTimer(TIMER_PERIOD_MS);
-    app.ui.acceptDrops(false);
+    // A file dropped on the window starts a message with that file attached.
+    app.ui.acceptDrops(true);
     while (!app.quitRequested) {
         if (!app.ui.waitForEvent()) {
             break;
@@ -220,6 +222,7 @@ void shutDown(App& app, bool full) {
             app.settings.point.referenceDate = timestampNow();
         }
     }
+    removeDecryptedText(app);
     releaseMessageList(app.messageList);
     if (!saveBoardList(app.box.boardList, app.boards)) {
         logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");

@@ -1,0 +1,99 @@
+#include "app/commands_compose.h"
+
+#include "compose/compose_dialog.h"
+#include "compose/pgp_commands.h"
+#include "compose/postings.h"
+#include "compose/replies.h"
+#include "compose/uucode.h"
+#include "view/browser.h"
+
+namespace lv {
+
+bool runComposeCommand(App& app, Command command) {
+    switch (command) {
+        case Command::Write:
+            newMessage(app);
+            break;
+        case Command::Reply:
+            replyToMessage(app, false);
+            break;
+        case Command::PrivateReply:
+            startPrivateMessage(app);
+            break;
+        case Command::Forward:
+            forwardMessage(app);
+            break;
+        case Command::ReEdit:
+            editOutgoingMessage(app);
+            break;
+        case Command::Decode:
+            decodeAttachment(app, false);
+            return true;
+        default:
+            return false;
+    }
+    refreshView(app);
+    return true;
+}
+
+bool composeMenuAvailable(const App& app, int menuId) {
+    switch (menuId) {
+        case MENU_FORWARD:
+        case MENU_RE_EDIT:
+        case MENU_DECODE:
+        case MENU_LETTER_TO_AUTHOR:
+        case MENU_POSTINGS:
+            return true;
+        case MENU_PGP_GENERATE_KEYS:
+        case MENU_PGP_SHOW_KEYS:
+            return !app.settings.settings.pgpDirectory.empty();
+        default:
+            return false;
+    }
+}
+
+bool runComposeMenuCommand(App& app, int menuId) {
+    switch (menuId) {
+        case MENU_FORWARD:
+            return runComposeCommand(app, Command::Forward);
+        case MENU_RE_EDIT:
+            return runComposeCommand(app, Command::ReEdit);
+        case MENU_DECODE:
+            return runComposeCommand(app, Command::Decode);
+        case MENU_LETTER_TO_AUTHOR:
+            letterToAuthor(app);
+            refreshView(app);
+            return true;
+        case MENU_POSTINGS:
+            postingsDialog(app);
+            refreshView(app);
+            return true;
+        case MENU_PGP_GENERATE_KEYS:
+            generateKeysCommand(app);
+            return true;
+        case MENU_PGP_SHOW_KEYS:
+            listKeysCommand(app);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool dispatchComposeEvent(App& app, const Event& event) {
+    switch (event.kind) {
+        case EventKind::Drop:
+            if (event.text.empty())
+                return false;
+            composeDroppedFile(app, event.text);
+            refreshView(app);
+            return true;
+        case EventKind::Char:
+            return runComposeCommand(app, commandForChar(event.ch, event.ctrl));
+        case EventKind::Button:
+            return runComposeCommand(app, commandForButton(event.id));
+        default:
+            return false;
+    }
+}
+
+}  // namespace lv
