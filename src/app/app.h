@@ -6,6 +6,8 @@
 
 #include "app/instance_lock.h"
 #include "compose/compose_state.h"
+#include "netcall/call_state.h"
+#include "netcall/modem.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "settings/settings.h"
@@ -67,6 +69,10 @@ struct App {
 
     // The message being prepared (compose dialog, replies, postings, writer).
     ComposeState compose;
+
+    // The net call: the state its steps share, and the modem it dials with.
+    CallState call;
+    Modem modem;
 };
 
 }  // namespace lv

@@ -1,10 +1,10 @@
 #include "app/dispatch.h"
 
 #include "app/commands.h"
-#include "app/commands_compose.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
+#include "netcall/session.h"
 #include "view/browser.h"
 
 namespace lv {
@@ -26,22 +26,29 @@ void runMenuCommand(App& app, int id) {
         case MENU_QUIT:
             app.quitRequested = true;
             break;
+        case MENU_NET_CALL:
+            startNetCall(app);
+            break;
         default:
-            if (!runComposeMenuCommand(app, id))
-                runBrowserMenuCommand(app, id);
+            runBrowserMenuCommand(app, id);
             break;
     }
 }
 
+// F2 and the toolbar's net-call button.
+bool startsNetCall(const Event& event) {
+    return (event.kind == EventKind::KeyDown && commandForKey(event.key) == Command::NetCall) ||
+           (event.kind == EventKind::Button && commandForButton(event.id) == Command::NetCall);
+}
+
 }  // namespace
 
-bool commandAvailable(const App& app, int menuId) {
-    if (composeMenuAvailable(app, menuId))
-        return true;
+bool commandAvailable(const App&, int menuId) {
     switch (menuId) {
         case MENU_ABOUT:
         case MENU_SET_PASSWORD:
         case MENU_QUIT:
+        case MENU_NET_CALL:
             return true;
         default:
             return browserMenuAvailable(menuId);
@@ -49,7 +56,8 @@ bool commandAvailable(const App& app, int menuId) {
 }
 
 void dispatch(App& app, const Event& event) {
-    if (dispatchComposeEvent(app, event)) {
+    if (startsNetCall(event)) {
+        startNetCall(app);
         return;
     }
     if (dispatchBrowserEvent(app, event)) {

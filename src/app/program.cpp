@@ -9,6 +9,7 @@
 #include "app/menu.h"
 #include "app/password_dialog.h"
 #include "app/services.h"
+#include "netcall/session.h"
 #include "compose/replies.h"
 #include "platform/encoding.h"
 #include "store/timestamp.h"
@@ -126,6 +127,12 @@ void tooltipCheck(App& app) {
     }
 }
 
+// Sysop mode with "Datenaustausch autom. bei Beginn und Ende".
+bool exchangeAtStartAndEnd(const App& app) {
+    const std::uint32_t flags = app.settings.point.sysopFlags;
+    return (flags & SYSOP_MODE_ACTIVE) != 0 && (flags & SYSOP_EXCHANGE_AT_START_END) != 0;
+}
+
 }  // namespace
 
 StartResult startUp(App& app, const ProgramOptions& options) {
@@ -184,10 +191,22 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     app.ui.hideTooltip();
     app.ui.focusList();
     app.starting = false;
+    if (app.passwordOk && (app.batch || exchangeAtStartAndEnd(app))) {
+        startNetCall(app);
+    }
     return app.passwordOk && !app.batch ? StartResult::Interactive : StartResult::ShutDownOnly;
 }
 
 void handleEvent(App& app, const Event& event) {
+    // While a call runs, keys go to its waits (Escape stops the dialing); nothing else
+    // but repainting is done.
+    if (app.call.callRunning) {
+        noteCallKey(app.call, event);
+        if (event.kind == EventKind::Repaint) {
+            dispatch(app, event);
+        }
+        return;
+    }
     if (event.kind == EventKind::Timer) {
         tooltipCheck(app);
         return;
@@ -220,6 +239,9 @@ void shutDown(App& app, bool full) {
         app.ui.stopTimer();
         if ((app.settings.settings.generalFlags & GENERAL_REFERENCE_AT_END) != 0) {
             app.settings.point.referenceDate = timestampNow();
+        }
+        if (exchangeAtStartAndEnd(app)) {
+            startNetCall(app);
         }
     }
     removeDecryptedText(app);

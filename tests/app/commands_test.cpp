@@ -197,7 +197,7 @@ TEST_F(Commands, StopReadingReturnsToTheList) {
 TEST_F(Commands, CommandsOfLaterWorkStayGreyed) {
     EXPECT_TRUE(commandAvailable(app, 36));
     EXPECT_TRUE(commandAvailable(app, 54));
-    EXPECT_FALSE(commandAvailable(app, 2));   // net call
+    EXPECT_TRUE(commandAvailable(app, 2));    // net call
     EXPECT_FALSE(commandAvailable(app, 38));  // forward
     EXPECT_FALSE(commandAvailable(app, 64));  // check signature
 }

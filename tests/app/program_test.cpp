@@ -49,7 +49,7 @@ TEST_F(ProgramRun, FreshDataDirectoryGetsItsLayoutAndSettingsFiles) {
     EXPECT_EQ(ui.title(), "Lorivane V1.94 Beta für Janus&Janus2 - Server:  User: ");
     EXPECT_FALSE(ui.menu().empty());
     EXPECT_TRUE(ui.menuEnabled(MENU_QUIT));
-    EXPECT_FALSE(ui.menuEnabled(MENU_NET_CALL));
+    EXPECT_TRUE(ui.menuEnabled(MENU_NET_CALL));
     EXPECT_TRUE(ui.mainWindowOpen());
     EXPECT_EQ(ui.mainControls().size(), 26u);
     EXPECT_FALSE(ui.timerRunning());

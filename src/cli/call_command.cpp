@@ -1,0 +1,50 @@
+#include "cli/call_command.h"
+
+#include <cstdio>
+
+#include "app/box.h"
+#include "app/frame.h"
+#include "netcall/session.h"
+#include "platform/encoding.h"
+
+namespace lv {
+
+namespace {
+
+constexpr int CALL_OK = 0;
+constexpr int CALL_FAILED = 1;
+constexpr int CALL_NO_SUCH_BOX = 2;
+
+}  // namespace
+
+int cliCall(App& app, const std::string& boxName) {
+    if (!boxName.empty()) {
+        const std::string wanted = upperCaseUtf8(boxName);
+        const int found = findBoxByName(app.dataPath, wanted);
+        // findBoxByName falls back to box 0: make sure that one is really the box.
+        if (upperCaseUtf8(listBoxSlots(app.dataPath)[static_cast<std::size_t>(found)]) != wanted) {
+            std::fprintf(stderr, "lorivane-cli: keine Box mit dem Namen %s\n", boxName.c_str());
+            return CALL_NO_SUCH_BOX;
+        }
+        if (found != app.settings.activeBox) {
+            activateBox(app, found);
+        }
+    }
+    loadBoards(app);
+    // A call that could not even open its line leaves callError as it was: judge by a
+    // fresh state.
+    app.call.callError = true;
+    startNetCall(app);
+    const bool ok = !app.call.callError;
+    releaseMessageList(app.messageList);
+    bool saved = saveBoardList(app.box.boardList, app.boards);
+    saved = saveSettings(app.settings, app.dataPath) && saved;
+    if (!saved) {
+        logProtocol(app.dataPath, "Brettliste oder Einstellungen konnten nicht gespeichert werden");
+        std::fprintf(stderr, "lorivane-cli: Brettliste oder Einstellungen nicht gespeichert\n");
+        return CALL_FAILED;
+    }
+    return ok ? CALL_OK : CALL_FAILED;
+}
+
+}  // namespace lv

@@ -1,0 +1,450 @@
+#include "netcall/session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/frame.h"
+#include "app/services.h"
+#include "app/sort_settings.h"
+#include "compose/outgoing_buffers.h"
+#include "netcall/copies.h"
+#include "netcall/janus_login.h"
+#include "netcall/modem.h"
+#include "netcall/status_window.h"
+#include "netcall/wait.h"
+#include "netcall/zmodem_receive.h"
+#include "netcall/zmodem_send.h"
+#include "store/timestamp.h"
+#include "view/browser.h"
+#include "zconnect/command.h"
+#include "zconnect/sort.h"
+
+namespace lv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Janus2 copy directories are named after this many characters of the box name.
+constexpr std::size_t JANUS2_COPY_PREFIX_LENGTH = 6;
+// Pauses of the transfer: between sending and receiving, and after receiving.
+constexpr double PAUSE_BEFORE_RECEIVE_S = 0.5;
+constexpr double PAUSE_AFTER_RECEIVE_S = 2.0;
+
+constexpr const char* CRLF = "\r\n";
+
+bool janus2(const App& app) {
+    return app.settings.point.loginFormat == LOGIN_FORMAT_JANUS2;
+}
+
+void writeLineEndOnly(const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << CRLF;
+}
+
+bool existingFile(const std::string& path) {
+    return !path.empty() && fileExistsLong(path);
+}
+
+// Moves a file, copying when a rename is not possible; false when it is not there
+// afterwards.
+bool moveFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+        if (!copyFileLong(from, to)) {
+            return false;
+        }
+        deleteFileLong(from);
+    }
+    return fileExistsLong(to);
+}
+
+// One pack: the packer must end with status 0 and leave a non-empty archive.
+bool pack(App& app, const std::string& archive, const std::string& file) {
+    deleteFileLong(archive);
+    std::string command;
+    if (!substituteCommand(app.settings.point.packCommand, archive, file, command)) {
+        return false;
+    }
+    const int status = runAndWait(app.ui, app.clock, command, true, app.dataPath);
+    return status == 0 && fileLength(archive) > 0;
+}
+
+void failTransfer(App& app, const char* text) {
+    app.call.callErrorText = text;
+    logProtocol(app.dataPath, text);
+    print(app.ui, text);
+    app.call.callError = true;
+}
+
+// Window events while ZModem runs; true while the user asks it to stop.
+std::function<bool()> transferKeepAlive(App& app) {
+    return [&app] {
+        app.ui.processEvents();
+        return statusWindowClosed(app.ui);
+    };
+}
+
+std::vector<std::string> filesToSend(const App& app, const CallSession& s) {
+    if (!janus2(app)) {
+        return {s.sendFileJanus};
+    }
+    std::vector<std::string> files;
+    for (const std::string& name : listDirectoryFiles(s.paths.janus2Dir)) {
+        files.push_back(s.paths.janus2Dir + name);
+    }
+    return files;
+}
+
+// The exchange once the box is ready: the point's files first, then the box's.
+void transfer(App& app, CallContext& ctx, CallSession& s) {
+    CallState& call = app.call;
+    Modem& modem = app.modem;
+    if (carrierLost(modem)) {
+        call.callErrorText = "Carrier vor der Übertragung verloren";
+        call.callError = true;
+        return;
+    }
+    StatusWindowScreen screen(app.ui);
+    std::vector<std::string> skipped;
+    {
+        ZmodemState z(*modem.port, app.clock, screen, transferKeepAlive(app));
+        call.transferFailed = zmodemSendBatch(z, filesToSend(app, s), &skipped);
+    }
+    // A file the box skipped did not reach it: its messages must stay queued.
+    if (!skipped.empty()) {
+        call.transferFailed = 1;
+    }
+    if (call.transferFailed != 0) {
+        failTransfer(app, "Fileversand fehlgeschlagen");
+        return;
+    }
+    print(app.ui, "Übertragung OK");
+    logProtocol(app.dataPath, std::to_string(s.bytesSent) + " Bytes versendet");
+    flushQueues(modem);
+    waitSeconds(ctx, PAUSE_BEFORE_RECEIVE_S);
+    flushQueues(modem);
+
+    ReceiveOptions options;
+    options.targetDir = s.paths.receiveDir;
+    options.resumeDir = s.paths.resumeDir;
+    // Unattended, nothing could answer whether to continue a download.
+    if (!app.batch) {
+        options.askYesNo = [&app](std::string_view text, std::string_view title) {
+            return app.ui.askYesNo(text, title, Icon::Question);
+        };
+    }
+    {
+        ZmodemState z(*modem.port, app.clock, screen, transferKeepAlive(app));
+        call.transferFailed = zmodemReceive(z, options, &s.received);
+    }
+    waitSeconds(ctx, PAUSE_AFTER_RECEIVE_S);
+    flushQueues(modem);
+    if (call.transferFailed != 0) {
+        failTransfer(app, "Fileempfang fehlgeschlagen");
+        return;
+    }
+    print(app.ui, "Übertragung OK");
+    s.receiveOk = true;
+}
+
+void ensureCallDirectories(App& app, CallPaths& p) {
+    for (std::string* dir : {&p.receiveDir, &p.janus2Dir, &p.copiesInDir, &p.copiesOutDir,
+                             &p.resumeDir}) {
+        ensureDirectory(app.ui, *dir);
+    }
+}
+
+void fileJanusBuffers(App& app, CallSession& s) {
+    const CallPaths& p = s.paths;
+    const PointData& point = app.settings.point;
+    const std::vector<std::string> names = listDirectoryFiles(p.receiveDir);
+    if (names.empty()) {
+        print(app.ui, "FILE: ");
+    }
+    for (const std::string& name : names) {
+        const std::string path = p.receiveDir + name;
+        print(app.ui, "FILE: " + name);
+        logProtocol(app.dataPath, std::to_string(fileLength(path)) + " Bytes empfangen");
+        if (!app.call.callError) {
+            keepBufferCopy(p.copiesInDir, s.boxName, path, point.copiesIn);
+            s.toSort.push_back(name);
+            s.bufferReady = true;
+        } else {
+            // The box offers it again next time; the part already here is continued.
+            moveFile(path, p.resumeDir + name);
+        }
+    }
+    if (!s.receiveOk) {
+        return;
+    }
+    if (fileLength(p.outgoingBufferFile) == 2) {
+        deleteFileLong(p.outgoingBufferFile);
+    } else {
+        keepBufferCopy(p.copiesOutDir, s.boxName, p.outgoingBufferFile, point.copiesOut);
+    }
+    if (!s.packedArchive.empty()) {
+        deleteFileLong(s.packedArchive);
+    }
+    if (!app.call.callError && s.packedOk) {
+        deleteFileLong(p.outgoingBufferFile);
+        removeSentMessages(app, s.written);
+    }
+}
+
+void fileJanus2Buffers(App& app, CallSession& s) {
+    const CallPaths& p = s.paths;
+    const PointData& point = app.settings.point;
+    const std::string prefix = s.boxName.substr(0, JANUS2_COPY_PREFIX_LENGTH);
+    s.bufferReady = true;
+    s.copiesInTarget = rotateCopyDirectories(p.copiesInDir, prefix, point.copiesIn);
+    const std::string out = rotateCopyDirectories(p.copiesOutDir, prefix, point.copiesOut);
+    for (const std::string* sent : {&s.sendFilePm, &s.sendFileBoards}) {
+        if (!out.empty() && existingFile(*sent)) {
+            copyFileLong(*sent, out + fs::path(*sent).filename().string());
+        }
+    }
+    for (const std::string* sent : {&s.sendFilePm, &s.sendFileBoards}) {
+        if (!sent->empty()) {
+            deleteFileLong(*sent);
+        }
+    }
+    s.toSort = listDirectoryFiles(p.receiveDir);
+    // After a failed receive the file that was coming last is incomplete: it waits in
+    // the resume directory instead of being sorted.
+    if (app.call.callError && !s.received.empty()) {
+        const std::string last = s.received.back();
+        if (fileExistsLong(p.receiveDir + last)) {
+            moveFile(p.receiveDir + last, p.resumeDir + last);
+        }
+        std::erase(s.toSort, last);
+    }
+    if (!app.call.callError && s.receiveOk && s.packedOk) {
+        removeSentMessages(app, s.written);
+    }
+}
+
+}  // namespace
+
+CallPaths callPaths(const App& app) {
+    CallPaths p;
+    p.receiveDir = app.dataPath + "temp/";
+    p.janus2Dir = app.dataPath + "janus2/";
+    p.copiesInDir = app.dataPath + "kopien/rein/";
+    p.copiesOutDir = app.dataPath + "kopien/raus/";
+    p.resumeDir = app.box.resumeDir;
+    p.outgoingBufferFile = app.box.outgoingBuffer;
+    p.janus2Mail = janus2MailBufferPath(app);
+    p.janus2Boards = janus2BoardBufferPath(app);
+    return p;
+}
+
+void startNetCall(App& app) {
+    if (app.call.callRunning) {
+        return;
+    }
+    PointData& point = app.settings.point;
+    if ((app.settings.settings.generalFlags & GENERAL_NEW_UNTIL_READ) == 0) {
+        point.referenceDate = timestampNow();
+    }
+    // Unattended calls keep the last choice.
+    if (janus2(app) && !app.batch) {
+        const int choice = app.ui.choose(JANUS2_CHOICE_TITLE, JANUS2_CHOICE_BUTTONS, 0);
+        if (choice < EXCHANGE_ALL || choice >= JANUS2_CHOICE_CANCEL) {
+            return;
+        }
+        app.compose.exchangeChoice = choice;
+    }
+    OutgoingBuild build = buildOutgoingBuffers(app);
+    // A buffer that could not be written completely cancels the call.
+    if (!build.ok) {
+        return;
+    }
+    if ((point.sysopFlags & SYSOP_MODE_ACTIVE) != 0) {
+        logProtocol(app.dataPath, "Sysopmodus: kein Netzanruf");
+        return;
+    }
+    logProtocol(app.dataPath, "Netzanruf gestartet an Server: " + point.boxName);
+    CallSession session;
+    session.written = std::move(build.written);
+    runNetCall(app, session);
+}
+
+void runNetCall(App& app, CallSession& s) {
+    CallState& call = app.call;
+    const PointData& point = app.settings.point;
+    call.callRunning = true;
+    call.useCapi = (point.modemFlags & MODEM_USE_CAPI) != 0;
+    call.escapeRequest = 0;
+    call.lastKey = 0;
+    s.receiveOk = false;
+    s.bufferReady = false;
+    s.paths = callPaths(app);
+    // The call works with the values it started with.
+    s.boxName = point.boxName;
+    Modem& modem = app.modem;
+    modem.settings = modemSettingsFrom(point);
+    CallContext ctx{app.ui, app.clock, call, app.dataPath};
+
+    // ISDN over CAPI is not available in this build: the call cannot start, silently,
+    // as when the CAPI library cannot be started.
+    if (call.useCapi || !openComPort(ctx, modem, modem.settings.baudRate)) {
+        call.callRunning = false;
+        return;
+    }
+    call.callError = false;
+    ensureCallDirectories(app, s.paths);
+    clearDirectory(s.paths.receiveDir, false);
+    openStatusWindow(app.ui);
+
+    packOutgoingBuffers(app, s);
+    if (!existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&
+        !existingFile(s.sendFileBoards)) {
+        showMessage(app.ui, NO_SEND_FILE_TEXT);
+    } else if (!dialBox(ctx, modem)) {
+        call.callError = true;
+        logProtocol(app.dataPath, "Kein Connect");
+    } else {
+        logProtocol(app.dataPath, "Connect mit " + s.boxName);
+        print(app.ui, "Verbindung aufgebaut");
+        runJanusLogin(ctx, *modem.port,
+                      loginSettingsFrom(point, app.compose.exchangeChoice),
+                      [&] { transfer(app, ctx, s); });
+    }
+    hangUp(ctx, modem);
+    fileReceivedBuffers(app, s);
+    closeStatusWindow(app.ui);
+    closeComPort(modem);
+    if (call.callError) {
+        showMessage(app.ui, "Fehler: " + call.callErrorText);
+    }
+    logProtocol(app.dataPath, "Netzanruf beendet");
+    if (s.bufferReady) {
+        sortReceivedBuffers(app, s);
+    }
+    call.callRunning = false;
+}
+
+void packOutgoingBuffers(App& app, CallSession& s) {
+    const CallPaths& p = s.paths;
+    const PointData& point = app.settings.point;
+    const bool packing = !point.packCommand.empty();
+    s.sendFilePm.clear();
+    s.sendFileBoards.clear();
+    s.packedOk = true;
+    clearDirectory(p.receiveDir, false);
+    if (!janus2(app)) {
+        s.sendFileJanus = p.outgoingBufferFile;
+        if (!fileExistsLong(p.outgoingBufferFile)) {
+            writeLineEndOnly(p.outgoingBufferFile);
+        }
+        if (packing) {
+            s.packedArchive = app.dataPath + "ausgang" + point.packerExtension;
+            s.sendFileJanus = s.packedArchive;
+            s.packedOk = pack(app, s.packedArchive, p.outgoingBufferFile);
+            if (!s.packedOk) {
+                // Nothing half-packed goes to the box.
+                deleteFileLong(s.packedArchive);
+                s.sendFileJanus.clear();
+            }
+        }
+        s.bytesSent = fileLength(s.sendFileJanus);
+        return;
+    }
+    if (!fileExistsLong(p.janus2Mail) && !fileExistsLong(p.janus2Boards)) {
+        writeLineEndOnly(p.janus2Boards);
+    }
+    clearDirectory(p.janus2Dir, false);
+    struct Buffer {
+        const std::string& source;
+        std::string& target;
+        const char* packedName;
+        const char* plainName;
+    };
+    for (const Buffer& b : {Buffer{p.janus2Mail, s.sendFilePm, "PP000001", "out.prv"},
+                            Buffer{p.janus2Boards, s.sendFileBoards, "NP000001", "out.brt"}}) {
+        if (!fileExistsLong(b.source)) {
+            continue;
+        }
+        if (packing) {
+            b.target = p.janus2Dir + b.packedName + point.packerExtension;
+            s.packedOk = pack(app, b.target, b.source) && s.packedOk;
+        } else {
+            b.target = p.janus2Dir + b.plainName;
+            s.packedOk = moveFile(b.source, b.target) && s.packedOk;
+        }
+    }
+    if (!s.packedOk) {
+        // Either every buffer goes or none, since the messages leave the outgoing board
+        // together.
+        clearDirectory(p.janus2Dir, false);
+        s.sendFilePm.clear();
+        s.sendFileBoards.clear();
+    }
+    s.bytesSent = fileLength(s.sendFilePm) + fileLength(s.sendFileBoards);
+    deleteFileLong(p.janus2Mail);
+    deleteFileLong(p.janus2Boards);
+}
+
+void fileReceivedBuffers(App& app, CallSession& s) {
+    s.bufferReady = false;
+    s.toSort.clear();
+    if (janus2(app)) {
+        fileJanus2Buffers(app, s);
+    } else {
+        fileJanusBuffers(app, s);
+    }
+}
+
+void removeSentMessages(App& app, const std::set<int>& written) {
+    if (written.empty() || app.boards.boardLast() < BOARD_OUTGOING) {
+        return;
+    }
+    const int remembered = app.currentBoard;
+    const bool listShown = app.messageList.loaded;
+    Board& outgoing = app.boards.boards[BOARD_OUTGOING];
+    outgoing.countsStale = true;
+    loadMessageList(app.ui, app.messageList, app.box.messageDir, outgoing);
+    app.messageList.deleteMark = written;
+    compactCurrentBoard(app.ui, app.messageList, outgoing);
+    if (listShown && remembered >= 0 && remembered <= app.boards.boardLast()) {
+        loadMessageList(app.ui, app.messageList, app.box.messageDir,
+                        app.boards.boards[static_cast<std::size_t>(remembered)]);
+    }
+    app.currentBoard = remembered;
+    refreshView(app);
+}
+
+void sortReceivedBuffers(App& app, CallSession& s) {
+    SortContext ctx(app.ui, app.clock, app.boards);
+    ctx.dataPath = app.dataPath;
+    ctx.messageDir = app.box.messageDir;
+    ctx.boardListPath = app.box.boardList;
+    ctx.settings = sortSettingsFor(app);
+    ctx.messageList = &app.messageList;
+    ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
+    ctx.refreshView = [&app] { refreshView(app); };
+    bool allSorted = true;
+    for (const std::string& name : s.toSort) {
+        const std::string path = s.paths.receiveDir + name;
+        if (!s.copiesInTarget.empty()) {
+            copyFileLong(path, s.copiesInTarget + name);
+        }
+        ctx.deleteBufferAfterSort = true;
+        allSorted = importBuffer(ctx, path, BufferOrigin::Received).status ==
+                        ImportStatus::Sorted &&
+                    allSorted;
+    }
+    ctx.deleteBufferAfterSort = false;
+    if (ctx.currentBoard >= 0) {
+        app.currentBoard = ctx.currentBoard;
+    }
+    // A buffer that did not sort cleanly stays in temp/ (the sorter has logged it).
+    if (allSorted) {
+        clearDirectory(s.paths.receiveDir, false);
+    }
+}
+
+}  // namespace lv

@@ -1,0 +1,84 @@
+#pragma once
+// The net call: outgoing buffers built and packed, the box dialed, the login, the files
+// sent and received by ZModem, the hang-up, the copies, the sent messages removed from
+// the outgoing board after a good call, and every received buffer sorted.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace lv {
+
+inline constexpr const char* NO_SEND_FILE_TEXT =
+    "Ausgangspuffer nicht da - Packer wurde nicht gefunden!\r\n"
+    "Kopieren Sie den entsprechenden Packer am besten\r\n"
+    "in <WINDOWS\\COMMAND>";
+inline constexpr const char* JANUS2_CHOICE_TITLE = "Janus2 Datenaustausch";
+inline constexpr const char* JANUS2_CHOICE_BUTTONS = "Alles|Bretter|PMs|Abbruch";
+inline constexpr int JANUS2_CHOICE_CANCEL = 3;
+
+// The working directories and files of a call, all below the data directory.
+struct CallPaths {
+    std::string receiveDir;    // temp/
+    std::string janus2Dir;     // janus2/
+    std::string copiesInDir;   // kopien/rein/
+    std::string copiesOutDir;  // kopien/raus/
+    std::string resumeDir;     // resume<n>/
+    std::string outgoingBufferFile;  // lora<n>.puf
+    std::string janus2Mail;          // lora<n>.prv
+    std::string janus2Boards;        // lora<n>.brt
+};
+CallPaths callPaths(const App& app);
+
+// What one call works with besides the shared call state; made fresh for every call.
+struct CallSession {
+    CallPaths paths;
+    bool receiveOk = false;
+    bool bufferReady = false;
+    std::int64_t bytesSent = 0;
+    std::string sendFileJanus;
+    std::string sendFilePm;
+    std::string sendFileBoards;
+    std::string packedArchive;  // Janus with a packer: dataPath + "ausgang" + extension
+    // Record numbers of the outgoing board written into the buffers; removed only after
+    // a good call.
+    std::set<int> written;
+    // The buffers were written completely and every pack ended with status 0 and a
+    // non-empty archive.
+    bool packedOk = false;
+    // Names of the files received into receiveDir, in the order they came.
+    std::vector<std::string> received;
+    // Names in receiveDir to sort after the call.
+    std::vector<std::string> toSort;
+    // Janus2: the newest copy directory of received files, empty when none is kept.
+    std::string copiesInTarget;
+    // The box name the call started with.
+    std::string boxName;
+};
+
+// The command "Netzanruf" (F2, toolbar button 120, and the unattended call at start).
+void startNetCall(App& app);
+
+// The call itself, after the outgoing buffers were built (sysop mode off).
+void runNetCall(App& app, CallSession& session);
+
+// Packs the buffer file(s) with the packer template into the files to send; sets
+// sendFileJanus / sendFilePm / sendFileBoards and bytesSent. A packer that fails or
+// leaves no archive leaves nothing to send.
+void packOutgoingBuffers(App& app, CallSession& session);
+
+// After the hang-up: received files logged, copied, moved to the resume directory after
+// a failed receive; sent buffers copied; the sent messages removed after a good call.
+void fileReceivedBuffers(App& app, CallSession& session);
+
+// Removes the records `written` from the outgoing board (deleteMark, compaction) and
+// loads the shown board's list again.
+void removeSentMessages(App& app, const std::set<int>& written);
+
+// Hands every file in session.toSort to the sorter, each deleted after a clean sort.
+void sortReceivedBuffers(App& app, CallSession& session);
+
+}  // namespace lv
