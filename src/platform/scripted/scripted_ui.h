@@ -45,6 +45,8 @@ class ScriptedUi final : public Ui {
     // --- what the test reads back ---
     const std::vector<Box>& boxes() const { return boxes_; }
     const std::vector<Dialog>& dialogs() const { return dialogs_; }
+    // The enabled state of a dialog control as the system last set it.
+    bool controlEnabled(int dialog, int id) { return control(dialog, id).enabled; }
     const std::vector<std::string>& statusLines() const { return statusLines_; }
     const std::vector<std::string>& trace() const { return trace_; }  // main window calls
     int unanswered() const { return unanswered_; }
