@@ -357,7 +357,10 @@ void scrollView(App& app, ScrollCode code, int thumb) {
             top = b.scrollMax;
             break;
     }
+    // The bar's range, then the range drawView keeps to: a top it would clamp back to
+    // the current one changes nothing and is not drawn again.
     top = std::max(0, std::min(top, b.scrollMax));
+    top = std::max(0, std::min(top, static_cast<int>(b.displayLine.size()) - 1 - visible));
     if (top != b.viewTop) {
         drawView(app, top);
     }

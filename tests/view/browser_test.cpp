@@ -187,6 +187,9 @@ TEST_F(Browser, ScrollingRedrawsOnlyAChangedTop) {
     EXPECT_EQ(app.browser.viewTop, visibleLines(app));
     scrollView(app, ScrollCode::Bottom);
     EXPECT_EQ(app.browser.viewTop, app.browser.scrollMax - 1);
+    const int atBottom = ui.messageAreaDraws();
+    scrollView(app, ScrollCode::LineDown);
+    EXPECT_EQ(ui.messageAreaDraws(), atBottom);
     scrollView(app, ScrollCode::Thumb, 5);
     EXPECT_EQ(ui.messageArea().scrollPos, 5);
     EXPECT_EQ(ui.messageArea().lines.size(), static_cast<std::size_t>(visibleLines(app) + 1));
