@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "view/columns.h"
 #include "view/message_view.h"
 #include "view/store_fixture.h"
@@ -205,6 +208,72 @@ TEST_F(Browser, ToggleBoardViewSwitchesTheButtonAndGoesToTheTop) {
     EXPECT_EQ(ui.mainControls().at(116).text, "&.Baum ");
     EXPECT_EQ(app.browser.boardPath, "/");
     EXPECT_EQ(ui.listRows().size(), 4u);
+}
+
+}  // namespace
+}  // namespace lv
+
+namespace lv {
+namespace {
+
+struct Display : ::testing::Test, test::StoreFixture {
+    std::vector<std::string> show(int board, const test::MessageSpec& m) {
+        addMessage(board, m);
+        MessageList& l = app.messageList;
+        loadMessageList(ui, l, app.box.messageDir, app.boards.boards[board]);
+        return produceDisplayLines(l, recordCount(l), board, wrapWidthFor(640));
+    }
+    static std::string header(const char* label, const std::string& value) {
+        return "\x01" + fitText(label, 15) + value;
+    }
+};
+
+TEST_F(Display, StateSummaryInOrderAndStatusLines) {
+    int b = addBoard("/T");
+    auto d = show(b, {"a@x", "", "S", "a@x", test::AFTER,
+                      FLAG_BINARY | FLAG_KEY_AVAILABLE | FLAG_SIGNED | FLAG_ENCRYPTED | FLAG_HELD |
+                          FLAG_RECEIPT_REQUESTED | FLAG_STAT_CTL | FLAG_KEY_REQUEST,
+                      ""});
+    ASSERT_GE(d.size(), 3u);
+    EXPECT_EQ(d[0], "\x01 STAT:CTL");
+    EXPECT_EQ(d[1], "\x01 PGP:REQUEST");
+    EXPECT_EQ(d[2], header(" Betreff:", "S"));
+    EXPECT_NE(std::find(d.begin(), d.end(),
+                        header(" Flags:",
+                               "Binär, PGP Key anforderbar, PGP signiert, PGP kodiert, "
+                               "archiviert, ungelesen, Emfangsbestätigung")),
+              d.end());
+}
+
+TEST_F(Display, OutgoingBoardListsTheRecipientsFirst) {
+    auto d = show(BOARD_OUTGOING, {"o@x", ""});
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d[0], header(" Empfänger:", ">> ausgehende Nachrichten"));
+}
+
+TEST_F(Display, MissingBodyFileGivesTheHeaderOnly) {
+    int b = addBoard("/T");
+    addMessage(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, "Text\r\n"});
+    MessageList& l = app.messageList;
+    loadMessageList(ui, l, app.box.messageDir, app.boards.boards[b]);
+    std::remove(bodyFilePath(app.box.messageDir, app.boards.boards[b].boardId).c_str());
+    auto d = produceDisplayLines(l, 1, b, wrapWidthFor(640));
+    EXPECT_EQ(d.back(), " " + std::string(78, '='));
+}
+
+TEST_F(Display, AtMost8000LinesAndTenPiecesALine) {
+    int b = addBoard("/T");
+    std::string body;
+    for (int i = 0; i < 9000; ++i) {
+        body += "z\r\n";
+    }
+    auto d = show(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, body});
+    EXPECT_EQ(d.size(), static_cast<std::size_t>(MAX_DISPLAY_LINES));
+    const int w = wrapWidthFor(640);
+    auto e = show(b, {"b@x", "", "S", "a@x", test::AFTER, FLAG_READ,
+                      std::string(static_cast<std::size_t>(w) * 12, 'q') + "\r\n"});
+    EXPECT_EQ(e.back(), " " + std::string(static_cast<std::size_t>(w), 'q'));
+    EXPECT_EQ(std::count(e.begin(), e.end(), e.back()), 10);
 }
 
 }  // namespace
