@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "app/commands_compose.h"
 #include "app/commands_reading.h"
 #include "app/commands_small.h"
 #include "app/dispatch.h"
@@ -136,7 +137,10 @@ bool dispatchBrowserEvent(App& app, const Event& event) {
         case EventKind::RightClick: {
             int item = app.ui.popupMenu(POPUP_ITEMS, event.x + 40, event.y + 100);
             if (item >= 0 && item < static_cast<int>(POPUP_COMMANDS.size())) {
-                runCommand(app, POPUP_COMMANDS[static_cast<std::size_t>(item)]);
+                const Command c = POPUP_COMMANDS[static_cast<std::size_t>(item)];
+                if (!runComposeCommand(app, c)) {
+                    runCommand(app, c);
+                }
             }
             return true;
         }
