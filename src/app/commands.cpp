@@ -67,6 +67,32 @@ enum : int {
     MENU_HOME_PAGE = 71,
 };
 
+// At level 2 the area's scroll bar has the focus: the cursor keys scroll it.
+bool scrollKey(App& app, int key) {
+    switch (key) {
+        case KEY_UP:
+            scrollView(app, ScrollCode::LineUp);
+            return true;
+        case KEY_DOWN:
+            scrollView(app, ScrollCode::LineDown);
+            return true;
+        case KEY_PAGE_UP:
+            scrollView(app, ScrollCode::PageUp);
+            return true;
+        case KEY_PAGE_DOWN:
+            scrollView(app, ScrollCode::PageDown);
+            return true;
+        case KEY_HOME:
+            scrollView(app, ScrollCode::Top);
+            return true;
+        case KEY_END:
+            scrollView(app, ScrollCode::Bottom);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool browserMenuAvailable(int menuId) {
@@ -127,6 +153,9 @@ bool dispatchBrowserEvent(App& app, const Event& event) {
             }
             return true;
         case EventKind::KeyDown:
+            if (app.viewLevel == ViewLevel::Message && scrollKey(app, event.key)) {
+                return true;
+            }
             runCommand(app, commandForKey(event.key));
             return true;
         case EventKind::KeyUp:

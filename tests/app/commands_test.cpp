@@ -184,6 +184,24 @@ TEST_F(Commands, ProtocolLog) {
     EXPECT_FALSE(fileExistsLong(app.dataPath + PROTOCOL_FILE));
 }
 
+TEST_F(Commands, CursorKeysScrollTheMessage) {
+    int b = addBoard("/A");
+    std::string body;
+    for (int i = 0; i < 60; ++i) {
+        body += "Zeile\r\n";
+    }
+    addMessage(b, {"1@x", "", "x", "a@x", test::AFTER, 0, body});
+    readFirstMessageOf(b);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_DOWN});
+    EXPECT_EQ(app.browser.viewTop, 1);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_PAGE_DOWN});
+    EXPECT_EQ(app.browser.viewTop, 1 + visibleLines(app));
+    dispatch(app, {EventKind::KeyDown, 0, KEY_HOME});
+    EXPECT_EQ(app.browser.viewTop, 0);
+    dispatch(app, {EventKind::Scroll, CTRL_SCROLLBAR, KEY_NONE, 0, false, 7});
+    EXPECT_EQ(app.browser.viewTop, 7);
+}
+
 TEST_F(Commands, StopReadingReturnsToTheList) {
     int b = addBoard("/A");
     addMessage(b, {"1@x", ""});
