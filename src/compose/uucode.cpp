@@ -49,9 +49,20 @@ long leadingNumber(std::string_view s) {
     return v;
 }
 
+// Length of a full data line whose count character announces n bytes.
+std::size_t uuLineLength(std::size_t n) {
+    return 1 + 4 * ((n + 2) / 3);
+}
+
 bool uuEnd(std::string_view line) {
-    return line.empty() || line == " " || line == "``" ||
-           startsWith(upperCase(line.substr(0, 3)), "END");
+    if (line.empty() || line == " " || line == "``")
+        return true;
+    if (upperCase(line.substr(0, 3)) != "END")
+        return false;
+    // A last data line of 37 bytes starts with the count character "E" and may go on with
+    // "ND": a line of exactly the announced length is data, not the end.
+    const std::size_t n = uuValue(line[0]);
+    return n == 0 || line.size() != uuLineLength(n);
 }
 
 void decodeUuLine(std::string_view line, std::string& out) {

@@ -70,6 +70,17 @@ TEST(UuDecode, BacktickCountAndShortLines) {
     EXPECT_EQ(d.data, "abcabc");
 }
 
+TEST(UuDecode, DataLineThatReadsEndIsKept) {
+    // A 37-byte last chunk starting with 0xBA 0x40 encodes as "END...".
+    std::string data(37, 'x');
+    data[0] = '\xba';
+    data[1] = '\x40';
+    const std::string text = uuencodeText("a", data);
+    ASSERT_NE(text.find("\r\nEND"), std::string::npos);
+    EXPECT_EQ(decodeAttachmentText(text).data, data);
+    EXPECT_EQ(decodeAttachmentText("begin 644 a\n#86)C\nEND\n#86)C\n").data, "abc");
+}
+
 TEST(UuDecode, ZeroModeIsNoBeginLine) {
     EXPECT_EQ(decodeAttachmentText("begin 0 a.txt\n#86)C\nend\n").kind, Kind::None);
     EXPECT_EQ(decodeAttachmentText("begin nichts\n").kind, Kind::None);
