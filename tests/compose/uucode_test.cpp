@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/services.h"
 #include "compose/uucode.h"
 #include "compose_fixture.h"
 #include "settings/line_reader.h"
@@ -160,6 +161,60 @@ TEST_F(ComposeTest, UuencodeButtonAppendsToText) {
     ui.answerFile(file("anhang.bin"));
     uuencodeIntoText(app);
     EXPECT_EQ(readFile(file("text.txt")), "Hallo\r\n\r\nbegin 666 anhang.bin\r\n#86)C\r\nend\r\n");
+}
+
+}  // namespace
+}  // namespace lv::test
+
+namespace lv::test {
+namespace {
+
+class DecodeCommandTest : public ComposeTest {
+  protected:
+    void readBody(const std::string& body) {
+        IndexRecord r;
+        r.recipients = {"/T/TEST"};
+        r.sender = "bert@box.de";
+        r.messageId = "1@b";
+        ASSERT_TRUE(appendMessage(app.box.messageDir, app.boards.boards[3], r, body));
+        loadMessageList(ui, app.messageList, app.box.messageDir, app.boards.boards[3]);
+        app.viewLevel = ViewLevel::Message;
+        app.currentBoard = 3;
+        app.currentMessage = 1;
+    }
+};
+
+TEST_F(DecodeCommandTest, SilentGoesToItsOwnDirectoryUnderASafeName) {
+    writeFile(file("lv.bat"), "echo original\r\n");
+    readBody("begin 644 ../lv.bat\r\n#86)C\r\nend\r\n");
+    const std::string path = decodeAttachment(app, true);
+    EXPECT_EQ(path, dir.path() + DECODED_DIRECTORY + "LV.BAT");
+    EXPECT_EQ(readFile(path), "abc");
+    EXPECT_EQ(readFile(file("lv.bat")), "echo original\r\n");
+    EXPECT_FALSE(fileExistsLong(file("text.asc")));
+}
+
+TEST_F(DecodeCommandTest, SaveDialogProposesTheExportPath) {
+    app.settings.settings.binaryExportPath = "/export";
+    readBody("begin 644 a.txt\r\n#86)C\r\nend\r\n");
+    ui.answerFile(file("ziel.txt"));
+    EXPECT_EQ(decodeAttachment(app, false), file("ziel.txt"));
+    EXPECT_EQ(readFile(file("ziel.txt")), "abc");
+}
+
+TEST_F(DecodeCommandTest, CancelledSaveWritesNothing) {
+    readBody("begin 644 a.txt\r\n#86)C\r\nend\r\n");
+    EXPECT_EQ(decodeAttachment(app, false), "");
+}
+
+TEST_F(DecodeCommandTest, NothingEncodedAndWrongLevel) {
+    readBody("nur Text\r\n");
+    EXPECT_EQ(decodeAttachment(app, true), "");
+    app.viewLevel = ViewLevel::MessageList;
+    EXPECT_EQ(decodeAttachment(app, true), "");
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[0].text, "Nachricht ist weder mit UUENCODE noch BASE64 kodiert");
+    EXPECT_EQ(ui.boxes()[1].text, "Sie müssen eine Nachricht lesen!");
 }
 
 }  // namespace

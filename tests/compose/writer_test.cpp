@@ -4,6 +4,7 @@
 
 #include "app/services.h"
 #include "compose/outgoing_buffers.h"
+#include "compose/unsubscribe.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
 #include "zconnect/header.h"
@@ -336,6 +337,41 @@ TEST_F(ComposeTest, GeneratedMessageHeaders) {
         std::string::npos)
         << buffer;
     EXPECT_EQ(out[0].messageId.find("@PUNKT.de"), 6u);  // "0" and five digits
+}
+
+TEST_F(ComposeTest, UnsubscribeListGoesToTheListService) {
+    app.settings.point.mapsUserName = "MAPS";
+    app.settings.point.mapsDelSubject = "DEL";
+    writeFile(file("result.lst"), "/T/TEST\r\n");
+    BoardDeletionResult r;
+    r.unsubscribeReady = true;
+    r.unsubscribeListPath = file("result.lst");
+    ASSERT_TRUE(sendUnsubscribeList(app, r));
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].recipients, std::vector<std::string>{"MAPS@BOX.de"});
+    EXPECT_EQ(out[0].subject, "DEL");
+    EXPECT_EQ(out[0].flags, 0);
+    EXPECT_EQ(bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]), "/T/TEST\r\n");
+    EXPECT_FALSE(fileExistsLong(file("result.lst")));
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, "Brettabbestellungen wurden verschickt");
+    r.unsubscribeReady = false;
+    EXPECT_FALSE(sendUnsubscribeList(app, r));
+}
+
+TEST_F(ComposeTest, GeneratedMessageWhileTheOutgoingListIsShown) {
+    // The shown list of the outgoing board must not write back over the new record.
+    ASSERT_TRUE(storeGeneratedMessage(app, "a@b.de", "", "eins", "1\r\n", false));
+    loadMessageList(ui, app.messageList, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
+    setRecordFlags(app.messageList, 1, FLAG_READ);
+    ASSERT_TRUE(storeGeneratedMessage(app, "a@b.de", "", "zwei", "2\r\n", false));
+    EXPECT_EQ(recordCount(app.messageList), 2);
+    releaseMessageList(app.messageList);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].flags, FLAG_READ);
+    EXPECT_EQ(out[1].subject, "zwei");
 }
 
 TEST_F(ComposeTest, EmptyOutgoingBoardWritesNoFile) {
