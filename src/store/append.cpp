@@ -3,11 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <list>
 #include <unordered_map>
 
+#include "store/append_batch.h"
 #include "store/messages.h"
 #include "store/record_bytes.h"
 #include "store/store_files.h"
@@ -21,6 +25,35 @@ constexpr std::size_t MAX_OPEN_BOARDS = 256;
 constexpr std::size_t BODY_BUFFER = 64 * 1024;
 // Room for at least one record of the largest size beside what is buffered.
 constexpr std::size_t INDEX_BUFFER = 16 * 1024 + MAX_INDEX_RECORD;
+// One chunk of appendFilings: at most this many bodies in one writev (the system's
+// IOV_MAX) and this many bytes of index entries written after them.
+constexpr std::size_t FILING_CHUNK_BODIES = 1024;
+constexpr std::size_t FILING_CHUNK_INDEX = 256 * 1024;
+
+// Writes all of the pieces, retrying short writes; `pieces` is used up.
+bool writeAllPieces(int fd, std::vector<iovec>& pieces) {
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        const ssize_t n =
+            ::writev(fd, pieces.data() + first, static_cast<int>(pieces.size() - first));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        auto left = static_cast<std::size_t>(n);
+        while (first < pieces.size() && left >= pieces[first].iov_len) {
+            left -= pieces[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+            pieces[first].iov_len -= left;
+        }
+    }
+    return true;
+}
 
 // A file opened for appending. `length` counts the buffered bytes too; `flushedLength`
 // is where the file ended after our last write.
@@ -147,6 +180,7 @@ struct BoardFiles {
 
 struct AppendSession {
     std::string messageDir;
+    std::vector<iovec> pieces;  // appendFilings' bodies of one chunk
     std::unordered_map<std::uint32_t, BoardFiles> boards;
     std::list<std::uint32_t> recent;  // front = most recently used
     bool failed = false;
@@ -263,6 +297,72 @@ bool appendMessage(const std::string& messageDir, Board& board, const IndexRecor
     AppendSessionPtr session = openAppendSession(messageDir);
     const bool appended = appendMessage(*session, board, record, body, update);
     return closeAppendSession(std::move(session)) && appended;
+}
+
+std::size_t appendFilings(AppendSession& session, Board& board,
+                          std::span<const PreparedFiling> filings) {
+    if (filings.empty()) {
+        return 0;
+    }
+    BoardFiles& files = *session.filesOf(board.boardId);
+    // Whatever appendMessage buffered goes first; then the lengths are those on the disk.
+    if (!files.flush() || !files.reconcile()) {
+        files.broken = true;
+        session.failed = true;
+        return 0;
+    }
+    std::string& entries = files.index.buffer;
+    std::size_t written = 0;
+    while (written < filings.size()) {
+        session.pieces.clear();
+        std::size_t end = written;
+        bool full = false;
+        for (; end < filings.size() && session.pieces.size() < FILING_CHUNK_BODIES &&
+               entries.size() < FILING_CHUNK_INDEX;
+             ++end) {
+            const PreparedFiling& p = filings[end];
+            if (files.body.length + p.body.size() > MAX_BODY_FILE) {
+                full = true;
+                break;
+            }
+            if (!p.body.empty()) {
+                session.pieces.push_back({const_cast<char*>(p.body.data()), p.body.size()});
+            }
+            const std::size_t at = entries.size();
+            entries.append(2, '\0');
+            entries.append(p.record);
+            store::put16(entries, at, static_cast<std::uint16_t>(p.record.size()));
+            store::put32(entries, at + 2 + RECORD_BODY_OFFSET,
+                         static_cast<std::uint32_t>(files.body.length));
+            store::put32(entries, at + 2 + RECORD_BODY_LENGTH,
+                         static_cast<std::uint32_t>(p.body.size()));
+            store::put16(entries, at + 2 + RECORD_FLAGS, p.flags);
+            files.body.length += p.body.size();
+            files.index.length += 2 + p.record.size();
+        }
+        bool ok = writeAllPieces(files.body.fd, session.pieces);
+        if (ok) {
+            files.body.flushedLength = files.body.length;
+            ok = files.index.write(entries);
+        }
+        entries.clear();
+        if (!ok) {
+            files.broken = true;
+            session.failed = true;
+            return written;
+        }
+        for (; written < end; ++written) {
+            board.countsStale = true;
+            if (filings[written].update == ArrivalUpdate::SetLastArrival) {
+                board.lastArrival = filings[written].arrival;
+            }
+        }
+        if (full) {
+            session.failed = true;
+            return written;
+        }
+    }
+    return written;
 }
 
 }  // namespace lv

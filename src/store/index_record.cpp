@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "store/append_batch.h"
 #include "store/messages.h"
 #include "store/record_bytes.h"
 
@@ -32,11 +33,7 @@ std::string blanked(std::string_view text, unsigned char from, unsigned char to)
 }
 
 // The texts of a record in slot order, as views.
-struct TextViews {
-    const std::vector<std::string>& recipients;
-    std::array<std::string_view, 9> plain;  // slots 1..9
-    std::array<std::string_view, EXTRA_FIELD_COUNT> extra;
-
+struct TextViews : IndexRecordTexts {
     std::size_t recipientsLength() const {
         std::size_t n = 0;
         for (const auto& r : recipients) {
@@ -86,10 +83,10 @@ struct TextViews {
 };
 
 TextViews viewsOf(const IndexRecord& r) {
-    return {r.recipients,
-            {r.sender, r.messageId, r.reference, r.subject, r.date, r.description, r.replyTo,
-             r.discussion, r.route},
-            {r.extra[0], r.extra[1], r.extra[2], r.extra[3], r.extra[4], r.extra[5], r.extra[6]}};
+    return {{r.recipients,
+             {r.sender, r.messageId, r.reference, r.subject, r.date, r.description, r.replyTo,
+              r.discussion, r.route},
+             {r.extra[0], r.extra[1], r.extra[2], r.extra[3], r.extra[4], r.extra[5], r.extra[6]}}};
 }
 
 // Owned copies of the texts, for blanking and shortening.
@@ -101,7 +98,7 @@ struct RecordTexts {
     std::string& route() { return plain[SLOT_ROUTE - 1]; }
 
     TextViews views() const {
-        TextViews v{recipients, {}, {}};
+        TextViews v{{recipients, {}, {}}};
         for (int i = 0; i < 9; ++i) {
             v.plain[i] = plain[i];
         }
@@ -151,61 +148,78 @@ void fitRecord(RecordTexts& t) {
     }
 }
 
-// Appends the record to `out`; offsets inside the record count from its first byte.
-void writeRecord(std::string& out, const IndexRecord& record, const TextViews& t) {
+// Appends the record to `out`; offsets inside the record count from its first byte. The
+// whole length is known first, so the texts are copied into place without regrowing.
+void writeRecord(std::string& out, const IndexRecordNumbers& record, const TextViews& t) {
     const std::size_t base = out.size();
-    out.resize(base + INDEX_HEADER_SIZE);
+    out.resize(base + t.encodedLength());
     put32(out, base + RECORD_BODY_OFFSET, record.bodyOffset);
     put32(out, base + RECORD_BODY_LENGTH, record.bodyLength);
     put32(out, base + RECORD_ARRIVAL, record.arrival);
     put16(out, base + RECORD_FLAGS, record.flags);
     put32(out, base + RECORD_COMMENT_LENGTH, record.commentLength);
+    std::size_t at = base + INDEX_HEADER_SIZE;
     auto startSlot = [&](int slot) {
         put16(out, base + RECORD_TEXT_OFFSETS + 2 * slot,
-              static_cast<std::uint16_t>(out.size() - base - INDEX_HEADER_SIZE));
+              static_cast<std::uint16_t>(at - base - INDEX_HEADER_SIZE));
     };
+    auto put = [&](std::string_view text) {
+        if (!text.empty()) {
+            std::memcpy(out.data() + at, text.data(), text.size());
+            at += text.size();
+        }
+    };
+    auto putByte = [&](char byte) { out[at++] = byte; };
     startSlot(SLOT_RECIPIENTS);
     for (const auto& r : t.recipients) {
-        out += r;
-        out += RECIPIENT_END;
+        put(r);
+        putByte(RECIPIENT_END);
     }
-    out += TEXT_END;
+    putByte(TEXT_END);
     for (int i = 0; i < 9; ++i) {
         startSlot(i + 1);
-        out += t.plain[i];
-        out += TEXT_END;
+        put(t.plain[i]);
+        putByte(TEXT_END);
     }
     startSlot(SLOT_EXTRA);
     for (int k = 0; k < EXTRA_FIELD_COUNT; ++k) {
-        out += static_cast<char>(k + 1);
-        out += t.extra[k];
+        putByte(static_cast<char>(k + 1));
+        put(t.extra[k]);
     }
-    out += EXTRA_END_MARKER;
-    out += TEXT_END;
+    putByte(EXTRA_END_MARKER);
+    putByte(TEXT_END);
 }
 
 }  // namespace
 
-std::size_t appendIndexRecord(std::string& out, const IndexRecord& record) {
+std::size_t appendIndexRecord(std::string& out, const IndexRecordNumbers& numbers,
+                              const IndexRecordTexts& texts) {
     const std::size_t before = out.size();
-    const TextViews views = viewsOf(record);
+    const TextViews views{texts};
     if (views.encodedLength() <= MAX_INDEX_RECORD && views.clean()) {
-        writeRecord(out, record, views);
+        writeRecord(out, numbers, views);
         return out.size() - before;
     }
     RecordTexts t;
-    for (const auto& r : record.recipients) {
+    for (const auto& r : views.recipients) {
         t.recipients.push_back(blanked(r, 0x00, 0x01));
     }
     for (int i = 0; i < 9; ++i) {
         t.plain[i] = blanked(views.plain[i], 0x00, 0x00);
     }
     for (int k = 0; k < EXTRA_FIELD_COUNT; ++k) {
-        t.extra[k] = blanked(record.extra[k], 0x00, EXTRA_FIELD_COUNT + 1);
+        t.extra[k] = blanked(views.extra[k], 0x00, EXTRA_FIELD_COUNT + 1);
     }
     fitRecord(t);
-    writeRecord(out, record, t.views());
+    writeRecord(out, numbers, t.views());
     return out.size() - before;
+}
+
+std::size_t appendIndexRecord(std::string& out, const IndexRecord& record) {
+    return appendIndexRecord(
+        out,
+        {record.bodyOffset, record.bodyLength, record.arrival, record.flags, record.commentLength},
+        viewsOf(record));
 }
 
 std::string encodeIndexRecord(const IndexRecord& record) {

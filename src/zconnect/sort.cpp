@@ -6,6 +6,7 @@
 #include "app/frame.h"
 #include "app/services.h"
 #include "platform/ui.h"
+#include "store/append_batch.h"
 #include "zconnect/batch.h"
 #include "zconnect/mapped_file.h"
 
@@ -31,31 +32,24 @@ MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& tar
     return flags;
 }
 
-// Fills `record` from the header; assigning into the same record again and again keeps
-// its storage, so filing allocates nothing per message once it has warmed up.
-void fillRecord(IndexRecord& record, const HeaderFields& f, MessageFlags flags,
-                PackedTimestamp arrival) {
-    record.bodyLength = f.bodyLength;
-    record.arrival = arrival;
-    record.flags = flags;
-    record.commentLength = f.commentLength;
-    record.recipients = f.recipients;
-    record.sender = f.sender;
-    record.messageId = f.messageId;
-    record.reference = f.reference;
-    record.subject = f.subject;
-    record.date = f.date;
-    record.description = f.description;
-    record.replyTo = f.replyTo;
-    record.discussion = f.discussionIn;
-    record.route = f.route;
-    record.extra[EXTRA_POSTAL_ADDRESS - 1] = f.postalAddress;
-    record.extra[EXTRA_TELEPHONE - 1] = f.telephone;
-    record.extra[EXTRA_ORGANISATION - 1] = f.organisation;
-    record.extra[EXTRA_MAILER - 1] = f.mailer;
-    record.extra[EXTRA_SIGNATURE - 1] = f.pgpSignature;
-    record.extra[EXTRA_PGP_ID - 1].clear();
-    record.extra[EXTRA_PGP_KEY - 1].clear();
+// Encodes the message's index record once; each filing of it differs only in the body
+// offset and the flags, which are set as it is written.
+std::size_t appendRecordOf(std::string& out, const HeaderFields& f, std::size_t bodyLength,
+                           PackedTimestamp arrival) {
+    IndexRecordTexts texts{f.recipients,
+                           {f.sender, f.messageId, f.reference, f.subject, f.date, f.description,
+                            f.replyTo, f.discussionIn, f.route},
+                           {}};
+    texts.extra[EXTRA_POSTAL_ADDRESS - 1] = f.postalAddress;
+    texts.extra[EXTRA_TELEPHONE - 1] = f.telephone;
+    texts.extra[EXTRA_ORGANISATION - 1] = f.organisation;
+    texts.extra[EXTRA_MAILER - 1] = f.mailer;
+    texts.extra[EXTRA_SIGNATURE - 1] = f.pgpSignature;
+    IndexRecordNumbers numbers;
+    numbers.bodyLength = static_cast<std::uint32_t>(bodyLength);
+    numbers.arrival = arrival;
+    numbers.commentLength = f.commentLength;
+    return appendIndexRecord(out, numbers, texts);
 }
 
 bool defective(const HeaderFields& f) {
@@ -94,43 +88,71 @@ struct LoopOutcome {
 };
 
 // Filings are collected and then written board by board, so that the appends to one
-// board meet files that are already open however many boards a buffer touches. The
-// batch bounds the memory this takes.
-constexpr std::size_t kFilingBatch = 1 << 16;
+// board meet files that are already open however many boards a buffer touches, and go
+// out in a few large writes. The bounds limit the memory a batch takes.
+constexpr std::size_t kFilingBatch = 1 << 18;
+constexpr std::size_t kBatchRecordBytes = 32 << 20;
 
 struct PendingFiling {
-    std::size_t headerPos = 0;   // the message's first header byte in the buffer
+    std::size_t bodyPos = 0;     // the message's first body byte in the buffer
     std::size_t bodyLength = 0;  // body bytes present in the buffer
+    std::size_t recordPos = 0;   // the encoded record in FilingBatch::records
+    std::size_t recordLength = 0;
     int board = 0;
     MessageFlags flags = 0;
     PackedTimestamp arrival = 0;
     ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
 };
 
-// Files the batch, each board's messages in buffer order; the header of a message is
-// read again from the buffer, which is cheaper than keeping every record. False on a
-// write error.
-bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session,
-               std::vector<PendingFiling>& batch, LoopOutcome& out) {
-    std::stable_sort(
-        batch.begin(), batch.end(),
-        [](const PendingFiling& a, const PendingFiling& b) { return a.board < b.board; });
-    HeaderFields f;
-    IndexRecord record;
-    bool ok = true;
-    for (const PendingFiling& p : batch) {
-        std::size_t bodyPos = p.headerPos;
-        readHeader(buffer, bodyPos, f);
-        fillRecord(record, f, p.flags, p.arrival);
-        Board& board = ctx.boards.boards[static_cast<std::size_t>(p.board)];
-        if (!appendMessage(session, board, record, buffer.substr(bodyPos, p.bodyLength),
-                           p.update)) {
-            ok = false;
-            break;
-        }
-        ++out.filings;
+struct FilingBatch {
+    std::string records;  // the records of the batch's messages, back to back
+    std::vector<PendingFiling> filings;
+    // Reused by fileBatch.
+    std::vector<PendingFiling> byBoard;
+    std::vector<std::size_t> boardStart;
+    std::vector<PreparedFiling> prepared;
+
+    bool full() const {
+        return filings.size() >= kFilingBatch || records.size() >= kBatchRecordBytes;
     }
-    batch.clear();
+};
+
+// Files the batch, each board's messages in buffer order. False on a write error.
+bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session,
+               FilingBatch& batch, LoopOutcome& out) {
+    // A counting sort by board keeps the buffer order within each board.
+    const std::size_t boardCount = ctx.boards.boards.size();
+    batch.boardStart.assign(boardCount + 1, 0);
+    for (const PendingFiling& p : batch.filings) {
+        ++batch.boardStart[static_cast<std::size_t>(p.board) + 1];
+    }
+    for (std::size_t b = 0; b < boardCount; ++b) {
+        batch.boardStart[b + 1] += batch.boardStart[b];
+    }
+    batch.byBoard.resize(batch.filings.size());
+    for (const PendingFiling& p : batch.filings) {
+        batch.byBoard[batch.boardStart[static_cast<std::size_t>(p.board)]++] = p;
+    }
+    bool ok = true;
+    std::size_t run = 0;
+    while (ok && run < batch.byBoard.size()) {
+        const int boardIndex = batch.byBoard[run].board;
+        batch.prepared.clear();
+        std::size_t end = run;
+        for (; end < batch.byBoard.size() && batch.byBoard[end].board == boardIndex; ++end) {
+            const PendingFiling& p = batch.byBoard[end];
+            batch.prepared.push_back(
+                {std::string_view(batch.records).substr(p.recordPos, p.recordLength),
+                 buffer.substr(p.bodyPos, p.bodyLength), p.flags, p.arrival, p.update});
+        }
+        Board& board = ctx.boards.boards[static_cast<std::size_t>(boardIndex)];
+        const std::size_t written = appendFilings(session, board, batch.prepared);
+        out.filings += static_cast<int>(written);
+        ok = written == batch.prepared.size();
+        run = end;
+    }
+    batch.filings.clear();
+    batch.records.clear();
     return ok;
 }
 
@@ -140,11 +162,11 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
     const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
-    std::vector<PendingFiling> batch;
+    FilingBatch batch;
+    batch.records.reserve(std::min(kBatchRecordBytes, buffer.size()));
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
-        const std::size_t headerPos = pos;
         readHeader(buffer, pos, f);
         if (defective(f)) {
             out.status = SortStatus::Defective;
@@ -166,6 +188,8 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                         ? listCandidates(f)
                         : std::vector<std::string>{};
                 const PackedTimestamp now = timestampNow();
+                std::size_t recordPos = std::string::npos;
+                std::size_t recordLength = 0;
                 for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
                     const auto target =
                         routeRecipient(ctx.boards, lists, f, candidates, r, rules, now);
@@ -175,11 +199,16 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                     if (ctx.reactions) {
                         ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
                     }
+                    if (recordPos == std::string::npos) {
+                        recordPos = batch.records.size();
+                        recordLength = appendRecordOf(batch.records, f, body.size(), now);
+                    }
                     const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
-                    batch.push_back({headerPos, body.size(), target->board,
-                                     filingFlags(f, ctx.sortingOwnMessage, *target), now,
-                                     keepArrival ? ArrivalUpdate::KeepLastArrival
-                                                 : ArrivalUpdate::SetLastArrival});
+                    batch.filings.push_back({pos, body.size(), recordPos, recordLength,
+                                             target->board,
+                                             filingFlags(f, ctx.sortingOwnMessage, *target), now,
+                                             keepArrival ? ArrivalUpdate::KeepLastArrival
+                                                         : ArrivalUpdate::SetLastArrival});
                 }
             }
             if (ctx.sortingOwnMessage && ctx.storeOutgoingCopy)
@@ -187,7 +216,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
         }
         pos += body.size();
         progress.update(pos, buffer.size());
-        if (batch.size() >= kFilingBatch && !fileBatch(ctx, buffer, session, batch, out)) {
+        if (batch.full() && !fileBatch(ctx, buffer, session, batch, out)) {
             out.status = SortStatus::FileError;
             return out;
         }

@@ -1,0 +1,53 @@
+#pragma once
+// Filing many messages at once (the sort): index records encoded straight from views of
+// the header values, and each board's appends written with a few large writes.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/messages.h"
+
+namespace lv {
+
+// The texts of one index record, viewed where they already are (what IndexRecord holds
+// as strings, in slot order).
+struct IndexRecordTexts {
+    const std::vector<std::string>& recipients;
+    std::array<std::string_view, 9> plain;                  // slots 1..9: sender .. route
+    std::array<std::string_view, EXTRA_FIELD_COUNT> extra;  // extra[k - 1] = ExtraField k
+};
+
+struct IndexRecordNumbers {
+    std::uint32_t bodyOffset = 0;
+    std::uint32_t bodyLength = 0;
+    PackedTimestamp arrival = 0;
+    MessageFlags flags = 0;
+    std::uint32_t commentLength = 0;
+};
+
+// appendIndexRecord for texts held elsewhere: the same bytes, the same shortening.
+std::size_t appendIndexRecord(std::string& out, const IndexRecordNumbers& numbers,
+                              const IndexRecordTexts& texts);
+
+// One message for appendFilings. `record` is encoded record bytes (appendIndexRecord);
+// its body offset, body length and flags are set as it is written.
+struct PreparedFiling {
+    std::string_view record;
+    std::string_view body;
+    MessageFlags flags = 0;
+    PackedTimestamp arrival = 0;
+    ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
+};
+
+// Appends the filings to `board` in their order, as appendMessage would one by one:
+// each chunk's bodies are written (one writev) before the index entries that point at
+// them. Returns how many were written; fewer than filings.size() only after a failure,
+// which also fails the session.
+std::size_t appendFilings(AppendSession& session, Board& board,
+                          std::span<const PreparedFiling> filings);
+
+}  // namespace lv

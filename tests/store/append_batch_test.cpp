@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/scripted/scripted_ui.h"
+#include "store/append_batch.h"
+#include "store/store_bytes.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+namespace {
+
+// The filings of one test: records and bodies kept alive beside the views.
+struct Filings {
+    std::vector<std::string> records;
+    std::vector<std::string> bodies;
+    std::vector<IndexRecord> plain;  // the same messages for appendMessage
+    std::vector<PreparedFiling> prepared;
+
+    void add(const std::string& mid, std::string body, MessageFlags flags, PackedTimestamp arrival,
+             ArrivalUpdate update) {
+        IndexRecord r = test::messageRecord(mid, arrival);
+        r.route = "box!weg";
+        r.extra[EXTRA_MAILER - 1] = "Programm";
+        plain.push_back(r);
+        records.push_back(encodeIndexRecord(r));  // flags 0: set as it is written
+        plain.back().flags = flags;
+        bodies.push_back(std::move(body));
+        updates.push_back(update);
+        flagsOf.push_back(flags);
+    }
+    std::span<const PreparedFiling> views() {
+        prepared.clear();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            prepared.push_back({records[i], bodies[i], flagsOf[i], plain[i].arrival, updates[i]});
+        }
+        return prepared;
+    }
+    std::vector<ArrivalUpdate> updates;
+    std::vector<MessageFlags> flagsOf;
+};
+
+Board boardWithId(std::uint32_t id) {
+    Board b;
+    b.boardId = id;
+    b.countsStale = false;
+    return b;
+}
+
+TEST(AppendFilings, SameBytesAsAppendingOneByOne) {
+    // More bodies than one writev takes, empty bodies, one beyond the write buffer, and
+    // the last arrival taken from the last message that sets it.
+    test::TempDir dir;
+    Filings f;
+    for (int m = 0; m < 2600; ++m) {
+        std::string body = m == 1500 ? std::string(300 * 1024, 'L')
+                                     : std::string(m % 40, static_cast<char>('a' + m % 26));
+        f.add(std::to_string(m), std::move(body), m % 3 == 0 ? FLAG_READ : 0,
+              static_cast<PackedTimestamp>(1000 + m),
+              m >= 2598 ? ArrivalUpdate::KeepLastArrival : ArrivalUpdate::SetLastArrival);
+    }
+    Board batched = boardWithId(7);
+    Board single = boardWithId(8);
+    AppendSessionPtr session = openAppendSession(dir.path());
+    ASSERT_EQ(appendFilings(*session, batched, f.views()), f.records.size());
+    for (std::size_t i = 0; i < f.plain.size(); ++i) {
+        ASSERT_TRUE(appendMessage(*session, single, f.plain[i], f.bodies[i], f.updates[i]));
+    }
+    ASSERT_TRUE(closeAppendSession(std::move(session)));
+    const std::string index = test::readFile(indexFilePath(dir.path(), 7));
+    EXPECT_FALSE(index.empty());
+    EXPECT_EQ(index, test::readFile(indexFilePath(dir.path(), 8)));
+    EXPECT_EQ(test::readFile(bodyFilePath(dir.path(), 7)),
+              test::readFile(bodyFilePath(dir.path(), 8)));
+    EXPECT_EQ(batched.lastArrival, 1000u + 2597u);
+    EXPECT_EQ(batched.lastArrival, single.lastArrival);
+    EXPECT_TRUE(batched.countsStale);
+}
+
+TEST(AppendFilings, FollowsBufferedAndForeignAppends) {
+    // What the session buffered for the board and what another writer appended meanwhile
+    // both stay in front of the batch, with every body where its record says.
+    test::TempDir dir;
+    Board board = boardWithId(5);
+    AppendSessionPtr session = openAppendSession(dir.path());
+    ASSERT_TRUE(appendMessage(*session, board, test::messageRecord("m1"), "eins"));
+    ASSERT_TRUE(appendMessage(dir.path(), board, test::messageRecord("m2"), "zwei zwei"));
+    Filings f;
+    f.add("m3", "drei", 0, 3, ArrivalUpdate::SetLastArrival);
+    f.add("m4", "", 0, 4, ArrivalUpdate::SetLastArrival);
+    f.add("m5", "fuenf", 0, 5, ArrivalUpdate::SetLastArrival);
+    ASSERT_EQ(appendFilings(*session, board, f.views()), 3u);
+    ASSERT_TRUE(closeAppendSession(std::move(session)));
+
+    ScriptedUi ui;
+    MessageList list;
+    ASSERT_EQ(loadMessageList(ui, list, dir.path(), board), MessageListLoad::Loaded);
+    using Row = std::pair<std::string, std::string>;
+    std::vector<Row> rows;
+    for (int n = 1; n <= recordCount(list); ++n) {
+        std::string body;
+        EXPECT_TRUE(readMessageBody(list, n, body));
+        rows.emplace_back(recordField(list, n, SLOT_MESSAGE_ID), body);
+    }
+    EXPECT_EQ(
+        rows,
+        (std::vector<Row>{
+            {"m2", "zwei zwei"}, {"m1", "eins"}, {"m3", "drei"}, {"m4", ""}, {"m5", "fuenf"}}));
+}
+
+TEST(AppendFilings, StopsBeforeTheBodyFileOutgrowsItsOffsets) {
+    test::TempDir dir;
+    Board board = boardWithId(5);
+    const std::string body = bodyFilePath(dir.path(), 5);
+    test::writeFile(body, "");
+    std::filesystem::resize_file(body, MAX_BODY_FILE - 10);
+    Filings f;
+    f.add("fits", std::string(6, 'x'), 0, 1, ArrivalUpdate::SetLastArrival);
+    f.add("big", std::string(5, 'y'), 0, 2, ArrivalUpdate::SetLastArrival);
+    f.add("never", "z", 0, 3, ArrivalUpdate::SetLastArrival);
+    AppendSessionPtr session = openAppendSession(dir.path());
+    EXPECT_EQ(appendFilings(*session, board, f.views()), 1u);
+    EXPECT_FALSE(closeAppendSession(std::move(session)));
+    EXPECT_EQ(board.lastArrival, 1u);
+    ScriptedUi ui;
+    MessageList list;
+    loadMessageList(ui, list, dir.path(), board);
+    ASSERT_EQ(recordCount(list), 1);
+    EXPECT_EQ(recordField(list, 1, SLOT_MESSAGE_ID), "fits");
+    EXPECT_EQ(recordBodyOffset(list, 1), MAX_BODY_FILE - 10);
+    EXPECT_EQ(std::filesystem::file_size(body), MAX_BODY_FILE - 4);
+}
+
+TEST(AppendFilings, UnwritableDirectoryWritesNothing) {
+    test::TempDir dir;
+    Board board = boardWithId(5);
+    Filings f;
+    f.add("m", "x", 0, 1, ArrivalUpdate::SetLastArrival);
+    AppendSessionPtr session = openAppendSession(dir.path() + "missing/");
+    EXPECT_EQ(appendFilings(*session, board, f.views()), 0u);
+    EXPECT_FALSE(closeAppendSession(std::move(session)));
+    EXPECT_FALSE(board.countsStale);
+}
+
+}  // namespace
+}  // namespace lv
