@@ -151,8 +151,8 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
 }
 
 void ensureCallDirectories(App& app, CallPaths& p) {
-    for (std::string* dir : {&p.receiveDir, &p.janus2Dir, &p.copiesInDir, &p.copiesOutDir,
-                             &p.resumeDir}) {
+    for (std::string* dir :
+         {&p.receiveDir, &p.janus2Dir, &p.copiesInDir, &p.copiesOutDir, &p.resumeDir}) {
         ensureDirectory(app.ui, *dir);
     }
 }
@@ -309,8 +309,7 @@ void runNetCall(App& app, CallSession& s) {
     } else {
         logProtocol(app.dataPath, "Connect mit " + s.boxName);
         print(app.ui, "Verbindung aufgebaut");
-        runJanusLogin(ctx, *modem.port,
-                      loginSettingsFrom(point, app.compose.exchangeChoice),
+        runJanusLogin(ctx, *modem.port, loginSettingsFrom(point, app.compose.exchangeChoice),
                       [&] { transfer(app, ctx, s); });
     }
     hangUp(ctx, modem);
@@ -433,9 +432,9 @@ void sortReceivedBuffers(App& app, CallSession& s) {
             copyFileLong(path, s.copiesInTarget + name);
         }
         ctx.deleteBufferAfterSort = true;
-        allSorted = importBuffer(ctx, path, BufferOrigin::Received).status ==
-                        ImportStatus::Sorted &&
-                    allSorted;
+        allSorted =
+            importBuffer(ctx, path, BufferOrigin::Received).status == ImportStatus::Sorted &&
+            allSorted;
     }
     ctx.deleteBufferAfterSort = false;
     if (ctx.currentBoard >= 0) {

@@ -22,11 +22,11 @@ inline constexpr int JANUS2_CHOICE_CANCEL = 3;
 
 // The working directories and files of a call, all below the data directory.
 struct CallPaths {
-    std::string receiveDir;    // temp/
-    std::string janus2Dir;     // janus2/
-    std::string copiesInDir;   // kopien/rein/
-    std::string copiesOutDir;  // kopien/raus/
-    std::string resumeDir;     // resume<n>/
+    std::string receiveDir;          // temp/
+    std::string janus2Dir;           // janus2/
+    std::string copiesInDir;         // kopien/rein/
+    std::string copiesOutDir;        // kopien/raus/
+    std::string resumeDir;           // resume<n>/
     std::string outgoingBufferFile;  // lora<n>.puf
     std::string janus2Mail;          // lora<n>.prv
     std::string janus2Boards;        // lora<n>.brt

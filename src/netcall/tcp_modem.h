@@ -37,6 +37,10 @@ class TcpModem final : public Transport {
     bool carrier() override;
     int outputPending() override;
 
+    // The connection's socket, -1 when there is none; for a caller that waits for the
+    // peer in its own poll.
+    int socketDescriptor() const { return socket_; }
+
   private:
     enum class State { Closed, Command, Connecting, Online };
 

@@ -1,0 +1,726 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/box.h"
+#include "app/program.h"
+#include "app/services.h"
+#include "cli/call_command.h"
+#include "compose/outgoing_buffers.h"
+#include "compose/writer.h"
+#include "netcall/copies.h"
+#include "netcall/janus_login.h"
+#include "netcall/session.h"
+#include "netcall/tcp_modem.h"
+#include "platform/console/console_ui.h"
+#include "platform/process.h"
+#include "platform/scripted/scripted_ui.h"
+#include "support/temp_dir.h"
+#include "zconnect/command.h"
+
+namespace lv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const PASSWORD = "geheim";
+const char* const BOX = "TESTBOX";
+
+// A virtual clock for calls to a box that is a real process: an idle step first gives
+// the box up to a millisecond to answer on the connection, when there is one, so the
+// point never runs far ahead of it. Without a connection (packing, sorting) time just
+// moves on.
+class BoxClock final : public Clock {
+  public:
+    explicit BoxClock(std::function<int()> descriptor) : descriptor_(std::move(descriptor)) {}
+    std::int64_t nowMs() override { return now_; }
+    void idle(int ms) override {
+        const int fd = descriptor_();
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, std::min(ms, 1));
+        }
+        now_ += ms > 0 ? ms : 1;
+    }
+
+  private:
+    std::function<int()> descriptor_;
+    std::int64_t now_ = 1'000'000;
+};
+
+int connectionOf(const App& app) {
+    const auto* tcp = dynamic_cast<const TcpModem*>(app.modem.port.get());
+    return tcp != nullptr ? tcp->socketDescriptor() : -1;
+}
+
+// One call's lorivane-testbox on a loopback port of its own; the spool directory is the
+// caller's, so that a second call finds what the first left.
+class BoxProcess {
+  public:
+    BoxProcess(const std::string& spool, const std::vector<std::string>& options) {
+        int listening = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(listening, 1), 0);
+        socklen_t length = sizeof a;
+        getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        std::vector<std::string> argv = {LV_TESTBOX,
+                                         "--spool",
+                                         spool,
+                                         "--pack-seconds",
+                                         "0",
+                                         "--timeout",
+                                         "10",
+                                         "--password",
+                                         PASSWORD,
+                                         "--listen-fd",
+                                         std::to_string(listening),
+                                         "--once"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        pid_ = startProgram(argv);
+        EXPECT_GT(pid_, 0);
+        close(listening);
+    }
+    ~BoxProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            finish();
+        }
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Waits until the box has ended its call (it ends after one call, or after its
+    // --timeout of silence).
+    void finish() {
+        int status = 0;
+        if (pid_ > 0) {
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    int port_ = 0;
+    int pid_ = -1;
+};
+
+// A ZConnect message as a box sends it.
+std::string zcMessage(const std::string& board, const std::string& mid, const std::string& body) {
+    return "EMP: " + board + "\r\nABS: sysop@testbox.de\r\nBET: Gruss\r\nMID: " + mid +
+           "\r\nEDA: 20261222120000S+1\r\nROT: testbox\r\nLEN: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// Text that zip cannot shrink much, so that a buffer of it has about the size asked for.
+std::string noisyText(std::size_t size) {
+    std::string text;
+    std::uint32_t x = 12345;
+    while (text.size() < size) {
+        x = x * 1103515245u + 12345u;
+        text += static_cast<char>('!' + (x >> 16) % 90);
+        if (text.size() % 70 == 0) {
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> logTexts(const std::string& dataPath) {
+    std::vector<std::string> texts;
+    const std::string log = test::readFile(dataPath + "lvlog.txt");
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = log.size();
+        }
+        // "DD.MM.YYYY HH:MM:SS " before every text.
+        texts.push_back(log.substr(start + 20, end - start - 20));
+        start = end + 2;
+    }
+    return texts;
+}
+
+struct CallTest : ::testing::Test {
+    test::TempDir dir;
+    test::TempDir spool;
+    ScriptedUi ui;
+    BoxClock clock{[this] { return connectionOf(app); }};
+    App app{ui, clock};
+
+    CallTest() {
+        app.dataPath = dir.path();
+        app.templateDir = dir.path() + "dat/";
+        for (const char* sub : {"dat", "kopien/rein", "kopien/raus", "temp", "temp2", "janus2"}) {
+            fs::create_directories(dir.path() + sub);
+        }
+        activateBox(app, 0);
+        PointData& p = app.settings.point;
+        p.boxName = BOX;
+        p.domain = ".de";
+        p.pointName = "PUNKT";
+        p.userName = "ANNA";
+        p.boxPassword = PASSWORD;
+        p.comPort = "TCP";
+        p.baudRate = 38400;
+        p.modemInit = "ATZ";
+        p.dialCommand = "ATD";
+        p.phoneNumber = "127.0.0.1:1";
+        p.packCommand = "zip -j -q $A $F";
+        p.unpackCommand = "unzip -o -j -qq $A -d";
+        p.packerExtension = ".ZIP";
+        p.copiesIn = 2;
+        p.copiesOut = 2;
+        app.settings.currentZone = "S+1";
+        makeSpecialBoards(app.boards);
+        // Events reach the program as they would from the window.
+        ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
+    }
+
+    void queueOutgoing(int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(storeGeneratedMessage(
+                app, "sysop@testbox.de", "", "Frage " + std::to_string(i), "Hallo Box\r\n", false));
+        }
+    }
+    int outgoingCount() {
+        MessageList list;
+        loadMessageList(ui, list, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
+        return recordCount(list);
+    }
+    int boardCount(const std::string& name) {
+        std::optional<int> index = boardIndexByName(app.boards, name);
+        if (!index) {
+            return -1;
+        }
+        MessageList list;
+        loadMessageList(ui, list, app.box.messageDir,
+                        app.boards.boards[static_cast<std::size_t>(*index)]);
+        return recordCount(list);
+    }
+    std::string boxIn() const { return spool.path() + "PUNKT/in/"; }
+    std::string boxOut() const { return spool.path() + "PUNKT/out/"; }
+    std::string boxSent() const { return spool.path() + "PUNKT/sent/"; }
+
+    // Puts a zipped buffer into the box's queue for the point; returns its bytes.
+    std::string queueAtBox(const std::string& name, const std::string& buffer) {
+        fs::create_directories(boxOut());
+        test::TempDir work;
+        test::writeFile(work.path() + "puffer", buffer);
+        EXPECT_EQ(runAndWait(ui, clock,
+                             "zip -j -q " + boxOut() + name + " " + work.path() + "puffer", true),
+                  0);
+        return test::readFile(boxOut() + name);
+    }
+
+    // The text of the one file the box received, unpacked.
+    std::string unpackedAtBox(const std::string& name) {
+        test::TempDir work;
+        EXPECT_EQ(
+            runAndWait(ui, clock, "unzip -o -j -qq " + boxIn() + name + " -d " + work.path(), true),
+            0);
+        std::vector<std::string> files = listDirectoryFiles(work.path());
+        return files.size() == 1 ? test::readFile(work.path() + files[0]) : std::string();
+    }
+
+    void call(BoxProcess& box) {
+        app.settings.point.phoneNumber = box.address();
+        startNetCall(app);
+        box.finish();
+    }
+
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (const ScriptedUi::Box& b : ui.boxes()) {
+            texts.push_back(b.text);
+        }
+        return texts;
+    }
+};
+
+// --- whole calls against the test box ------------------------------------------------
+
+TEST_F(CallTest, GoodJanusCallExchangesSortsAndEmptiesTheOutgoingBoard) {
+    queueOutgoing(2);
+    const std::string incoming = zcMessage("/T/TEST", "m1@testbox", "Erste\r\n") +
+                                 zcMessage("/T/TEST", "m2@testbox", "Zweite\r\n");
+    const std::string packed = queueAtBox("PUFFER.ZIP", incoming);
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    // The box got our packed buffer with both messages.
+    const std::string sent = unpackedAtBox("ausgang.ZIP");
+    EXPECT_NE(sent.find("BET:\tFrage 0\r\n"), std::string::npos);
+    EXPECT_NE(sent.find("BET:\tFrage 1\r\n"), std::string::npos);
+    // Its buffer was sorted into the store, and the sent messages left the outgoing board.
+    EXPECT_EQ(boardCount("/T/TEST"), 2);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_FALSE(fs::exists(app.box.outgoingBuffer));
+    EXPECT_FALSE(fs::exists(dir.path() + "ausgang.ZIP"));
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+    // The copies: what came in byte for byte, what went out as the plain buffer.
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/raus/TESTBOX.2"), sent);
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_FALSE(app.call.callRunning);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(logTexts(dir.path()),
+              (std::vector<std::string>{
+                  "Netzanruf gestartet an Server: TESTBOX", "Connect mit TESTBOX",
+                  std::to_string(fs::file_size(boxIn() + "ausgang.ZIP")) + " Bytes versendet",
+                  std::to_string(packed.size()) + " Bytes empfangen", "Netzanruf beendet"}));
+    // The password went to the box and nowhere else.
+    EXPECT_EQ(test::readFile(dir.path() + "lvlog.txt").find(PASSWORD), std::string::npos);
+    for (const std::string& line : ui.statusLines()) {
+        EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;
+    }
+}
+
+TEST_F(CallTest, EveryReceivedBufferIsSorted) {
+    queueAtBox("A.ZIP", zcMessage("/T/EINS", "a@testbox", "a\r\n"));
+    queueAtBox("B.ZIP", zcMessage("/T/ZWEI", "b@testbox", "b\r\n"));
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    EXPECT_EQ(boardCount("/T/EINS"), 1);
+    EXPECT_EQ(boardCount("/T/ZWEI"), 1);
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+}
+
+TEST_F(CallTest, EmptyOutgoingBoardSendsALineEndAndKeepsNoCopyOfIt) {
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m1@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    EXPECT_EQ(unpackedAtBox("ausgang.ZIP"), "\r\n");
+    EXPECT_FALSE(fs::exists(app.box.outgoingBuffer));
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "kopien/raus/").empty());
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+}
+
+TEST_F(CallTest, GoodJanus2CallSendsBothBuffersAndCopiesDirectories) {
+    app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
+    ui.answerChoice(EXCHANGE_ALL);
+    queueOutgoing(1);
+    ASSERT_TRUE(storeGeneratedMessage(app, "/T/BRETT", "", "Posting", "An alle\r\n", false));
+    const std::string packed = queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, JANUS2_CHOICE_TITLE);
+    EXPECT_EQ(ui.boxes()[0].buttons, JANUS2_CHOICE_BUTTONS);
+    EXPECT_NE(unpackedAtBox("PP000001.ZIP").find("BET:\tFrage 0"), std::string::npos);
+    EXPECT_NE(unpackedAtBox("NP000001.ZIP").find("BET:\tPosting"), std::string::npos);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBO2/PUFFER.ZIP"), packed);
+    EXPECT_TRUE(fs::exists(dir.path() + "kopien/raus/TESTBO2/PP000001.ZIP"));
+    EXPECT_TRUE(fs::exists(dir.path() + "kopien/raus/TESTBO2/NP000001.ZIP"));
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "janus2/").empty());
+}
+
+TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
+    queueOutgoing(2);
+    const std::string packed =
+        queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "gross@testbox", noisyText(300'000)));
+    ASSERT_GT(packed.size(), 150'000u);
+    {
+        BoxProcess box(spool.path(), {"--drop-after", "60000"});
+        call(box);
+    }
+    EXPECT_TRUE(app.call.callError);
+    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+    EXPECT_EQ(outgoingCount(), 2);
+    const std::string partial = dir.path() + "resume0/PUFFER.ZIP";
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_GT(fs::file_size(partial), 10'000u);
+    EXPECT_LT(fs::file_size(partial), packed.size());
+    EXPECT_EQ(boardCount("/T/TEST"), -1);
+    EXPECT_EQ(boxTexts().back(), "Fehler: Fileempfang fehlgeschlagen");
+
+    // The next call continues the download where it stopped.
+    ui.answerYesNo(true);
+    {
+        BoxProcess box(spool.path(), {});
+        call(box);
+    }
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_FALSE(fs::exists(partial));
+    bool resumed = false;
+    for (const std::string& t : ui.trace()) {
+        resumed = resumed || t.find(": RESUME!") != std::string::npos;
+    }
+    EXPECT_TRUE(resumed);
+    const ScriptedUi::Box& question = ui.boxes()[ui.boxes().size() - 1];
+    EXPECT_EQ(question.text, "File vorhanden - weiter downloaden?");
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+TEST_F(CallTest, WrongPasswordIsAFailedLoginAndKeepsEverything) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {"--wrong-password"});
+
+    call(box);
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Fehler: Login fehlgeschlagen"});
+    EXPECT_EQ(
+        logTexts(dir.path()),
+        (std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX", "Connect mit TESTBOX",
+                                  "Login fehlgeschlagen", "Netzanruf beendet"}));
+    EXPECT_EQ(outgoingCount(), 1);
+    EXPECT_TRUE(fs::exists(boxOut() + "PUFFER.ZIP"));
+    EXPECT_FALSE(fs::exists(boxIn()));
+}
+
+TEST_F(CallTest, SilentBoxEndsTheCallWithinThePromptLimits) {
+    queueOutgoing(1);
+    // The box waits longer for the point to hang up than the point's login lasts.
+    BoxProcess box(spool.path(), {"--silent", "--timeout", "30"});
+    const std::int64_t start = clock.nowMs();
+
+    call(box);
+
+    const std::int64_t spent = clock.nowMs() - start;
+    EXPECT_GE(spent, (PROMPT_MISSES_MAX + 1) * PROMPT_WAIT_MS);
+    // The misses, plus the pauses of dialing and hanging up.
+    EXPECT_LT(spent, (PROMPT_MISSES_MAX + 2) * PROMPT_WAIT_MS + 20'000);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Fehler: Login fehlgeschlagen"});
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CallTest, BatchStartCallsTheNamedBoxAndEnds) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    app.settings.point.phoneNumber = box.address();
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+
+    ScriptedUi batchUi;
+    ProgramOptions options;
+    options.dataDir = dir.path();
+    options.boxName = "testbox";
+    // The clock waits on the connection of the App that calls.
+    App* calling = nullptr;
+    BoxClock batchClock{[&calling] { return connectionOf(*calling); }};
+    App run(batchUi, batchClock);
+    calling = &run;
+    EXPECT_EQ(runProgram(run, options), 0);
+    box.finish();
+
+    EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+    EXPECT_FALSE(run.call.callError);
+    EXPECT_EQ(logTexts(dir.path()).back(), "Netzanruf beendet");
+    EXPECT_FALSE(batchUi.timerRunning());
+}
+
+TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    app.settings.point.phoneNumber = box.address();
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+
+    std::FILE* status = std::tmpfile();
+    std::FILE* notices = std::tmpfile();
+    ConsoleUi console(notices, status);
+    App* calling = nullptr;
+    BoxClock cliClock{[&calling] { return connectionOf(*calling); }};
+    App run(console, cliClock);
+    calling = &run;
+    run.batch = true;
+    run.dataPath = dir.path();
+    activateBox(run, 0);
+
+    EXPECT_EQ(cliCall(run, "TestBox"), 0);
+    box.finish();
+
+    std::rewind(status);
+    std::string printed;
+    for (int c; (c = std::fgetc(status)) != EOF;) {
+        printed += static_cast<char>(c);
+    }
+    std::fclose(status);
+    std::fclose(notices);
+    EXPECT_NE(printed.find("Verbindung aufgebaut\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(PASSWORD), std::string::npos);
+    // The sorted buffer and the emptied outgoing board were saved.
+    BoardTable saved;
+    loadBoardList(ui, app.box.boardList, saved);
+    EXPECT_TRUE(boardIndexByName(saved, "/T/TEST").has_value());
+    EXPECT_EQ(cliCall(run, "NIRGENDS"), 2);
+}
+
+// --- calls that end before the box is reached ----------------------------------------
+
+TEST_F(CallTest, Janus2CancelWritesNothingAndOpensNothing) {
+    app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
+    app.settings.point.comPort = "KEINPORT";
+    app.batch = false;
+    queueOutgoing(1);
+    ui.answerChoice(JANUS2_CHOICE_CANCEL);
+
+    startNetCall(app);
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{JANUS2_CHOICE_TITLE});
+    EXPECT_FALSE(fs::exists(janus2MailBufferPath(app)));
+    EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
+    EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CallTest, UnattendedJanus2CallKeepsTheLastChoice) {
+    app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
+    app.settings.point.comPort = "KEINPORT";
+    app.batch = true;
+    app.compose.exchangeChoice = EXCHANGE_MAIL;
+    queueOutgoing(1);
+    ASSERT_TRUE(storeGeneratedMessage(app, "/T/BRETT", "", "Posting", "x\r\n", false));
+
+    startNetCall(app);
+
+    // No choice box; only personal mail was written.
+    EXPECT_EQ(boxTexts(),
+              std::vector<std::string>{"KEINPORT konnte nicht geöffnet werden, kein Modem "
+                                       "angeschlossen?"});
+    EXPECT_TRUE(fs::exists(janus2MailBufferPath(app)));
+    EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
+}
+
+struct EarlyEndRow {
+    const char* name;
+    std::string comPort;
+    std::string packCommand;
+    int dialAttempts;
+    bool escape;  // Escape typed while the call runs
+    int dials;    // "Waehle..." lines
+    std::vector<std::string> boxes;
+    std::vector<std::string> log;
+};
+
+const EarlyEndRow EARLY_END_ROWS[] = {
+    {"PortCannotBeOpened",
+     "KEINPORT",
+     "zip -j -q $A $F",
+     0,
+     false,
+     0,
+     {"KEINPORT konnte nicht geöffnet werden, kein Modem angeschlossen?"},
+     {"Netzanruf gestartet an Server: TESTBOX"}},
+    {"PackerFails",
+     "TCP",
+     "false $A $F",
+     0,
+     false,
+     0,
+     {NO_SEND_FILE_TEXT},
+     {"Netzanruf gestartet an Server: TESTBOX", "Netzanruf beendet"}},
+    {"PackerMissing",
+     "TCP",
+     "kein-solcher-packer $A $F",
+     0,
+     false,
+     0,
+     {NO_SEND_FILE_TEXT},
+     {"Netzanruf gestartet an Server: TESTBOX", "Netzanruf beendet"}},
+    {"NoConnect",
+     "TCP",
+     "zip -j -q $A $F",
+     1,
+     false,
+     2,
+     {"Fehler: Wahlversuche abgelaufen und kein Connect"},
+     {"Netzanruf gestartet an Server: TESTBOX", "Kein Connect", "Netzanruf beendet"}},
+    {"EscapeStopsTheDialing",
+     "TCP",
+     "zip -j -q $A $F",
+     3,
+     true,
+     1,
+     {"Fehler: Userabbruch"},
+     {"Netzanruf gestartet an Server: TESTBOX", "Kein Connect", "Netzanruf beendet"}},
+};
+
+void PrintTo(const EarlyEndRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct EarlyEnd : CallTest, ::testing::WithParamInterface<EarlyEndRow> {};
+
+TEST_P(EarlyEnd, ReportsAndKeepsTheMessagesQueued) {
+    const EarlyEndRow& row = GetParam();
+    PointData& p = app.settings.point;
+    p.comPort = row.comPort;
+    p.packCommand = row.packCommand;
+    p.dialAttempts = row.dialAttempts;
+    p.dialPause = 30;
+    // Nothing listens on port 1 of the loopback: every dial attempt fails at once.
+    p.phoneNumber = "127.0.0.1:1";
+    queueOutgoing(1);
+    if (row.escape) {
+        ui.queueEvent({EventKind::Char, 0, KEY_NONE, CHAR_ESC});
+    }
+
+    startNetCall(app);
+
+    EXPECT_EQ(boxTexts(), row.boxes);
+    EXPECT_EQ(logTexts(dir.path()), row.log);
+    EXPECT_EQ(outgoingCount(), 1);
+    // The buffer stays built for the next call.
+    EXPECT_TRUE(fs::exists(app.box.outgoingBuffer));
+    int dials = 0;
+    for (const std::string& line : ui.statusLines()) {
+        dials += line == "Waehle...";
+    }
+    EXPECT_EQ(dials, row.dials);
+    EXPECT_FALSE(app.call.callRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EarlyEnd, ::testing::ValuesIn(EARLY_END_ROWS),
+                         [](const ::testing::TestParamInfo<EarlyEndRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- packing -----------------------------------------------------------------------
+
+struct PackRow {
+    const char* name;
+    int loginFormat;
+    std::string packCommand;
+    std::string janusFile;   // expected sendFileJanus below the data directory
+    std::string boardsFile;  // expected sendFileBoards
+};
+
+const PackRow PACK_ROWS[] = {
+    {"JanusPacked", LOGIN_FORMAT_JANUS, "zip -j -q $A $F", "ausgang.ZIP", ""},
+    {"JanusUnpackedSendsTheBuffer", LOGIN_FORMAT_JANUS, "", "lora0.puf", ""},
+    {"Janus2Packed", LOGIN_FORMAT_JANUS2, "zip -j -q $A $F", "", "janus2/NP000001.ZIP"},
+    {"Janus2Unpacked", LOGIN_FORMAT_JANUS2, "", "", "janus2/out.brt"},
+};
+
+void PrintTo(const PackRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Pack : CallTest, ::testing::WithParamInterface<PackRow> {};
+
+TEST_P(Pack, EmptyBoardGivesALineEndBufferToSend) {
+    const PackRow& row = GetParam();
+    app.settings.point.loginFormat = row.loginFormat;
+    app.settings.point.packCommand = row.packCommand;
+    CallSession s;
+    s.paths = callPaths(app);
+
+    packOutgoingBuffers(app, s);
+
+    EXPECT_EQ(s.sendFileJanus, row.janusFile.empty() ? "" : dir.path() + row.janusFile);
+    EXPECT_EQ(s.sendFileBoards, row.boardsFile.empty() ? "" : dir.path() + row.boardsFile);
+    EXPECT_EQ(s.sendFilePm, "");
+    EXPECT_TRUE(s.packedOk);
+    const std::string sent = !s.sendFileJanus.empty() ? s.sendFileJanus : s.sendFileBoards;
+    ASSERT_TRUE(fs::exists(sent));
+    EXPECT_EQ(s.bytesSent, static_cast<std::int64_t>(fs::file_size(sent)));
+    if (row.packCommand.empty()) {
+        EXPECT_EQ(test::readFile(sent), "\r\n");
+    }
+    if (row.loginFormat == LOGIN_FORMAT_JANUS2) {
+        EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Pack, ::testing::ValuesIn(PACK_ROWS),
+                         [](const ::testing::TestParamInfo<PackRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CallTest, FailedJanus2PackSendsNothing) {
+    app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
+    app.settings.point.packCommand = "false $A $F";
+    test::writeFile(janus2MailBufferPath(app), "EMP: a@b\r\n");
+    test::writeFile(janus2BoardBufferPath(app), "EMP: /A\r\n");
+    CallSession s;
+    s.paths = callPaths(app);
+
+    packOutgoingBuffers(app, s);
+
+    EXPECT_FALSE(s.packedOk);
+    EXPECT_EQ(s.sendFilePm, "");
+    EXPECT_EQ(s.sendFileBoards, "");
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "janus2/").empty());
+}
+
+// --- copies ------------------------------------------------------------------------
+
+TEST(BufferCopies, ThreeNewestOfFourCallsAreKeptOldestFirst) {
+    test::TempDir dir;
+    for (int call = 1; call <= 4; ++call) {
+        test::writeFile(dir.path() + "puffer", "Puffer " + std::to_string(call));
+        keepBufferCopy(dir.path(), "BOX", dir.path() + "puffer", 3);
+    }
+    EXPECT_EQ(test::readFile(dir.path() + "BOX.1"), "Puffer 2");
+    EXPECT_EQ(test::readFile(dir.path() + "BOX.2"), "Puffer 3");
+    EXPECT_EQ(test::readFile(dir.path() + "BOX.3"), "Puffer 4");
+    EXPECT_FALSE(fs::exists(dir.path() + "BOX.4"));
+}
+
+TEST(BufferCopies, OneCopyIsReplacedAndNoneIsKeptForZero) {
+    test::TempDir dir;
+    test::writeFile(dir.path() + "a", "alt");
+    keepBufferCopy(dir.path(), "BOX", dir.path() + "a", 1);
+    test::writeFile(dir.path() + "a", "neu");
+    keepBufferCopy(dir.path(), "BOX", dir.path() + "a", 1);
+    EXPECT_EQ(test::readFile(dir.path() + "BOX.1"), "neu");
+    keepBufferCopy(dir.path(), "ANDERE", dir.path() + "a", 0);
+    EXPECT_FALSE(fs::exists(dir.path() + "ANDERE.1"));
+}
+
+TEST(BufferCopies, BoxNameCannotLeaveTheDirectory) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() + "kopien");
+    test::writeFile(dir.path() + "a", "x");
+    keepBufferCopy(dir.path() + "kopien/", "../BOX", dir.path() + "a", 1);
+    EXPECT_FALSE(fs::exists(dir.path() + "BOX.1"));
+    EXPECT_TRUE(fs::exists(dir.path() + "kopien/___BOX.1"));
+}
+
+TEST(BufferCopies, Janus2DirectoriesRotate) {
+    test::TempDir dir;
+    for (int call = 1; call <= 3; ++call) {
+        const std::string newest = rotateCopyDirectories(dir.path(), "TESTBO", 2);
+        ASSERT_EQ(newest, dir.path() + "TESTBO2/");
+        EXPECT_TRUE(listDirectoryFiles(newest).empty());
+        test::writeFile(newest + "PUFFER.ZIP", "Anruf " + std::to_string(call));
+    }
+    EXPECT_EQ(test::readFile(dir.path() + "TESTBO1/PUFFER.ZIP"), "Anruf 2");
+    EXPECT_EQ(test::readFile(dir.path() + "TESTBO2/PUFFER.ZIP"), "Anruf 3");
+    EXPECT_EQ(rotateCopyDirectories(dir.path(), "TESTBO", 0), "");
+}
+
+}  // namespace
+}  // namespace lv
