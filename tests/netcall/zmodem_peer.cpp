@@ -166,6 +166,15 @@ bool ScriptLine::write(std::string_view bytes) {
     return !closed_;
 }
 
+int ScriptLine::count(std::string_view bytes) const {
+    int n = 0;
+    for (std::size_t at = written_.find(bytes); at != std::string::npos;
+         at = written_.find(bytes, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 int ScriptLine::read(char* buffer, int max) {
     if (input_.empty()) {
         if (closeWhenDry && replies_.empty()) {

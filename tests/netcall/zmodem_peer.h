@@ -114,6 +114,8 @@ class ScriptLine final : public Line {
     int read(char* buffer, int max) override;
     bool carrier() override { return !closed_; }
     const std::string& written() const { return written_; }
+    // How often `bytes` occur in what was written.
+    int count(std::string_view bytes) const;
     bool closeWhenDry = false;
 
   private:

@@ -1,0 +1,481 @@
+// The ZModem receiver and sender against a scripted peer on the virtual clock: the
+// peer's frames are queued, some released only once we have written a given frame,
+// and what we wrote is checked.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "netcall/zmodem_receive.h"
+#include "netcall/zmodem_send.h"
+#include "support/temp_dir.h"
+#include "zmodem_peer.h"
+
+namespace lv {
+namespace {
+
+using namespace std::string_literals;
+using test::readFile;
+using test::RecordingScreen;
+using test::ScriptLine;
+using test::TempDir;
+using test::writeFile;
+
+// Frames as a peer sends them, built with the framing layer on a line of their own.
+struct FrameMaker {
+    ScriptLine line;
+    VirtualClock clock;
+    RecordingScreen screen;
+    ZmodemState z{line, clock, screen, {}};
+};
+
+std::string hexHeader(int type, std::uint32_t position,
+                      std::array<std::uint8_t, 4> flags = {0, 0, 0, 0}) {
+    FrameMaker m;
+    m.z.headerOut = flags;
+    if (position != 0) {
+        putPosition(m.z, position);
+    }
+    sendHexHeader(m.z, type);
+    return m.line.written();
+}
+
+std::string binHeader(int type, std::uint32_t position, bool crc32 = true) {
+    FrameMaker m;
+    m.z.crc32Mode = crc32;
+    putPosition(m.z, position);
+    sendBinaryHeader(m.z, type);
+    return m.line.written();
+}
+
+std::string subpacket(std::string_view data, std::uint8_t end, bool crc32 = true) {
+    FrameMaker m;
+    m.z.crc32Mode = crc32;
+    m.z.frameEnd = end;
+    sendSubpacket(m.z, data);
+    return m.line.written();
+}
+
+std::string fileInfo(std::string_view name, std::size_t length) {
+    return std::string(name) + '\0' + std::to_string(length) + " 0 100644" + '\0';
+}
+
+const std::string OUR_ZRINIT = hexHeader(ZRINIT, 0, {0, 0, 0, 0x23});
+
+// --- receiver ------------------------------------------------------------------------
+
+struct ReceiverRun {
+    ScriptLine line;
+    VirtualClock clock;
+    RecordingScreen screen;
+    std::function<bool()> keepAlive;
+    TempDir dir;
+    ReceiveOptions options;
+    std::vector<std::string> names;
+
+    int run() {
+        ZmodemState z(line, clock, screen, keepAlive);
+        options.targetDir = dir.path();
+        return zmodemReceive(z, options, &names);
+    }
+    // The sender's end of the batch once our ZRINIT after its ZEOF went out.
+    void queueEnd() {
+        line.queueAfter(OUR_ZRINIT, hexHeader(ZFIN, 0));
+        line.queueAfter(hexHeader(ZFIN, 0), "OO");
+    }
+};
+
+TEST(Receive, ZcrcqIsAnsweredWithZackAtTheNewPosition) {
+    ReceiverRun r;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 6), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0), binHeader(ZDATA, 0) + subpacket("ab", ZCRCQ) +
+                                               subpacket("cd", ZCRCQ) + subpacket("ef", ZCRCE) +
+                                               hexHeader(ZEOF, 6));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abcdef");
+    const std::string& out = r.line.written();
+    std::size_t first = out.find(hexHeader(ZACK, 2));
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.find(hexHeader(ZACK, 4), first), std::string::npos);
+    EXPECT_EQ(r.line.count(hexHeader(ZACK, 6)), 0);
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "EOF empfangen!"));
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "Beende..."));
+}
+
+TEST(Receive, CrcSixteenSender) {
+    ReceiverRun r;
+    r.line.queue(binHeader(ZFILE, 0, false) + subpacket(fileInfo("f.dat", 3), ZCRCW, false));
+    r.line.queueAfter(hexHeader(ZRPOS, 0), binHeader(ZDATA, 0, false) +
+                                               subpacket("xyz", ZCRCE, false) + hexHeader(ZEOF, 3));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "xyz");
+    EXPECT_EQ(r.screen.shown(ScreenLine::BlockCheck).back(), "CRC-16");
+}
+
+struct ExistingRow {
+    const char* name;
+    std::string existing;
+    std::uint32_t expectedStart;
+};
+
+class ExistingFile : public ::testing::TestWithParam<ExistingRow> {};
+
+// A file already in the directory is continued when shorter than announced, received
+// anew when longer.
+TEST_P(ExistingFile, DecidesWhereToStart) {
+    const ExistingRow& row = GetParam();
+    const std::string content = "0123456789";
+    ReceiverRun r;
+    writeFile(r.dir.path() + "f.dat", row.existing);
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", content.size()), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, row.expectedStart),
+                      binHeader(ZDATA, row.expectedStart) +
+                          subpacket(content.substr(row.expectedStart), ZCRCE) +
+                          hexHeader(ZEOF, static_cast<std::uint32_t>(content.size())));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"),
+              row.expectedStart > 0 ? row.existing + content.substr(row.expectedStart) : content);
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "RESUME!"));
+}
+
+const ExistingRow EXISTING_ROWS[] = {
+    {"shorter_continues", "0123", 4},
+    {"longer_starts_again", "0123456789ABCDEF", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receive, ExistingFile, ::testing::ValuesIn(EXISTING_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ZDATA for another position than ours is answered with ZRPOS at ours, its data unused.
+TEST(Receive, ZdataAtAnotherPositionGetsZrpos) {
+    ReceiverRun r;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0), binHeader(ZDATA, 100) + subpacket("bad", ZCRCE));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 3));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abc");
+    EXPECT_EQ(r.line.count(hexHeader(ZRPOS, 0)), 2);
+}
+
+// ZEOF before all data arrived does not close the file: ZRPOS at our position instead.
+TEST(Receive, EarlyZeofGetsZrpos) {
+    ReceiverRun r;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 6), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 6));
+    r.line.queueAfter(hexHeader(ZRPOS, 3),
+                      binHeader(ZDATA, 3) + subpacket("def", ZCRCE) + hexHeader(ZEOF, 6));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abcdef");
+}
+
+// File information whose CRC fails is not used: ZNAK, and the repeated ZFILE counts.
+TEST(Receive, DamagedFileInformationIsNotUsed) {
+    ReceiverRun r;
+    std::string damaged = subpacket(fileInfo("wrong.dat", 3), ZCRCW);
+    damaged[1] = 'X';
+    r.line.queue(binHeader(ZFILE, 0) + damaged);
+    r.line.queueAfter(hexHeader(ZNAK, 0),
+                      binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 3));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(r.names, std::vector<std::string>{"f.dat"});
+    EXPECT_FALSE(std::filesystem::exists(r.dir.path() + "wXong.dat"));
+    EXPECT_FALSE(std::filesystem::exists(r.dir.path() + "wrong.dat"));
+}
+
+// A bad subpacket: "Fehler im Paket" and ZRPOS from the last good position.
+TEST(Receive, BadSubpacketIsRequestedAgain) {
+    ReceiverRun r;
+    std::string bad = subpacket("def", ZCRCG);
+    bad[0] = 'X';
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 6), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0), binHeader(ZDATA, 0) + subpacket("abc", ZCRCG) + bad);
+    r.line.queueAfter(hexHeader(ZRPOS, 3),
+                      binHeader(ZDATA, 3) + subpacket("def", ZCRCE) + hexHeader(ZEOF, 6));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abcdef");
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Error, "Fehler im Paket"));
+}
+
+// Names from the line become bare 8.3 names inside the target directory.
+TEST(Receive, PathFromTheLineStaysInTheDirectory) {
+    ReceiverRun r;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("../../etc/passwd", 1), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("x", ZCRCE) + hexHeader(ZEOF, 1));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.names[0], "_.___");
+    EXPECT_EQ(readFile(r.dir.path() + "_.___"), "x");
+}
+
+struct NameRow {
+    const char* announced;
+    const char* reduced;
+};
+
+TEST(Receive, NamesReducedToEightDotThree) {
+    const NameRow rows[] = {
+        {"Box.Buffer.zip", "Box.Buf"},
+        {"n-p_1+x", "n-p_1_x"},
+        {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
+        {"/abs/path", "_abs_pat"},
+        {"..", "_._"},
+        {"", "_"},
+        {"ausgang.zip", "ausgang.zip"},
+        {"\xc3\xbcml.txt", "__ml.txt"},
+    };
+    for (const NameRow& row : rows) {
+        EXPECT_EQ(reduceFileName(row.announced), row.reduced) << row.announced;
+    }
+}
+
+// Every wait ends: a sender that never speaks, endless noise, endless CAN, the close
+// button, a line that drops.
+struct EndlessRow {
+    const char* name;
+    std::string input;
+    bool closeWhenDry;
+    const char* expectedText;  // on the status or error line; empty: none checked
+};
+
+class EndlessInput : public ::testing::TestWithParam<EndlessRow> {};
+
+TEST_P(EndlessInput, EndsAsFailure) {
+    const EndlessRow& row = GetParam();
+    ReceiverRun r;
+    if (!row.input.empty()) {
+        r.line.queue(row.input);
+    }
+    r.line.closeWhenDry = row.closeWhenDry;
+    std::int64_t start = r.clock.nowMs();
+    EXPECT_EQ(r.run(), 1);
+    // Bounded in time as well: the longest way out is the sender's silence.
+    EXPECT_LE(r.clock.nowMs() - start, (SENDER_WAIT_ATTEMPTS + 2) * HUNT_SILENCE_MS + 10'000);
+    if (*row.expectedText != '\0') {
+        EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, row.expectedText) ||
+                    r.screen.everShown(ScreenLine::Error, row.expectedText));
+    }
+}
+
+const EndlessRow ENDLESS_ROWS[] = {
+    {"silent_sender", "", false, "Warte auf Init"},
+    {"noise", test::randomBytes(400000, 4), false, ""},
+    {"pads", std::string(100000, '*'), false, ""},
+    {"cans", std::string(100, '\x18'), false, "Userabbruch (Head)"},
+    {"line_drops", "", true, ""},
+    {"headers_that_do_not_belong",
+     [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) {
+             s += hexHeader(ZACK, 0);
+         }
+         return s;
+     }(),
+     false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receive, EndlessInput, ::testing::ValuesIn(ENDLESS_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Receive, SilentSenderGetsZrinitEveryFourSeconds) {
+    ReceiverRun r;
+    std::int64_t start = r.clock.nowMs();
+    EXPECT_EQ(r.run(), 1);
+    EXPECT_EQ(r.line.count(OUR_ZRINIT), SENDER_WAIT_ATTEMPTS);
+    EXPECT_GE(r.clock.nowMs() - start, SENDER_WAIT_ATTEMPTS * HUNT_SILENCE_MS);
+}
+
+TEST(Receive, CloseButtonStops) {
+    ReceiverRun r;
+    int polls = 0;
+    r.keepAlive = [&] { return ++polls > 50; };
+    EXPECT_EQ(r.run(), 1);
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "Sysopabbruch"));
+}
+
+// --- sender --------------------------------------------------------------------------
+
+struct SenderRun {
+    ScriptLine line;
+    VirtualClock clock;
+    RecordingScreen screen;
+    TempDir dir;
+    std::vector<std::string> skipped;
+
+    std::string addFile(const std::string& name, const std::string& bytes) {
+        writeFile(dir.path() + name, bytes);
+        return dir.path() + name;
+    }
+    int run(const std::vector<std::string>& files) {
+        ZmodemState z(line, clock, screen, {});
+        return zmodemSendBatch(z, files, &skipped);
+    }
+    // A receiver that answers the usual way: ZRINIT (with `flags`) to ZRQINIT, ZRPOS 0
+    // to the file information, ZRINIT to ZEOF at `length`, ZFIN to ZFIN.
+    void queueReceiver(std::uint32_t length, std::uint8_t flags = 0x23) {
+        line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, flags}));
+        line.queueAfter("\x18k"s, hexHeader(ZRPOS, 0));
+        line.queueAfter(hexHeader(ZEOF, length), hexHeader(ZRINIT, 0, {0, 0, 0, flags}));
+        line.queueAfter(hexHeader(ZFIN, 0), hexHeader(ZFIN, 0));
+    }
+};
+
+struct Sent {
+    int length;
+    char end;
+};
+
+// The subpackets that follow the first ZDATA header in what the sender wrote.
+std::vector<Sent> subpacketsAfterZdata(const std::string& written, bool crc32) {
+    std::string header = binHeader(ZDATA, 0, crc32);
+    std::size_t at = written.find(header);
+    std::vector<Sent> sent;
+    if (at == std::string::npos) {
+        return sent;
+    }
+    FrameMaker m;
+    m.line.queue(written.substr(at + header.size()));
+    m.z.crc32Mode = crc32;
+    do {
+        receiveSubpacket(m.z);
+        EXPECT_TRUE(m.z.subpacketOk);
+        sent.push_back({m.z.subpacketLength, static_cast<char>(m.z.frameEnd)});
+    } while (m.z.subpacketOk && m.z.frameEnd == ZCRCG);
+    return sent;
+}
+
+TEST(Send, StartsWithRzAndZrqinit) {
+    SenderRun s;
+    std::string file = s.addFile("a.bin", "abc");
+    s.queueReceiver(3);
+    EXPECT_EQ(s.run({file}), 0);
+    EXPECT_EQ(s.line.written().substr(0, 3), "rz\r");
+    EXPECT_EQ(s.line.written().substr(3, hexHeader(ZRQINIT, 0).size()), hexHeader(ZRQINIT, 0));
+    EXPECT_NE(s.line.written().find(subpacket(fileInfo("a.bin", 3).substr(0, 7) + " \0"s, ZCRCW)),
+              std::string::npos);
+    EXPECT_EQ(s.line.written().substr(s.line.written().size() - 2), "OO");
+}
+
+TEST(Send, EmptyFileGoesStraightToZeof) {
+    SenderRun s;
+    std::string file = s.addFile("empty", "");
+    s.queueReceiver(0);
+    EXPECT_EQ(s.run({file}), 0);
+    EXPECT_EQ(s.line.written().find(binHeader(ZDATA, 0)), std::string::npos);
+    EXPECT_EQ(s.line.count(hexHeader(ZEOF, 0)), 1);
+}
+
+struct SplitRow {
+    const char* name;
+    std::size_t size;
+    std::vector<Sent> expected;
+};
+
+class SendSplit : public ::testing::TestWithParam<SplitRow> {};
+
+TEST_P(SendSplit, SubpacketsAndFrameEnds) {
+    const SplitRow& row = GetParam();
+    SenderRun s;
+    std::string file = s.addFile("a.bin", test::randomBytes(row.size, 5));
+    s.queueReceiver(static_cast<std::uint32_t>(row.size));
+    EXPECT_EQ(s.run({file}), 0);
+    std::vector<Sent> sent = subpacketsAfterZdata(s.line.written(), true);
+    ASSERT_EQ(sent.size(), row.expected.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].length, row.expected[i].length) << i;
+        EXPECT_EQ(sent[i].end, row.expected[i].end) << i;
+    }
+}
+
+const SplitRow SPLIT_ROWS[] = {
+    {"one_byte", 1, {{1, 'h'}}},
+    {"exactly_1024", 1024, {{1024, 'h'}}},
+    {"size_2500", 2500, {{1024, 'i'}, {1024, 'i'}, {452, 'h'}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Send, SendSplit, ::testing::ValuesIn(SPLIT_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Send, ReceiverWithoutCrc32GetsCrc16) {
+    SenderRun s;
+    std::string file = s.addFile("a.bin", test::randomBytes(1500, 6));
+    s.queueReceiver(1500, CANFDX | CANOVIO);
+    EXPECT_EQ(s.run({file}), 0);
+    EXPECT_NE(s.line.written().find("*\x18"
+                                    "A\x04"s),
+              std::string::npos);
+    EXPECT_EQ(s.line.written().find("*\x18"
+                                    "C"s),
+              std::string::npos);
+    std::vector<Sent> sent = subpacketsAfterZdata(s.line.written(), false);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].length, 476);
+}
+
+TEST(Send, SkippedFile) {
+    SenderRun s;
+    std::string file = s.addFile("a.bin", "data");
+    s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
+    s.line.queueAfter("\x18k"s, hexHeader(ZSKIP, 0));
+    s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
+    EXPECT_EQ(s.run({file}), 0);
+    EXPECT_EQ(s.skipped, std::vector<std::string>{file});
+    EXPECT_EQ(s.line.written().find(binHeader(ZDATA, 0)), std::string::npos);
+}
+
+TEST(Send, NoAnswerEndsAfterSixTimeouts) {
+    SenderRun s;
+    std::string file = s.addFile("a.bin", "data");
+    EXPECT_EQ(s.run({file}), 1);
+    EXPECT_EQ(s.line.count(hexHeader(ZRQINIT, 0)), START_TIMEOUTS);
+    EXPECT_EQ(s.screen.shown(ScreenLine::Error).back(),
+              "Timeout " + std::to_string(START_TIMEOUTS - 1));
+}
+
+// A ZRPOS in the middle of the stream: a new ZDATA header from that position at once,
+// without ending the running frame first.
+TEST(Send, ZrposInTheStreamRestartsFromThere) {
+    SenderRun s;
+    std::string data;
+    for (char c = 'a'; c < 'f'; ++c) {
+        data += std::string(1024, c);
+    }
+    std::string file = s.addFile("a.bin", data);
+    s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
+    s.line.queueAfter("\x18k"s, hexHeader(ZRPOS, 0));
+    s.line.queueAfter(std::string(1024, 'b'), hexHeader(ZRPOS, 1024));
+    s.line.queueAfter(hexHeader(ZEOF, 5120), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
+    s.line.queueAfter(hexHeader(ZFIN, 0), hexHeader(ZFIN, 0));
+    EXPECT_EQ(s.run({file}), 0);
+    const std::string& out = s.line.written();
+    std::size_t again = out.find(binHeader(ZDATA, 1024));
+    ASSERT_NE(again, std::string::npos);
+    // What precedes the new header is a subpacket ended with ZCRCG, not ZCRCE.
+    EXPECT_EQ(out.rfind("\x18h"s, again), std::string::npos);
+    EXPECT_EQ(out.substr(again + binHeader(ZDATA, 1024).size(), 1024), std::string(1024, 'b'));
+    EXPECT_TRUE(s.screen.everShown(ScreenLine::Status, "ZRPOS: 1024"));
+}
+
+TEST(Send, MissingFileGetsZferr) {
+    SenderRun s;
+    s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
+    EXPECT_EQ(s.run({s.dir.path() + "missing"}), 1);
+    EXPECT_NE(s.line.written().find(binHeader(ZFERR, 0)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lv
