@@ -30,7 +30,9 @@ struct BoxFiles {
 };
 
 struct App {
-    App(Ui& ui, Clock& clock) : ui(ui), clock(clock) {}
+    // The board table starts with the three special boards, so that nothing can file into
+    // a table whose list was not loaded yet and take their places.
+    App(Ui& ui, Clock& clock) : ui(ui), clock(clock) { makeSpecialBoards(boards); }
 
     Ui& ui;
     Clock& clock;

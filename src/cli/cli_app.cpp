@@ -22,6 +22,7 @@ bool openCliApp(App& app, const CliOptions& options, bool exclusive) {
     }
     int box = options.box >= 0 && options.box <= 9 ? options.box : readActiveBox(app.dataPath);
     activateBox(app, box);
+    loadBoards(app);
     return true;
 }
 

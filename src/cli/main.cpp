@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/demo_store.h"
 #include "app/services.h"
 #include "app/sort_settings.h"
+#include "cli/call_command.h"
 #include "cli/cli_app.h"
+#include "cli/compose_commands.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
 
@@ -26,7 +29,13 @@ void usage(std::FILE* out) {
         "  boards              Bretter: Nummer, Name, Nachrichten, neue, Haltezeit, letzte\n"
         "  list BRETT          Nachrichten eines Bretts (Nummer oder genauer Name)\n"
         "  show BRETT N        Kopf und Text der Nachricht N\n"
-        "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n",
+        "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n"
+        "  compose --to EMPFÄNGER [--to ...] --subject BETREFF [--text DATEI]\n"
+        "          [--ref MESSAGE-ID] [--binary DATEI [--comment TEXT]]\n"
+        "                      Nachricht schreiben (in die ausgehenden Nachrichten)\n"
+        "  outgoing            Ausgangspuffer der nächsten Netzanrufs schreiben\n"
+        "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout)\n"
+        "  demo                Beispielbretter einsortieren (zum Ansehen)\n",
         out);
 }
 
@@ -80,6 +89,27 @@ int main(int argc, char** argv) {
     const std::string& command = words[0];
     if (command == "info") {
         return lv::openCliApp(app, options, false) ? info(app) : 1;
+    }
+    if (command == "compose" || command == "outgoing" || command == "call" || command == "demo") {
+        if (!lv::openCliApp(app, options, true)) {
+            return 1;
+        }
+        if (command == "compose") {
+            return lv::cliCompose(app, std::vector<std::string>(words.begin() + 1, words.end()));
+        }
+        if (command == "outgoing") {
+            return lv::cliOutgoing(app);
+        }
+        if (command == "call") {
+            std::string box;
+            for (size_t i = 1; i < words.size(); ++i) {
+                box += (i > 1 ? " " : "") + words[i];
+            }
+            return lv::cliCall(app, box);
+        }
+        lv::ImportResult r = lv::fillDemoStore(app);
+        std::printf("Nachrichten: %d, abgelegt: %d\n", r.messages, r.filings);
+        return r.status == lv::ImportStatus::Sorted ? 0 : 1;
     }
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||
