@@ -76,7 +76,7 @@ struct Screenshots : ::testing::Test {
     }
 };
 
-TEST_F(Screenshots, EachLevel) {
+TEST_F(Screenshots, BoardListLevel) {
     QImage top = shoot("level0-hierarchy");
     EXPECT_FALSE(top.isNull());
     EXPECT_EQ(shownRows().size(), 5);  // three special boards, /T-NETZ/, /Z-NETZ/
@@ -84,20 +84,29 @@ TEST_F(Screenshots, EachLevel) {
     openRow("/Z-NETZ/");
     openRow("/LINUX/");
     EXPECT_EQ(app.browser.boardPath, "/Z-NETZ/LINUX/");
+    EXPECT_EQ(shownRows().size(), 2);
     shoot("level0-group");
 
     toggleBoardView(app);
     EXPECT_EQ(shownRows().size(), static_cast<int>(app.boards.boards.size()));
     shoot("level0-tree");
-    toggleBoardView(app);
+}
+
+TEST_F(Screenshots, MessageListLevel) {
     openRow("/Z-NETZ/");
     openRow("/LINUX/");
     openRow("/ALLGEMEIN");
     ASSERT_EQ(app.viewLevel, ViewLevel::MessageList);
     EXPECT_EQ(shownRows().size(), 5);
     EXPECT_EQ(shownRows()[0].toStdString(), app.browser.rowText[0]);
+    EXPECT_TRUE(ui.mainWindow().list()->isVisible());
     shoot("level1-messages");
+}
 
+TEST_F(Screenshots, MessageLevel) {
+    openRow("/Z-NETZ/");
+    openRow("/LINUX/");
+    openRow("/ALLGEMEIN");
     ui.setListCaret(3);
     enterSelection(app);
     ASSERT_EQ(app.viewLevel, ViewLevel::Message);
