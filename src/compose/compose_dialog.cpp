@@ -366,7 +366,9 @@ ComposeOutcome ComposeRun::run() {
                 press(e.id);
                 break;
             case DialogEventKind::Char:
-                press(letterButton(e.ch));
+                // Letters typed into a text field are text; elsewhere they are buttons.
+                if (e.id != CC_SUBJECT && e.id != CC_COMMENT && e.id != CC_DISCUSSION)
+                    press(letterButton(e.ch));
                 break;
             case DialogEventKind::Toggle:
                 if (e.id == CC_BINARY && enabled(CC_BINARY)) {

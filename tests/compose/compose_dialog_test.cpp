@@ -20,7 +20,9 @@ class DialogTest : public ComposeTest {
                 return true;
         return false;
     }
-    void typeChar(int ch) { ui.queueDialogEvent({DialogEventKind::Char, CC_SUBJECT, ch, {}}); }
+    void typeChar(int ch, int focus = CC_RECIPIENTS) {
+        ui.queueDialogEvent({DialogEventKind::Char, focus, ch, {}});
+    }
 };
 
 TEST_F(DialogTest, NoRecipientKeepsTheDialogOpen) {
@@ -70,6 +72,16 @@ TEST_F(DialogTest, UpperCaseLetterSendsToo) {
     typeChar('S');
     EXPECT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
     EXPECT_EQ(boardRecords("/T/TEST").size(), 1u);
+}
+
+TEST_F(DialogTest, LettersInTextFieldsAreText) {
+    writeFile(file("text.txt"), "Hallo\r\n");
+    app.compose.recipient = {"/T/TEST"};
+    typeChar('s', CC_SUBJECT);
+    typeChar('a', CC_DISCUSSION);
+    typeChar('W', CC_SEND);
+    EXPECT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
+    EXPECT_EQ(ui.unanswered(), 0);
 }
 
 TEST_F(DialogTest, BoardChooserAndDeleteRecipient) {
