@@ -209,6 +209,41 @@ TEST(Receive, BadSubpacketIsRequestedAgain) {
     EXPECT_TRUE(r.screen.everShown(ScreenLine::Error, "Fehler im Paket"));
 }
 
+// ZSINIT is acknowledged; its subpacket (the attention string) is skipped by the hunt.
+TEST(Receive, ZsinitIsAcknowledged) {
+    ReceiverRun r;
+    r.line.queue(binHeader(ZSINIT, 0) + subpacket("attention\0"s, ZCRCW));
+    r.line.queueAfter(hexHeader(ZACK, 0),
+                      binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 1), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("x", ZCRCE) + hexHeader(ZEOF, 1));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "x");
+}
+
+// A partial file in the resume directory that is not shorter than announced is left
+// alone and not offered.
+TEST(Receive, ResumeFileNotShorterIsLeftAlone) {
+    ReceiverRun r;
+    TempDir resume;
+    writeFile(resume.path() + "f.dat", "0123456789");
+    int asked = 0;
+    r.options.resumeDir = resume.path();
+    r.options.askYesNo = [&](std::string_view, std::string_view) {
+        ++asked;
+        return true;
+    };
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 3));
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(readFile(resume.path() + "f.dat"), "0123456789");
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abc");
+}
+
 // Names from the line become bare 8.3 names inside the target directory.
 TEST(Receive, PathFromTheLineStaysInTheDirectory) {
     ReceiverRun r;
