@@ -212,12 +212,13 @@ TEST_F(Commands, StopReadingReturnsToTheList) {
     EXPECT_EQ(app.viewLevel, ViewLevel::MessageList);
 }
 
-TEST_F(Commands, CommandsOfLaterWorkStayGreyed) {
-    EXPECT_TRUE(commandAvailable(app, 36));
-    EXPECT_TRUE(commandAvailable(app, 54));
-    EXPECT_TRUE(commandAvailable(app, 2));    // net call
-    EXPECT_FALSE(commandAvailable(app, 38));  // forward
-    EXPECT_FALSE(commandAvailable(app, 64));  // check signature
+TEST_F(Commands, BrowserMenuEntriesAreAvailableAndMenuTitlesAreNot) {
+    for (int id : {3, 4, 5, 7, 34, 35, 36, 37, 39, 42, 44, 45, 46, 54, 55, 56, 68, 69, 70, 71}) {
+        EXPECT_TRUE(commandAvailable(app, id)) << id;
+    }
+    for (int id : {0, 10, 11, 20, 21, 32, 33, 47}) {
+        EXPECT_FALSE(commandAvailable(app, id)) << id;
+    }
 }
 
 }  // namespace

@@ -80,6 +80,26 @@ TEST_F(ReadingFlow, HeldMessageIsNotDeletedWhileReading) {
     EXPECT_EQ(recordsOnDisk(board), 1);
 }
 
+TEST_F(ReadingFlow, DeleteWhileReadingOutsideAWalkAsksWhenSetAndCompactsAtOnce) {
+    addMessage(board, {"a@x", "", "Eins", "a@x", test::BEFORE});
+    addMessage(board, {"b@x", "", "Zwei", "a@x", test::BEFORE});
+    app.settings.settings.generalFlags |= GENERAL_DELETE_QUESTION;
+    openList();
+    ui.setListCaret(1);
+    enterSelection(app);
+    ui.answerYesNo(false);
+    runCommand(app, Command::Delete);
+    EXPECT_EQ(recordsOnDisk(board), 2);
+    EXPECT_EQ(app.viewLevel, ViewLevel::Message);
+    ui.answerYesNo(true);
+    runCommand(app, Command::Delete);
+    EXPECT_EQ(ui.boxes().back().text, "Wirklich löschen?");
+    EXPECT_EQ(recordsOnDisk(board), 1);
+    EXPECT_EQ(app.viewLevel, ViewLevel::MessageList);
+    EXPECT_EQ(app.boards.boards[board].lastArrival, test::BEFORE);
+    EXPECT_EQ(ui.listRows().size(), 1u);
+}
+
 TEST_F(ReadingFlow, ReadWithNothingNewSaysSoAndReturnsToTheList) {
     addMessage(board, {"a@x", "", "Eins", "a@x", test::BEFORE, FLAG_READ});
     openList();
