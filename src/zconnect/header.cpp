@@ -1,6 +1,7 @@
 #include "zconnect/header.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "platform/encoding.h"
@@ -88,18 +89,54 @@ static_assert([] {
     return true;
 }());
 
-const KeyRule* findRule(std::string_view rawKey) {
-    if (rawKey.empty() || rawKey.size() > kLongestKey)
-        return nullptr;
-    PackedKey key;
-    for (std::size_t i = 0; i < rawKey.size(); ++i) {
-        putKeyByte(key, i, static_cast<unsigned char>(upperCaseChar(rawKey[i])));
+// Finding a rule is one table look-up: the packed key is hashed into kRuleSlots slots
+// by a multiplier under which the known keys do not collide.
+constexpr int kRuleSlotBits = 7;
+constexpr std::size_t kRuleSlots = std::size_t{1} << kRuleSlotBits;
+constexpr std::uint64_t kNoMultiplier = 0;
+
+constexpr std::size_t ruleSlot(const PackedKey& key, std::uint64_t multiplier) {
+    return static_cast<std::size_t>(((key.low ^ (key.high * 0x9E3779B97F4A7C15ULL)) * multiplier) >>
+                                    (64 - kRuleSlotBits));
+}
+
+constexpr std::uint64_t kRuleMultiplier = [] {
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        std::array<bool, kRuleSlots> used{};
+        bool collision = false;
+        for (const PackedKey& key : kPackedKeys) {
+            const std::size_t slot = ruleSlot(key, multiplier);
+            collision = collision || used[slot];
+            used[slot] = true;
+        }
+        if (!collision)
+            return multiplier;
+        multiplier += 0x2545F4914F6CDD1EULL;  // even step, odd start: stays odd
     }
+    return kNoMultiplier;
+}();
+static_assert(kRuleMultiplier != kNoMultiplier);
+
+constexpr std::array<std::int8_t, kRuleSlots> kRuleBySlot = [] {
+    std::array<std::int8_t, kRuleSlots> bySlot{};
+    bySlot.fill(-1);
     for (std::size_t r = 0; r < kPackedKeys.size(); ++r) {
-        if (kPackedKeys[r] == key)
-            return &kKeyRules[r];
+        bySlot[ruleSlot(kPackedKeys[r], kRuleMultiplier)] = static_cast<std::int8_t>(r);
     }
-    return nullptr;
+    return bySlot;
+}();
+
+const KeyRule* findRule(const PackedKey& key) {
+    const int r = kRuleBySlot[ruleSlot(key, kRuleMultiplier)];
+    if (r < 0 || !(kPackedKeys[static_cast<std::size_t>(r)] == key))
+        return nullptr;
+    return &kKeyRules[static_cast<std::size_t>(r)];
+}
+
+// Keys are plain ASCII, so ASCII upper-casing finds the same rules as upperCaseChar.
+constexpr unsigned char upperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
 // The absolute value of the decimal number at the start of `value` (an optional sign,
@@ -129,38 +166,72 @@ void addRecipient(HeaderFields& fields, std::string_view value) {
     fields.recipientList.push_back('\x01');
 }
 
-void applyLine(HeaderFields& fields, std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return;
-    const KeyRule* rule = findRule(line.substr(0, colon));
-    if (rule == nullptr)
-        return;
-    std::size_t start = colon + 1;
-    while (start < line.size() && static_cast<unsigned char>(line[start]) < 0x21) ++start;
-    const std::string_view value = line.substr(start);
-    switch (rule->action) {
+void applyValue(HeaderFields& fields, const KeyRule& rule, std::string_view value) {
+    switch (rule.action) {
         case KeyAction::Text:
-            fields.*(rule->text) = value;
+            fields.*(rule.text) = value;
             break;
         case KeyAction::Iso1:
-            fields.*(rule->flag) = value == "ISO1";
+            fields.*(rule.flag) = value == "ISO1";
             break;
         case KeyAction::CryptPgp:
-            fields.*(rule->flag) = value == "PGP";
+            fields.*(rule.flag) = value == "PGP";
             break;
         case KeyAction::PresentFlag:
-            fields.*(rule->flag) = true;
+            fields.*(rule.flag) = true;
             break;
         case KeyAction::Number:
-            fields.*(rule->number) = parseLength(value);
-            if (rule->number == &F::bodyLength)
+            fields.*(rule.number) = parseLength(value);
+            if (rule.number == &F::bodyLength)
                 fields.lenPresent = true;
             break;
         case KeyAction::Recipient:
             addRecipient(fields, value);
             break;
     }
+}
+
+// Reads the header line at `pos` (before the end) as readHeaderLine does and applies it;
+// the key is packed while it is scanned, so a line is gone through once. True when it
+// was the empty line that closes the header.
+bool readAndApplyLine(std::string_view buffer, std::size_t& pos, HeaderFields& fields) {
+    const std::size_t size = buffer.size();
+    const char* const data = buffer.data();
+    // The key: up to the first ':' of the line, packed and upper-cased on the way.
+    PackedKey key;
+    std::size_t at = pos;
+    bool colon = false;
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(data[at]);
+        if (c == ':') {
+            colon = true;
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (at - pos < kLongestKey + 1)
+            putKeyByte(key, at - pos, upperAscii(c));
+    }
+    const std::size_t keyLength = at - pos;
+    const void* const lf = at < size ? std::memchr(data + at, '\n', size - at) : nullptr;
+    const std::size_t end =
+        lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    std::size_t contentEnd = end;
+    if (lf != nullptr && contentEnd > pos && data[contentEnd - 1] == '\r')
+        --contentEnd;
+    const std::size_t lineStart = pos;
+    pos = lf == nullptr ? size : end + 1;
+    if (contentEnd == lineStart)
+        return true;
+    if (!colon || keyLength == 0 || keyLength > kLongestKey)
+        return false;
+    const KeyRule* rule = findRule(key);
+    if (rule == nullptr)
+        return false;
+    std::size_t start = at + 1;
+    while (start < contentEnd && static_cast<unsigned char>(data[start]) < 0x21) ++start;
+    applyValue(fields, *rule, std::string_view(data + start, contentEnd - start));
+    return false;
 }
 
 void deriveDescription(HeaderFields& fields) {
@@ -197,13 +268,11 @@ HeaderEnd readHeader(std::string_view buffer, std::size_t& pos, HeaderFields& fi
     static const HeaderFields kCleared;
     fields = kCleared;
     HeaderEnd end = HeaderEnd::EndOfData;
-    std::string_view line;
-    while (readHeaderLine(buffer, pos, line)) {
-        if (line.empty()) {
+    while (pos < buffer.size()) {
+        if (readAndApplyLine(buffer, pos, fields)) {
             end = HeaderEnd::EmptyLine;
             break;
         }
-        applyLine(fields, line);
     }
     deriveDescription(fields);
     fields.recipientList.push_back('\0');
