@@ -86,7 +86,18 @@ const std::string& testGnupgHome() {
             return std::string();
         while (processRunning(pid, status)) {
         }
-        return status == 0 ? h : std::string();
+        if (status != 0)
+            return std::string();
+        // The agent gpg started for this home ends with the test program.
+        static struct AgentStopper {
+            ~AgentStopper() {
+                int st = 0;
+                const int p = startProgram({"gpgconf", "--kill", "gpg-agent"});
+                while (p > 0 && processRunning(p, st)) {
+                }
+            }
+        } stopper;
+        return h;
     }();
     return home;
 }

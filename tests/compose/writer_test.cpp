@@ -206,6 +206,27 @@ TEST_F(ComposeTest, MissingTextGivesEmptyBody) {
     EXPECT_EQ(out[0].bodyLength, 0u);
 }
 
+TEST_F(ComposeTest, HugeAndNonUtf8TextsAreWrittenWhole) {
+    // One 3 MB line without a line end, and a line from an earlier installation (CP1252).
+    const std::string big(3 << 20, 'x');
+    writeFile(file("text.txt"), "Gr\xfc\xdf\x65\r\n" + big);
+    app.compose.recipient = {"/T/TEST"};
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bodyLength, 7u + big.size() + 2u);
+    EXPECT_EQ(bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]),
+              "Gr\x81\xe1\x65\r\n" + big + "\r\n");
+}
+
+TEST_F(ComposeTest, EmptyTextFileGivesNoBody) {
+    writeFile(file("text.txt"), "");
+    app.compose.recipient = {"/T/TEST"};
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    EXPECT_EQ(outgoingRecords().at(0).bodyLength, 0u);
+    EXPECT_EQ(boardRecords("/T/TEST").size(), 1u);
+}
+
 TEST_F(ComposeTest, NoRefilingFilesOnlyIntoOutgoing) {
     app.compose.recipient = {"/T/TEST"};
     app.compose.noRefiling = true;
