@@ -315,7 +315,6 @@ void ComposeRun::press(int id) {
 }
 
 ComposeOutcome ComposeRun::run() {
-    const Settings& s = app_.settings.settings;
     c_.encryptFlag = false;
     c_.signFlag = false;
     c_.composeCancelled = false;
@@ -357,7 +356,6 @@ ComposeOutcome ComposeRun::run() {
         toText("Betreff");
     if (c_.forwardMode)
         ui_.setControlText(h_, CC_SEND, "&Weiterleiten");
-    (void)s;
 
     while (!done_) {
         const DialogEvent e = ui_.waitDialogEvent(h_);
