@@ -1,6 +1,7 @@
 #include "app/dispatch.h"
 
 #include "app/commands.h"
+#include "app/commands_compose.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
@@ -30,7 +31,8 @@ void runMenuCommand(App& app, int id) {
             startNetCall(app);
             break;
         default:
-            runBrowserMenuCommand(app, id);
+            if (!runComposeMenuCommand(app, id))
+                runBrowserMenuCommand(app, id);
             break;
     }
 }
@@ -43,7 +45,9 @@ bool startsNetCall(const Event& event) {
 
 }  // namespace
 
-bool commandAvailable(const App&, int menuId) {
+bool commandAvailable(const App& app, int menuId) {
+    if (composeMenuAvailable(app, menuId))
+        return true;
     switch (menuId) {
         case MENU_ABOUT:
         case MENU_SET_PASSWORD:
@@ -58,6 +62,9 @@ bool commandAvailable(const App&, int menuId) {
 void dispatch(App& app, const Event& event) {
     if (startsNetCall(event)) {
         startNetCall(app);
+        return;
+    }
+    if (dispatchComposeEvent(app, event)) {
         return;
     }
     if (dispatchBrowserEvent(app, event)) {
