@@ -180,7 +180,10 @@ struct BoardFiles {
 
 struct AppendSession {
     std::string messageDir;
-    std::vector<iovec> pieces;  // appendFilings' bodies of one chunk
+    // appendFilings' chunk: its bodies and its index entries, shared by every board so
+    // that the memory stays warm.
+    std::vector<iovec> pieces;
+    std::string entries;
     std::unordered_map<std::uint32_t, BoardFiles> boards;
     std::list<std::uint32_t> recent;  // front = most recently used
     bool failed = false;
@@ -311,7 +314,7 @@ std::size_t appendFilings(AppendSession& session, Board& board,
         session.failed = true;
         return 0;
     }
-    std::string& entries = files.index.buffer;
+    std::string& entries = session.entries;
     std::size_t written = 0;
     while (written < filings.size()) {
         session.pieces.clear();
