@@ -65,20 +65,32 @@ const MailingList* findMailingList(const std::vector<MailingList>& lists,
 std::optional<RouteTarget> routeRecipient(BoardTable& table, const std::vector<MailingList>& lists,
                                           const HeaderFields& fields,
                                           const std::vector<std::string>& candidates, std::size_t r,
-                                          const RoutingRules& rules, PackedTimestamp now) {
+                                          const RoutingRules& rules, PackedTimestamp now,
+                                          BoardRouteCache& cache) {
     const std::string& recipient = fields.recipients.at(r - 1);
     if (!recipient.empty() && recipient.front() == '/') {
+        const auto cached = cache.byRecipient.find(recipient);
+        if (cached != cache.byRecipient.end()) {
+            const int board = cached->second.board;
+            if (board <= table.boardLast() &&
+                table.boards[static_cast<std::size_t>(board)].name == cached->second.name) {
+                return RouteTarget{board, false, false};
+            }
+        }
         // Board names go into a line-based file: control bytes become blanks first, so
         // that lookup and creation agree on the name.
-        const std::string name = upperCase(blankControlBytes(recipient));
-        if (auto found = boardIndexByName(table, name))
-            return RouteTarget{*found, false, false};
-        if (fields.recipients.size() > 1 && !rules.createCrossposts)
-            return std::nullopt;
-        if (auto created = createBoard(table, name, rules.holdDaysForNewBoards, now)) {
-            return RouteTarget{*created, false, false};
+        std::string name = upperCase(blankControlBytes(recipient));
+        std::optional<int> board = boardIndexByName(table, name);
+        if (!board) {
+            if (fields.recipients.size() > 1 && !rules.createCrossposts)
+                return std::nullopt;
+            board = createBoard(table, name, rules.holdDaysForNewBoards, now);
+            if (!board)
+                return std::nullopt;
         }
-        return std::nullopt;
+        cache.byRecipient.insert_or_assign(recipient,
+                                           BoardRouteCache::Entry{std::move(name), *board});
+        return RouteTarget{*board, false, false};
     }
     if (!rules.sortingOwnMessage) {
         if (const MailingList* list = findMailingList(lists, candidates)) {

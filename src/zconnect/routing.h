@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/boards.h"
@@ -55,12 +56,24 @@ struct RouteTarget {
     bool privateMail = false;  // the recipient is a mail address, not a board
 };
 
+// The boards that recipients led to during one sort, by the recipient as written, so
+// that the board name is worked out once per recipient text. An entry counts only while
+// the board at its index still bears its name.
+struct BoardRouteCache {
+    struct Entry {
+        std::string name;
+        int board = 0;
+    };
+    std::unordered_map<std::string, Entry> byRecipient;
+};
+
 // The target of recipient number `r` (1-based), creating the board of a public message
 // when the rules allow it. None when the message is not filed for that recipient.
 // `candidates` is listCandidates(fields), computed once per message.
 std::optional<RouteTarget> routeRecipient(BoardTable& table, const std::vector<MailingList>& lists,
                                           const HeaderFields& fields,
                                           const std::vector<std::string>& candidates, std::size_t r,
-                                          const RoutingRules& rules, PackedTimestamp now);
+                                          const RoutingRules& rules, PackedTimestamp now,
+                                          BoardRouteCache& cache);
 
 }  // namespace lv

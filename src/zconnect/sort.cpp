@@ -162,6 +162,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
     const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
+    BoardRouteCache routeCache;
     FilingBatch batch;
     batch.records.reserve(std::min(kBatchRecordBytes, buffer.size()));
     HeaderFields f;
@@ -192,7 +193,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                 std::size_t recordLength = 0;
                 for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
                     const auto target =
-                        routeRecipient(ctx.boards, lists, f, candidates, r, rules, now);
+                        routeRecipient(ctx.boards, lists, f, candidates, r, rules, now, routeCache);
                     if (!target)
                         continue;
                     // The automatic reactions see the message before it is filed.

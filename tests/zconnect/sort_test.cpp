@@ -469,6 +469,24 @@ TEST_F(Sort, ReactionsRunForEveryRecipientWithATargetBeforeFiling) {
     EXPECT_EQ(seen, (std::vector<std::string>{"1 3 board body 0", "3 0 mail body 0"}));
 }
 
+TEST_F(Sort, BoardRenamedDuringTheSortIsNotFoundUnderItsOldName) {
+    // A recipient already routed once must not keep leading to a board that since took
+    // another name.
+    const int a = addBoard("/A");
+    ctx.reactions = [&](const RecipientFiling&) {
+        boards.boards[static_cast<std::size_t>(a)].name = "/UMBENANNT";
+        boards.nameLookupValid = false;
+    };
+    sortBuffer(ctx, writeBuffer("p", message({"EMP: /a", "MID: m1"}, "eins") +
+                                         message({"EMP: /a", "MID: m2"}, "zwei")));
+    const std::vector<Filed> renamed = filedByName("/UMBENANNT");
+    const std::vector<Filed> again = filedByName("/A");
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].record.messageId, "m1");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].record.messageId, "m2");
+}
+
 TEST_F(Sort, BatchFileSeesTheBufferPath) {
     const std::string copy = dir.path() + "kopie";
     writeFile(dir.path() + "lv.bat", "; cp $PU " + copy + "-nicht\r\ncp $pu " + copy + "\r\n");
