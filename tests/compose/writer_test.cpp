@@ -395,6 +395,25 @@ TEST_F(ComposeTest, GeneratedMessageWhileTheOutgoingListIsShown) {
     EXPECT_EQ(out[1].subject, "zwei");
 }
 
+TEST_F(ComposeTest, BufferWriteErrorMarksNothing) {
+    app.settings.point.loginFormat = 1;
+    app.compose.recipient = {"bert@box.de"};
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.compose.recipient = {"/T/TEST"};
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    // The board buffer cannot be written: a directory stands in its place.
+    std::string blocker = file("lora0.brt");
+    ensureDirectory(ui, blocker);
+    writeFile(blocker + "x", "x");
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+    EXPECT_FALSE(b.ok);
+    EXPECT_TRUE(b.written.empty());
+    EXPECT_FALSE(fileExistsLong(file("lora0.prv")));
+    ASSERT_FALSE(ui.boxes().empty());
+    EXPECT_EQ(ui.boxes().back().text, "Fehler beim Erstellen des Ausgangsfiles!");
+    EXPECT_EQ(outgoingRecords().size(), 2u);
+}
+
 TEST_F(ComposeTest, EmptyOutgoingBoardWritesNoFile) {
     writeFile(app.box.outgoingBuffer, "old");
     const OutgoingBuild b = buildOutgoingBuffers(app);
