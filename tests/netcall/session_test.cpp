@@ -41,23 +41,28 @@ const char* const BOX = "TESTBOX";
 // A virtual clock for calls to a box that is a real process: an idle step first gives
 // the box up to a millisecond to answer on the connection, when there is one, so the
 // point never runs far ahead of it. Without a connection (packing, sorting) time just
-// moves on.
+// moves on, as fast as the polls of a running packer come; so the time the point spent
+// with a connection is counted apart.
 class BoxClock final : public Clock {
   public:
     explicit BoxClock(std::function<int()> descriptor) : descriptor_(std::move(descriptor)) {}
     std::int64_t nowMs() override { return now_; }
     void idle(int ms) override {
+        const int step = ms > 0 ? ms : 1;
         const int fd = descriptor_();
         if (fd >= 0) {
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, std::min(ms, 1));
+            connectedMs_ += step;
         }
-        now_ += ms > 0 ? ms : 1;
+        now_ += step;
     }
+    std::int64_t connectedMs() const { return connectedMs_; }
 
   private:
     std::function<int()> descriptor_;
     std::int64_t now_ = 1'000'000;
+    std::int64_t connectedMs_ = 0;
 };
 
 int connectionOf(const App& app) {
@@ -379,6 +384,81 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
 }
 
+TEST_F(CallTest, FailedJanus2ReceiveSortsTheCompleteFilesOnly) {
+    app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
+    ui.answerChoice(EXCHANGE_ALL);
+    queueOutgoing(1);
+    queueAtBox("A.ZIP", zcMessage("/T/EINS", "a@testbox", "a\r\n"));
+    queueAtBox("B.ZIP", zcMessage("/T/ZWEI", "b@testbox", noisyText(300'000)));
+    BoxProcess box(spool.path(), {"--drop-after", "60000"});
+
+    call(box);
+
+    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+    EXPECT_EQ(boardCount("/T/EINS"), 1);
+    // The incomplete last file is not sorted; it waits to be continued.
+    EXPECT_EQ(boardCount("/T/ZWEI"), -1);
+    EXPECT_TRUE(fs::exists(dir.path() + "resume0/B.ZIP"));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CallTest, FileSkippedByTheBoxIsAFailedSend) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    fs::create_directories(boxIn());
+    test::writeFile(boxIn() + "ausgang.ZIP", "alt");
+    BoxProcess box(spool.path(), {"--keep-existing"});
+
+    call(box);
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Fehler: Fileversand fehlgeschlagen"});
+    EXPECT_EQ(
+        logTexts(dir.path()),
+        (std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX", "Connect mit TESTBOX",
+                                  "Fileversand fehlgeschlagen", "Netzanruf beendet"}));
+    EXPECT_EQ(test::readFile(boxIn() + "ausgang.ZIP"), "alt");
+    EXPECT_EQ(outgoingCount(), 1);
+    // Nothing was received after the failed send.
+    EXPECT_TRUE(fs::exists(boxOut() + "PUFFER.ZIP"));
+    EXPECT_EQ(boardCount("/T/TEST"), -1);
+}
+
+TEST_F(CallTest, CarrierLostRightAfterTheLoginEndsTheCall) {
+    queueOutgoing(1);
+    // The box drops the line right after its NAK (greeting, the three prompts, NAK): the
+    // handshake ends on the lost carrier, and the transfer finds it gone.
+    const std::size_t loginBytes =
+        std::string("\r\nLorivane Testbox\r\n").size() + std::string("\r\nUsername: ").size() +
+        std::string("\r\nSystemname: ").size() + std::string("\r\nPasswort: ").size() + 1;
+    BoxProcess box(spool.path(), {"--drop-after", std::to_string(loginBytes)});
+
+    call(box);
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Fehler: Carrier vor der Übertragung verloren"});
+    EXPECT_EQ(logTexts(dir.path()),
+              (std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX",
+                                        "Connect mit TESTBOX", "Netzanruf beendet"}));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CallTest, BufferThatDoesNotUnpackIsKeptAndTheCallStillCounts) {
+    queueOutgoing(1);
+    fs::create_directories(boxOut());
+    test::writeFile(boxOut() + "KAPUTT.ZIP", std::string(500, '\x01'));
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_EQ(listDirectoryFiles(dir.path() + "temp/"), std::vector<std::string>{"KAPUTT.ZIP"});
+    bool logged = false;
+    for (const std::string& text : logTexts(dir.path())) {
+        logged = logged || text.find("Entpacken fehlgeschlagen") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(CallTest, WrongPasswordIsAFailedLoginAndKeepsEverything) {
     queueOutgoing(1);
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
@@ -400,14 +480,13 @@ TEST_F(CallTest, SilentBoxEndsTheCallWithinThePromptLimits) {
     queueOutgoing(1);
     // The box waits longer for the point to hang up than the point's login lasts.
     BoxProcess box(spool.path(), {"--silent", "--timeout", "30"});
-    const std::int64_t start = clock.nowMs();
 
     call(box);
 
-    const std::int64_t spent = clock.nowMs() - start;
+    const std::int64_t spent = clock.connectedMs();
     EXPECT_GE(spent, (PROMPT_MISSES_MAX + 1) * PROMPT_WAIT_MS);
-    // The misses, plus the pauses of dialing and hanging up.
-    EXPECT_LT(spent, (PROMPT_MISSES_MAX + 2) * PROMPT_WAIT_MS + 20'000);
+    // The misses, plus the pauses of dialing, the login's start and hanging up.
+    EXPECT_LT(spent, (PROMPT_MISSES_MAX + 1) * PROMPT_WAIT_MS + 15'000) << spent;
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Fehler: Login fehlgeschlagen"});
     EXPECT_EQ(outgoingCount(), 1);
 }

@@ -279,8 +279,11 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
     }
     note("handshake done; receiving");
 
-    int rz = relayProgram(line, pending, {"rz", "-b", "-y", "-q"}, pointDir + "in",
-                          options.timeoutSeconds);
+    std::vector<std::string> rzArgv = {"rz", "-b", "-q"};
+    if (!options.keepExisting) {
+        rzArgv.push_back("-y");
+    }
+    int rz = relayProgram(line, pending, rzArgv, pointDir + "in", options.timeoutSeconds);
     note("rz ended with " + std::to_string(rz));
     std::vector<std::string> files = queuedFiles(pointDir + "out");
     if (rz == 0 && !files.empty() && line.up()) {

@@ -17,6 +17,7 @@ struct BoxOptions {
     int timeoutSeconds = 60;
     bool wrongPassword = false;
     bool silent = false;
+    bool keepExisting = false;  // rz skips a file the box already has (ZSKIP)
     Faults faults;
 };
 

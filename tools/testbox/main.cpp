@@ -48,6 +48,7 @@ constexpr const char* USAGE =
     "Faults:\n"
     "  --wrong-password   refuse every password\n"
     "  --silent           say nothing once connected\n"
+    "  --keep-existing    skip (ZSKIP) a point's file the box already has\n"
     "  --drop-after N     drop the line after the box has sent N bytes\n"
     "  --corrupt-rate R   garble each byte the box sends with probability R (0..1)\n"
     "  --seed N           seed of the garbling (default 1)\n"
@@ -85,6 +86,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.box.wrongPassword = true;
         } else if (a == "--silent") {
             o.box.silent = true;
+        } else if (a == "--keep-existing") {
+            o.box.keepExisting = true;
         } else {
             const char* v = value();
             if (v == nullptr) {
