@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/services.h"
+#include "compose/outgoing_buffers.h"
 #include "compose/pgp_commands.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
@@ -199,6 +200,29 @@ TEST_F(RealPgpTest, OwnKeyGoesWithTheMessage) {
     EXPECT_EQ(static_cast<unsigned char>(packets[0]) & 0x80, 0x80);  // an OpenPGP packet
     writeFile(file("text.asc"), buildArmour(key, PGP_KEY_BEGIN, PGP_KEY_END));
     EXPECT_EQ(run(pgpAddKeyCommand(app.settings.settings, dir.path())), 0);
+}
+
+TEST_F(RealPgpTest, KeyRequestCarriesTheOwnKey) {
+    app.compose.keyRequestMode = true;
+    ASSERT_TRUE(storeGeneratedMessage(app, "bert@box.de", "", "PGP-Keyrequest",
+                                      "Automatisch erzeugte Key-Anforderung\r\n", false));
+    app.compose.keyRequestMode = false;
+    app.compose.keyWithReceipt = true;
+    app.compose.keyRequestMode = true;
+    ASSERT_TRUE(
+        storeGeneratedMessage(app, "bert@box.de", "1@b", "Empfangsbestätigung", "ok\r\n", true));
+    app.compose.keyRequestMode = false;
+    EXPECT_FALSE(app.compose.sendKeyFlag);
+    const auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].flags, FLAG_KEY_REQUEST);
+    EXPECT_EQ(out[1].flags, FLAG_STAT_AUTO);
+    EXPECT_FALSE(out[1].extra[EXTRA_PGP_KEY - 1].empty());
+    ASSERT_TRUE(buildOutgoingBuffers(app).ok);
+    const std::string buffer = readFile(app.box.outgoingBuffer);
+    EXPECT_NE(buffer.find("PGP:\tREQUEST\r\nPGP-ID:\ttest@box.de\r\nPGP-PUBLIC-KEY:\t"),
+              std::string::npos);
+    EXPECT_NE(buffer.find("BET:\tEmpfangsbest\x84tigung\r\n"), std::string::npos);
 }
 
 TEST_F(RealPgpTest, EncryptionToUnknownKeyIsRefused) {
