@@ -8,6 +8,7 @@
 #include "compose/writer.h"
 #include "compose_fixture.h"
 #include "zconnect/header.h"
+#include "zconnect/sort.h"
 
 namespace lv::test {
 namespace {
@@ -303,6 +304,71 @@ TEST_F(ComposeTest, RoundTripThroughJanusBuffer) {
     EXPECT_EQ(f.date, stored.date);
     EXPECT_EQ(buffer.substr(pos), "Kommentar\r\nK\x94rper\r\n");
     EXPECT_NE(buffer.find("ROT:\t\r\n"), std::string::npos);
+}
+
+TEST_F(ComposeTest, BufferSortedIntoAFreshStoreKeepsTheFields) {
+    app.settings.settings.realName = "Anna Berg";
+    app.settings.settings.telephone = "0123";
+    app.settings.settings.organisation = "Verein";
+    app.compose.recipient = {"/T/NEU"};
+    app.compose.subject = "Runde";
+    app.compose.referenceMid = "5@x.de";
+    app.compose.discussionIn = "/T/DISK";
+    app.compose.receiptFlag = true;
+    writeFile(file("text.txt"), "Körper\r\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    writeFile(file("bild.dat"), std::string("\x00\xff", 2));
+    app.compose.recipient = {"/T/NEU"};
+    app.compose.receiptFlag = false;
+    app.compose.subject = "Bild";
+    app.compose.commentFieldText = "Bild";
+    app.compose.fileHeaderName = "bild.dat";
+    app.compose.chosenFile = file("bild.dat");
+    ASSERT_EQ(writeComposedMessage(app, true), WriteResult::Written);
+    ASSERT_TRUE(buildOutgoingBuffers(app).ok);
+    const std::vector<IndexRecord> sent = outgoingRecords();
+
+    TempDir other;
+    BoardTable boards;
+    makeSpecialBoards(boards);
+    SortContext ctx(ui, clock, boards);
+    ctx.dataPath = other.path();
+    ctx.messageDir = other.path() + "msgs0/";
+    ctx.boardListPath = other.path() + "lorb0.dat";
+    ctx.settings.boxName = "ANDERE";
+    ctx.settings.userName = "BERT";
+    const SortResult r = sortBuffer(ctx, app.box.outgoingBuffer);
+    ASSERT_EQ(r.status, SortStatus::Sorted);
+    ASSERT_EQ(r.messages, 2);
+    const auto index = boardIndexByName(boards, "/T/NEU");
+    ASSERT_TRUE(index);
+    MessageList list;
+    loadMessageList(ui, list, ctx.messageDir, boards.boards[static_cast<std::size_t>(*index)]);
+    ASSERT_EQ(recordCount(list), 2);
+    for (int n = 1; n <= 2; ++n) {
+        IndexRecord got;
+        ASSERT_TRUE(decodeIndexRecord(recordBytes(list, n), got));
+        const IndexRecord& want = sent[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(got.recipients, want.recipients);
+        EXPECT_EQ(got.sender, want.sender);
+        EXPECT_EQ(got.messageId, want.messageId);
+        EXPECT_EQ(got.reference, want.reference);
+        EXPECT_EQ(got.subject, want.subject);
+        EXPECT_EQ(got.date, want.date);
+        EXPECT_EQ(got.description, want.description);
+        EXPECT_EQ(got.discussion, want.discussion);
+        EXPECT_EQ(got.extra, want.extra);
+        EXPECT_EQ(got.bodyLength, want.bodyLength);
+        EXPECT_EQ(got.flags & ~FLAG_READ, want.flags & ~FLAG_RECEIPT_REQUESTED);
+        std::string a, b;
+        readMessageBody(list, n, a);
+        b = bodyOf(std::string(OUTGOING_BOARD_NAME), want);
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_EQ(sent[0].flags, FLAG_RECEIPT_REQUESTED);
+    EXPECT_EQ(sent[1].flags, FLAG_BINARY);
+    EXPECT_EQ(sent[1].subject, "bild.dat");
+    EXPECT_EQ(sent[1].description, "Bild");
 }
 
 struct Janus2Row {
