@@ -8,7 +8,11 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <atomic>
 #include <list>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "store/append_batch.h"
@@ -29,6 +33,10 @@ constexpr std::size_t INDEX_BUFFER = 16 * 1024 + MAX_INDEX_RECORD;
 // IOV_MAX) and this many bytes of index entries written after them.
 constexpr std::size_t FILING_CHUNK_BODIES = 1024;
 constexpr std::size_t FILING_CHUNK_INDEX = 256 * 1024;
+// appendFilingsToBoards opens this many boards' files, then writes them with this many
+// threads. The window stays below MAX_OPEN_BOARDS so that opening it closes none of it.
+constexpr std::size_t FILING_WINDOW = MAX_OPEN_BOARDS / 2;
+constexpr std::size_t FILING_THREADS = 4;
 
 // Writes all of the pieces, retrying short writes; `pieces` is used up.
 bool writeAllPieces(int fd, std::vector<iovec>& pieces) {
@@ -176,14 +184,78 @@ struct BoardFiles {
     }
 };
 
+// One thread's chunk memory for writeFilings: a chunk's bodies and its index entries.
+struct FilingScratch {
+    std::vector<iovec> pieces;
+    std::string entries;
+};
+
+// Writes the filings into the board's files, which are up to date with the disk: each
+// chunk's bodies (one writev straight from where they are), then the index entries that
+// point at them. Touches only `files` and `board`, so boards can be written side by side.
+// Returns how many were written; `failed` is set on a write error or a full body file.
+std::size_t writeFilings(BoardFiles& files, Board& board, std::span<const PreparedFiling> filings,
+                         FilingScratch& scratch, bool& failed) {
+    std::string& entries = scratch.entries;
+    std::size_t written = 0;
+    while (written < filings.size()) {
+        scratch.pieces.clear();
+        std::size_t end = written;
+        bool full = false;
+        for (; end < filings.size() && scratch.pieces.size() < FILING_CHUNK_BODIES &&
+               entries.size() < FILING_CHUNK_INDEX;
+             ++end) {
+            const PreparedFiling& p = filings[end];
+            if (files.body.length + p.body.size() > MAX_BODY_FILE) {
+                full = true;
+                break;
+            }
+            if (!p.body.empty()) {
+                scratch.pieces.push_back({const_cast<char*>(p.body.data()), p.body.size()});
+            }
+            const std::size_t at = entries.size();
+            entries.append(2, '\0');
+            entries.append(p.record);
+            store::put16(entries, at, static_cast<std::uint16_t>(p.record.size()));
+            store::put32(entries, at + 2 + RECORD_BODY_OFFSET,
+                         static_cast<std::uint32_t>(files.body.length));
+            store::put32(entries, at + 2 + RECORD_BODY_LENGTH,
+                         static_cast<std::uint32_t>(p.body.size()));
+            store::put16(entries, at + 2 + RECORD_FLAGS, p.flags);
+            files.body.length += p.body.size();
+            files.index.length += 2 + p.record.size();
+        }
+        bool ok = writeAllPieces(files.body.fd, scratch.pieces);
+        if (ok) {
+            files.body.flushedLength = files.body.length;
+            ok = files.index.write(entries);
+        }
+        entries.clear();
+        if (!ok) {
+            files.broken = true;
+            failed = true;
+            return written;
+        }
+        for (; written < end; ++written) {
+            board.countsStale = true;
+            if (filings[written].update == ArrivalUpdate::SetLastArrival) {
+                board.lastArrival = filings[written].arrival;
+            }
+        }
+        if (full) {
+            failed = true;
+            return written;
+        }
+    }
+    return written;
+}
+
 }  // namespace
 
 struct AppendSession {
     std::string messageDir;
-    // appendFilings' chunk: its bodies and its index entries, shared by every board so
-    // that the memory stays warm.
-    std::vector<iovec> pieces;
-    std::string entries;
+    // One per filing thread, kept for the session so that the memory stays warm.
+    std::vector<FilingScratch> scratch;
     std::unordered_map<std::uint32_t, BoardFiles> boards;
     std::list<std::uint32_t> recent;  // front = most recently used
     bool failed = false;
@@ -302,70 +374,66 @@ bool appendMessage(const std::string& messageDir, Board& board, const IndexRecor
     return closeAppendSession(std::move(session)) && appended;
 }
 
-std::size_t appendFilings(AppendSession& session, Board& board,
-                          std::span<const PreparedFiling> filings) {
-    if (filings.empty()) {
-        return 0;
+bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs) {
+    for (BoardFilings& run : runs) {
+        run.written = 0;
     }
-    BoardFiles& files = *session.filesOf(board.boardId);
-    // Whatever appendMessage buffered goes first; then the lengths are those on the disk.
-    if (!files.flush() || !files.reconcile()) {
-        files.broken = true;
+    struct Job {
+        BoardFilings* run = nullptr;
+        BoardFiles* files = nullptr;
+        bool failed = false;
+    };
+    std::vector<Job> jobs;
+    bool ok = true;
+    for (std::size_t first = 0; ok && first < runs.size(); first += FILING_WINDOW) {
+        // The window's files are opened here, one board after the other (the session's
+        // table is not shared); only the writing is spread over the threads.
+        jobs.clear();
+        for (std::size_t i = first; i < std::min(runs.size(), first + FILING_WINDOW); ++i) {
+            BoardFilings& run = runs[i];
+            if (run.filings.empty()) {
+                continue;
+            }
+            BoardFiles& files = *session.filesOf(run.board->boardId);
+            // Whatever appendMessage buffered goes first; then the lengths are those on
+            // the disk.
+            if (!files.flush() || !files.reconcile()) {
+                files.broken = true;
+                ok = false;
+                continue;
+            }
+            jobs.push_back({&run, &files, false});
+        }
+        std::atomic<std::size_t> next{0};
+        auto work = [&jobs, &next](FilingScratch& scratch) {
+            for (std::size_t i = next++; i < jobs.size(); i = next++) {
+                Job& job = jobs[i];
+                job.run->written = writeFilings(*job.files, *job.run->board, job.run->filings,
+                                                scratch, job.failed);
+            }
+        };
+        const std::size_t threads = std::min(FILING_THREADS, jobs.size());
+        session.scratch.resize(std::max<std::size_t>(threads, 1));
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(work, std::ref(session.scratch[t]));
+            } catch (const std::system_error&) {
+                break;  // fewer threads then; the work is shared by those there are
+            }
+        }
+        work(session.scratch[0]);
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        for (const Job& job : jobs) {
+            ok = ok && !job.failed;
+        }
+    }
+    if (!ok) {
         session.failed = true;
-        return 0;
     }
-    std::string& entries = session.entries;
-    std::size_t written = 0;
-    while (written < filings.size()) {
-        session.pieces.clear();
-        std::size_t end = written;
-        bool full = false;
-        for (; end < filings.size() && session.pieces.size() < FILING_CHUNK_BODIES &&
-               entries.size() < FILING_CHUNK_INDEX;
-             ++end) {
-            const PreparedFiling& p = filings[end];
-            if (files.body.length + p.body.size() > MAX_BODY_FILE) {
-                full = true;
-                break;
-            }
-            if (!p.body.empty()) {
-                session.pieces.push_back({const_cast<char*>(p.body.data()), p.body.size()});
-            }
-            const std::size_t at = entries.size();
-            entries.append(2, '\0');
-            entries.append(p.record);
-            store::put16(entries, at, static_cast<std::uint16_t>(p.record.size()));
-            store::put32(entries, at + 2 + RECORD_BODY_OFFSET,
-                         static_cast<std::uint32_t>(files.body.length));
-            store::put32(entries, at + 2 + RECORD_BODY_LENGTH,
-                         static_cast<std::uint32_t>(p.body.size()));
-            store::put16(entries, at + 2 + RECORD_FLAGS, p.flags);
-            files.body.length += p.body.size();
-            files.index.length += 2 + p.record.size();
-        }
-        bool ok = writeAllPieces(files.body.fd, session.pieces);
-        if (ok) {
-            files.body.flushedLength = files.body.length;
-            ok = files.index.write(entries);
-        }
-        entries.clear();
-        if (!ok) {
-            files.broken = true;
-            session.failed = true;
-            return written;
-        }
-        for (; written < end; ++written) {
-            board.countsStale = true;
-            if (filings[written].update == ArrivalUpdate::SetLastArrival) {
-                board.lastArrival = filings[written].arrival;
-            }
-        }
-        if (full) {
-            session.failed = true;
-            return written;
-        }
-    }
-    return written;
+    return ok;
 }
 
 }  // namespace lv

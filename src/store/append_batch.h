@@ -43,11 +43,19 @@ struct PreparedFiling {
     ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
 };
 
-// Appends the filings to `board` in their order, as appendMessage would one by one:
-// each chunk's bodies are written (one writev) before the index entries that point at
-// them. Returns how many were written; fewer than filings.size() only after a failure,
-// which also fails the session.
-std::size_t appendFilings(AppendSession& session, Board& board,
-                          std::span<const PreparedFiling> filings);
+// One board's filings for appendFilingsToBoards, in the order they are appended.
+struct BoardFilings {
+    Board* board = nullptr;
+    std::span<const PreparedFiling> filings;
+    std::size_t written = 0;  // set by appendFilingsToBoards
+};
+
+// Appends each run's filings to its board as appendMessage would one by one: each chunk's
+// bodies are written (one writev) before the index entries that point at them, so a kill
+// at any moment leaves every written index entry with its body. Boards are written side
+// by side by a few threads, each board by one. False after any failure, which also fails
+// the session; `written` then tells how far each run got (runs after a window with a
+// failure are not begun). Each board appears in at most one run.
+bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs);
 
 }  // namespace lv

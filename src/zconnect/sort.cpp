@@ -108,9 +108,9 @@ struct FilingBatch {
     std::string records;  // the records of the batch's messages, back to back
     std::vector<PendingFiling> filings;
     // Reused by fileBatch.
-    std::vector<PendingFiling> byBoard;
     std::vector<std::size_t> boardStart;
     std::vector<PreparedFiling> prepared;
+    std::vector<BoardFilings> runs;
 
     bool full() const {
         return filings.size() >= kFilingBatch || records.size() >= kBatchRecordBytes;
@@ -126,30 +126,30 @@ bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session
     for (const PendingFiling& p : batch.filings) {
         ++batch.boardStart[static_cast<std::size_t>(p.board) + 1];
     }
+    batch.runs.clear();
     for (std::size_t b = 0; b < boardCount; ++b) {
+        const std::size_t count = batch.boardStart[b + 1];
         batch.boardStart[b + 1] += batch.boardStart[b];
+        if (count > 0)
+            batch.runs.push_back({&ctx.boards.boards[b], {}, 0});
     }
-    batch.byBoard.resize(batch.filings.size());
+    batch.prepared.resize(batch.filings.size());
     for (const PendingFiling& p : batch.filings) {
-        batch.byBoard[batch.boardStart[static_cast<std::size_t>(p.board)]++] = p;
+        batch.prepared[batch.boardStart[static_cast<std::size_t>(p.board)]++] = {
+            std::string_view(batch.records).substr(p.recordPos, p.recordLength),
+            buffer.substr(p.bodyPos, p.bodyLength), p.flags, p.arrival, p.update};
     }
-    bool ok = true;
-    std::size_t run = 0;
-    while (ok && run < batch.byBoard.size()) {
-        const int boardIndex = batch.byBoard[run].board;
-        batch.prepared.clear();
-        std::size_t end = run;
-        for (; end < batch.byBoard.size() && batch.byBoard[end].board == boardIndex; ++end) {
-            const PendingFiling& p = batch.byBoard[end];
-            batch.prepared.push_back(
-                {std::string_view(batch.records).substr(p.recordPos, p.recordLength),
-                 buffer.substr(p.bodyPos, p.bodyLength), p.flags, p.arrival, p.update});
-        }
-        Board& board = ctx.boards.boards[static_cast<std::size_t>(boardIndex)];
-        const std::size_t written = appendFilings(session, board, batch.prepared);
-        out.filings += static_cast<int>(written);
-        ok = written == batch.prepared.size();
-        run = end;
+    // boardStart[b] is now where board b's filings end.
+    std::size_t begin = 0;
+    for (BoardFilings& run : batch.runs) {
+        const auto b = static_cast<std::size_t>(run.board - ctx.boards.boards.data());
+        run.filings = std::span<const PreparedFiling>(batch.prepared)
+                          .subspan(begin, batch.boardStart[b] - begin);
+        begin = batch.boardStart[b];
+    }
+    const bool ok = appendFilingsToBoards(session, batch.runs);
+    for (const BoardFilings& run : batch.runs) {
+        out.filings += static_cast<int>(run.written);
     }
     batch.filings.clear();
     batch.records.clear();

@@ -40,6 +40,14 @@ struct Filings {
     std::vector<MessageFlags> flagsOf;
 };
 
+// appendFilingsToBoards for one board; how many were written.
+std::size_t appendTo(AppendSession& session, Board& board,
+                     std::span<const PreparedFiling> filings) {
+    BoardFilings run{&board, filings, 0};
+    appendFilingsToBoards(session, std::span<BoardFilings>(&run, 1));
+    return run.written;
+}
+
 Board boardWithId(std::uint32_t id) {
     Board b;
     b.boardId = id;
@@ -47,7 +55,7 @@ Board boardWithId(std::uint32_t id) {
     return b;
 }
 
-TEST(AppendFilings, SameBytesAsAppendingOneByOne) {
+TEST(AppendFilingsToBoards, SameBytesAsAppendingOneByOne) {
     // More bodies than one writev takes, empty bodies, one beyond the write buffer, and
     // the last arrival taken from the last message that sets it.
     test::TempDir dir;
@@ -62,7 +70,7 @@ TEST(AppendFilings, SameBytesAsAppendingOneByOne) {
     Board batched = boardWithId(7);
     Board single = boardWithId(8);
     AppendSessionPtr session = openAppendSession(dir.path());
-    ASSERT_EQ(appendFilings(*session, batched, f.views()), f.records.size());
+    ASSERT_EQ(appendTo(*session, batched, f.views()), f.records.size());
     for (std::size_t i = 0; i < f.plain.size(); ++i) {
         ASSERT_TRUE(appendMessage(*session, single, f.plain[i], f.bodies[i], f.updates[i]));
     }
@@ -77,7 +85,48 @@ TEST(AppendFilings, SameBytesAsAppendingOneByOne) {
     EXPECT_TRUE(batched.countsStale);
 }
 
-TEST(AppendFilings, FollowsBufferedAndForeignAppends) {
+TEST(AppendFilingsToBoards, ManyBoardsAtOnceGetWhatEachWouldGetAlone) {
+    // More boards than one window opens and than the session keeps open, written side by
+    // side, each against the same messages appended one by one to a twin board.
+    test::TempDir dir;
+    constexpr std::uint32_t kBoards = 300;
+    std::vector<Filings> perBoard(kBoards);
+    std::vector<Board> batched;
+    std::vector<Board> single;
+    for (std::uint32_t b = 0; b < kBoards; ++b) {
+        for (std::uint32_t m = 0; m < 1 + b % 7; ++m) {
+            perBoard[b].add(std::to_string(b * 100 + m), std::string(m * 13 + b % 5, 'a' + m),
+                            m % 2 == 0 ? FLAG_READ : 0, 10 + m, ArrivalUpdate::SetLastArrival);
+        }
+        batched.push_back(boardWithId(1000 + b));
+        single.push_back(boardWithId(5000 + b));
+    }
+    std::vector<BoardFilings> runs;
+    for (std::uint32_t b = 0; b < kBoards; ++b) {
+        runs.push_back({&batched[b], perBoard[b].views(), 0});
+    }
+    AppendSessionPtr session = openAppendSession(dir.path());
+    ASSERT_TRUE(appendFilingsToBoards(*session, runs));
+    for (std::uint32_t b = 0; b < kBoards; ++b) {
+        EXPECT_EQ(runs[b].written, perBoard[b].records.size());
+        for (std::size_t i = 0; i < perBoard[b].plain.size(); ++i) {
+            ASSERT_TRUE(appendMessage(*session, single[b], perBoard[b].plain[i],
+                                      perBoard[b].bodies[i], perBoard[b].updates[i]));
+        }
+    }
+    ASSERT_TRUE(closeAppendSession(std::move(session)));
+    for (std::uint32_t b = 0; b < kBoards; ++b) {
+        const std::string index = test::readFile(indexFilePath(dir.path(), 1000 + b));
+        ASSERT_FALSE(index.empty());
+        EXPECT_EQ(index, test::readFile(indexFilePath(dir.path(), 5000 + b))) << b;
+        EXPECT_EQ(test::readFile(bodyFilePath(dir.path(), 1000 + b)),
+                  test::readFile(bodyFilePath(dir.path(), 5000 + b)))
+            << b;
+        EXPECT_EQ(batched[b].lastArrival, single[b].lastArrival);
+    }
+}
+
+TEST(AppendFilingsToBoards, FollowsBufferedAndForeignAppends) {
     // What the session buffered for the board and what another writer appended meanwhile
     // both stay in front of the batch, with every body where its record says.
     test::TempDir dir;
@@ -89,7 +138,7 @@ TEST(AppendFilings, FollowsBufferedAndForeignAppends) {
     f.add("m3", "drei", 0, 3, ArrivalUpdate::SetLastArrival);
     f.add("m4", "", 0, 4, ArrivalUpdate::SetLastArrival);
     f.add("m5", "fuenf", 0, 5, ArrivalUpdate::SetLastArrival);
-    ASSERT_EQ(appendFilings(*session, board, f.views()), 3u);
+    ASSERT_EQ(appendTo(*session, board, f.views()), 3u);
     ASSERT_TRUE(closeAppendSession(std::move(session)));
 
     ScriptedUi ui;
@@ -108,7 +157,7 @@ TEST(AppendFilings, FollowsBufferedAndForeignAppends) {
             {"m2", "zwei zwei"}, {"m1", "eins"}, {"m3", "drei"}, {"m4", ""}, {"m5", "fuenf"}}));
 }
 
-TEST(AppendFilings, StopsBeforeTheBodyFileOutgrowsItsOffsets) {
+TEST(AppendFilingsToBoards, StopsBeforeTheBodyFileOutgrowsItsOffsets) {
     test::TempDir dir;
     Board board = boardWithId(5);
     const std::string body = bodyFilePath(dir.path(), 5);
@@ -119,7 +168,7 @@ TEST(AppendFilings, StopsBeforeTheBodyFileOutgrowsItsOffsets) {
     f.add("big", std::string(5, 'y'), 0, 2, ArrivalUpdate::SetLastArrival);
     f.add("never", "z", 0, 3, ArrivalUpdate::SetLastArrival);
     AppendSessionPtr session = openAppendSession(dir.path());
-    EXPECT_EQ(appendFilings(*session, board, f.views()), 1u);
+    EXPECT_EQ(appendTo(*session, board, f.views()), 1u);
     EXPECT_FALSE(closeAppendSession(std::move(session)));
     EXPECT_EQ(board.lastArrival, 1u);
     ScriptedUi ui;
@@ -131,13 +180,13 @@ TEST(AppendFilings, StopsBeforeTheBodyFileOutgrowsItsOffsets) {
     EXPECT_EQ(std::filesystem::file_size(body), MAX_BODY_FILE - 4);
 }
 
-TEST(AppendFilings, UnwritableDirectoryWritesNothing) {
+TEST(AppendFilingsToBoards, UnwritableDirectoryWritesNothing) {
     test::TempDir dir;
     Board board = boardWithId(5);
     Filings f;
     f.add("m", "x", 0, 1, ArrivalUpdate::SetLastArrival);
     AppendSessionPtr session = openAppendSession(dir.path() + "missing/");
-    EXPECT_EQ(appendFilings(*session, board, f.views()), 0u);
+    EXPECT_EQ(appendTo(*session, board, f.views()), 0u);
     EXPECT_FALSE(closeAppendSession(std::move(session)));
     EXPECT_FALSE(board.countsStale);
 }
