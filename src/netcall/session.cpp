@@ -72,6 +72,15 @@ bool pack(App& app, const std::string& archive, const std::string& file) {
     return status == 0 && fileLength(archive) > 0;
 }
 
+// A notice of the call; an unattended call also writes it to the protocol, since no one
+// sees the box.
+void callNotice(App& app, const std::string& text) {
+    showMessage(app.ui, text);
+    if (app.batch) {
+        logProtocol(app.dataPath, text.substr(0, text.find("\r\n")));
+    }
+}
+
 void failTransfer(App& app, const char* text) {
     app.call.callErrorText = text;
     logProtocol(app.dataPath, text);
@@ -302,7 +311,7 @@ void runNetCall(App& app, CallSession& s) {
     packOutgoingBuffers(app, s);
     if (!existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&
         !existingFile(s.sendFileBoards)) {
-        showMessage(app.ui, NO_SEND_FILE_TEXT);
+        callNotice(app, NO_SEND_FILE_TEXT);
     } else if (!dialBox(ctx, modem)) {
         call.callError = true;
         logProtocol(app.dataPath, "Kein Connect");
@@ -317,7 +326,7 @@ void runNetCall(App& app, CallSession& s) {
     closeStatusWindow(app.ui);
     closeComPort(modem);
     if (call.callError) {
-        showMessage(app.ui, "Fehler: " + call.callErrorText);
+        callNotice(app, "Fehler: " + call.callErrorText);
     }
     logProtocol(app.dataPath, "Netzanruf beendet");
     if (s.bufferReady) {

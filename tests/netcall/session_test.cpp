@@ -574,6 +574,19 @@ TEST_F(CallTest, Janus2CancelWritesNothingAndOpensNothing) {
     EXPECT_EQ(outgoingCount(), 1);
 }
 
+TEST_F(CallTest, BufferThatCannotBeWrittenCancelsTheCall) {
+    queueOutgoing(1);
+    // A directory, not empty, where the buffer file should go: the write fails.
+    fs::create_directories(app.box.outgoingBuffer);
+    test::writeFile(app.box.outgoingBuffer + "/x", "x");
+
+    startNetCall(app);
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(OUTGOING_BUILD_ERROR)});
+    EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
 TEST_F(CallTest, UnattendedJanus2CallKeepsTheLastChoice) {
     app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
     app.settings.point.comPort = "KEINPORT";
@@ -597,6 +610,7 @@ struct EarlyEndRow {
     std::string comPort;
     std::string packCommand;
     int dialAttempts;
+    bool batch;   // unattended
     bool escape;  // Escape typed while the call runs
     int dials;    // "Waehle..." lines
     std::vector<std::string> boxes;
@@ -609,6 +623,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      "zip -j -q $A $F",
      0,
      false,
+     false,
      0,
      {"KEINPORT konnte nicht geöffnet werden, kein Modem angeschlossen?"},
      {"Netzanruf gestartet an Server: TESTBOX"}},
@@ -616,6 +631,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      "TCP",
      "false $A $F",
      0,
+     false,
      false,
      0,
      {NO_SEND_FILE_TEXT},
@@ -625,6 +641,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      "kein-solcher-packer $A $F",
      0,
      false,
+     false,
      0,
      {NO_SEND_FILE_TEXT},
      {"Netzanruf gestartet an Server: TESTBOX", "Netzanruf beendet"}},
@@ -633,6 +650,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      "zip -j -q $A $F",
      1,
      false,
+     false,
      2,
      {"Fehler: Wahlversuche abgelaufen und kein Connect"},
      {"Netzanruf gestartet an Server: TESTBOX", "Kein Connect", "Netzanruf beendet"}},
@@ -640,10 +658,31 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      "TCP",
      "zip -j -q $A $F",
      3,
+     false,
      true,
      1,
      {"Fehler: Userabbruch"},
      {"Netzanruf gestartet an Server: TESTBOX", "Kein Connect", "Netzanruf beendet"}},
+    {"PackerFailsUnattended",
+     "TCP",
+     "false $A $F",
+     0,
+     true,
+     false,
+     0,
+     {NO_SEND_FILE_TEXT},
+     {"Netzanruf gestartet an Server: TESTBOX",
+      "Ausgangspuffer nicht da - Packer wurde nicht gefunden!", "Netzanruf beendet"}},
+    {"NoConnectUnattended",
+     "TCP",
+     "zip -j -q $A $F",
+     0,
+     true,
+     false,
+     1,
+     {"Fehler: Wahlversuche abgelaufen und kein Connect"},
+     {"Netzanruf gestartet an Server: TESTBOX", "Kein Connect",
+      "Fehler: Wahlversuche abgelaufen und kein Connect", "Netzanruf beendet"}},
 };
 
 void PrintTo(const EarlyEndRow& row, std::ostream* os) {
@@ -659,6 +698,7 @@ TEST_P(EarlyEnd, ReportsAndKeepsTheMessagesQueued) {
     p.packCommand = row.packCommand;
     p.dialAttempts = row.dialAttempts;
     p.dialPause = 30;
+    app.batch = row.batch;
     // Nothing listens on port 1 of the loopback: every dial attempt fails at once.
     p.phoneNumber = "127.0.0.1:1";
     queueOutgoing(1);
