@@ -145,13 +145,15 @@ void filterSenderCommand(App& app) {
                       "Filtern|Abbruch", 1) != 0) {
         return;
     }
-    const std::string lower = filterSender(sender);
+    // Control bytes would break the line structure of the settings file.
+    const std::string lower = blankControlBytes(filterSender(sender));
     if (senderFiltered(lower, sortSettingsFor(app).filterEntries)) {
         showMessage(app.ui, "Absender wird schon gefiltert");
         return;
     }
     Settings& s = app.settings.settings;
-    if (s.filterCount < FILTER_LIST_CAPACITY) {
+    // An empty entry could never match (no empty sender is filtered).
+    if (!lower.empty() && s.filterCount < FILTER_LIST_CAPACITY) {
         s.filterEntry[static_cast<std::size_t>(s.filterCount)] = oemToUtf8(lower);
         ++s.filterCount;
     }

@@ -175,6 +175,16 @@ TEST_F(Commands, FilterSender) {
     EXPECT_EQ(app.settings.settings.filterCount, 0);
 }
 
+TEST_F(Commands, FilteredSenderLosesItsControlBytes) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", "", "x", "Ha\rns@box.zer"});
+    readFirstMessageOf(b);
+    ui.answerChoice(0);
+    runCommand(app, Command::FilterSender);
+    ASSERT_EQ(app.settings.settings.filterCount, 1);
+    EXPECT_EQ(app.settings.settings.filterEntry[0], "ha ns@box.zer");
+}
+
 TEST_F(Commands, ProtocolLog) {
     dispatch(app, {EventKind::Menu, 55});
     EXPECT_TRUE(sawBox("Kein Protokoll vorhanden"));
