@@ -11,8 +11,9 @@ namespace {
 
 constexpr std::string_view CRLF = "\r\n";
 
+// Stored values came from messages; no control byte may break the header's lines.
 void line(std::string& out, std::string_view key, std::string_view value) {
-    out.append(key).append(":\t").append(value).append(CRLF);
+    out.append(key).append(":\t").append(blankControlBytes(value)).append(CRLF);
 }
 
 void lineIfSet(std::string& out, std::string_view key, std::string_view value) {

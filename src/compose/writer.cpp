@@ -53,8 +53,10 @@ bool convertFileLines(const std::string& dataPath, const std::string& path, Conv
     return true;
 }
 
+// Values may come from received messages: a control byte could end the line early at
+// the box, so every byte below 0x20 becomes a blank.
 void headerLine(std::string& out, std::string_view key, std::string_view value) {
-    out.append(key).append(":\t").append(value).append(CRLF);
+    out.append(key).append(":\t").append(blankControlBytes(value)).append(CRLF);
 }
 
 void headerLineIfSet(std::string& out, std::string_view key, std::string_view value) {

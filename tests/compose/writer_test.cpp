@@ -90,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "EDA:\t19980305140709S+1\r\nMID:\t7000001@PUNKT.BOX.de\r\nTYP:\tBIN\r\n"
                   "LEN:\t0\r\n" +
                       kTail},
+        HeaderRow{
+            "ControlBytesBlanked",
+            [](App& a) {
+                a.compose.subject = "Re: x\rEMP:\t/ALLE";
+                a.compose.referenceMid = "1@x\n";
+            },
+            false,
+            "EMP:\t/T/TEST\r\nABS:\tANNA@BOX.de\r\nBET:\tRe: x EMP: /ALLE\r\nROT:\r\n"
+            "EDA:\t19980305140709S+1\r\nBEZ:\t1@x \r\nMID:\t7000001@PUNKT.BOX.de\r\nLEN:\t0\r\n" +
+                kTail},
         HeaderRow{"SignedWithSignature",
                   [](App& a) {
                       a.compose.signFlag = true;
