@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "app/box.h"
+#include "app/dispatch.h"
+#include "app/menu.h"
 #include "app/program.h"
 #include "app/services.h"
 #include "cli/call_command.h"
@@ -572,6 +574,50 @@ TEST_F(CallTest, Janus2CancelWritesNothingAndOpensNothing) {
     EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
     EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
     EXPECT_EQ(outgoingCount(), 1);
+}
+
+struct StartRow {
+    const char* name;
+    Event event;
+};
+
+const StartRow START_ROWS[] = {
+    {"F2", {EventKind::KeyDown, 0, KEY_F2}},
+    {"ToolbarButton", {EventKind::Button, CTRL_TOOLBAR_FIRST}},
+    {"MenuEntry", {EventKind::Menu, MENU_NET_CALL}},
+};
+
+void PrintTo(const StartRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Start : CallTest, ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(Start, TheEventStartsACall) {
+    app.settings.point.comPort = "KEINPORT";
+    EXPECT_TRUE(commandAvailable(app, MENU_NET_CALL));
+
+    dispatch(app, GetParam().event);
+
+    EXPECT_EQ(logTexts(dir.path()),
+              std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX"});
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{
+                              "KEINPORT konnte nicht geöffnet werden, kein Modem angeschlossen?"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Start, ::testing::ValuesIn(START_ROWS),
+                         [](const ::testing::TestParamInfo<StartRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CallTest, WhileACallRunsOtherCommandsWait) {
+    app.call.callRunning = true;
+    handleEvent(app, {EventKind::Menu, MENU_QUIT});
+    handleEvent(app, {EventKind::KeyDown, 0, KEY_F2});
+    EXPECT_FALSE(app.quitRequested);
+    EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
+    handleEvent(app, {EventKind::Char, 0, KEY_NONE, CHAR_ESC});
+    EXPECT_EQ(takeLastKey(app.call), CHAR_ESC);
 }
 
 TEST_F(CallTest, BufferThatCannotBeWrittenCancelsTheCall) {
