@@ -71,7 +71,7 @@ struct Store {
     VirtualClock clock;
     App app{ui, clock};
 
-    explicit Store(int count, std::size_t bodySize = 200) {
+    explicit Store(int count, std::size_t bodySize = 200, char fill = 'x') {
         dir = fs::temp_directory_path() / ("lv-view-bench-" + std::to_string(getpid()));
         fs::create_directories(dir);
         app.dataPath = dir.string() + "/";
@@ -83,7 +83,7 @@ struct Store {
         makeSpecialBoards(app.boards);
         int board = *createBoard(app.boards, "/BENCH", 0, REF);
         AppendSessionPtr session = openAppendSession(app.box.messageDir);
-        std::string body(bodySize, 'x');
+        std::string body(bodySize, fill);
         for (std::size_t i = 70; i < body.size(); i += 72) {
             body[i] = '\r';
             body[i + 1] = '\n';
@@ -91,7 +91,8 @@ struct Store {
         for (int i = 0; i < count; ++i) {
             IndexRecord r;
             r.arrival = REF + static_cast<PackedTimestamp>(i % 3);
-            r.sender = "user" + std::to_string(i % 97) + "@box.zer (Benutzer " + std::to_string(i) + ")";
+            r.sender =
+                "user" + std::to_string(i % 97) + "@box.zer (Benutzer " + std::to_string(i) + ")";
             r.messageId = "m" + std::to_string(i) + "@box.zer";
             if (i % 50 != 0 && i % 211 != 0) {
                 r.reference = "m" + std::to_string(i % 17 == 0 ? i + 1 : i - 1) + "@box.zer";
@@ -146,6 +147,18 @@ void BM_OpenOneMegabyteMessage(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(s.app.browser.displayLine.size());
 }
 BENCHMARK(BM_OpenOneMegabyteMessage)->Unit(benchmark::kMillisecond);
+
+// Every line holds DOS umlauts, so every piece goes through the code page converter.
+void BM_OpenOneMegabyteMessageUmlauts(benchmark::State& state) {
+    Store s(1, 1 << 20, '\x84');
+    s.app.viewLevel = ViewLevel::Message;
+    s.app.currentMessage = 1;
+    for (auto _ : state) {
+        showCurrentMessage(s.app);
+        drawView(s.app, 0);
+    }
+}
+BENCHMARK(BM_OpenOneMegabyteMessageUmlauts)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollOneLine(benchmark::State& state) {
     Store s(1, 1 << 20);

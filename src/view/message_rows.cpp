@@ -56,8 +56,19 @@ std::string sizeText(std::uint32_t size) {
     return std::to_string(q) + "K";
 }
 
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string headerText(std::string_view bytes) {
-    return oemToUtf8(bytes);
+    // Most header texts are plain ASCII, which every code page shares; the converter
+    // is only asked for the others (it costs far more than the list row itself).
+    return isAscii(bytes) ? std::string(bytes) : oemToUtf8(bytes);
 }
 
 std::string messageRowText(const MessageList& list, int r, int depth, int boardIndex,

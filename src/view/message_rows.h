@@ -20,6 +20,9 @@ std::pair<std::string, std::string> senderNameParts(std::string_view sender);
 // "1234B" below 10000 bytes, else the size in KiB rounded half to even, then "K".
 std::string sizeText(std::uint32_t size);
 
+// True when no byte is 0x80 or above: the text reads the same in every code page.
+bool isAscii(std::string_view bytes);
+
 // Header bytes as shown: DOS code page to UTF-8.
 std::string headerText(std::string_view bytes);
 

@@ -100,6 +100,9 @@ int wrapWidthFor(int windowWidth) {
 
 std::vector<std::string> wrapBodyLine(std::string_view line, int width, bool iso1) {
     auto convert = [iso1](std::string_view piece) {
+        if (isAscii(piece)) {
+            return " " + std::string(piece);
+        }
         return " " + (iso1 ? latin1ToUtf8(piece) : oemToUtf8(piece));
     };
     const std::size_t w = static_cast<std::size_t>(std::max(1, width));
