@@ -33,6 +33,8 @@ std::string filterSender(std::string_view sender) {
 }
 
 bool senderFiltered(std::string_view sender, const std::vector<std::string>& filterEntries) {
+    if (filterEntries.empty())
+        return false;
     const std::string key = filterSender(sender);
     if (key.empty())
         return false;

@@ -1,6 +1,7 @@
 #include "zconnect/sort.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "app/frame.h"
@@ -79,6 +80,24 @@ class ProgressWindow {
   private:
     Ui& ui_;
     int shown_ = -1;
+};
+
+// timestampNow once per second of the clock: working out the local time again for every
+// message would cost more than routing it.
+class ArrivalClock {
+  public:
+    PackedTimestamp now() {
+        const std::time_t second = std::time(nullptr);
+        if (second != second_) {
+            second_ = second;
+            value_ = timestampNow();
+        }
+        return value_;
+    }
+
+  private:
+    std::time_t second_ = -1;
+    PackedTimestamp value_ = 0;
 };
 
 struct LoopOutcome {
@@ -163,6 +182,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
     BoardRouteCache routeCache;
+    ArrivalClock arrivalClock;
     FilingBatch batch;
     batch.records.reserve(std::min(kBatchRecordBytes, buffer.size()));
     HeaderFields f;
@@ -188,7 +208,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                     anyMail && !lists.empty() && !ctx.sortingOwnMessage
                         ? listCandidates(f)
                         : std::vector<std::string>{};
-                const PackedTimestamp now = timestampNow();
+                const PackedTimestamp now = arrivalClock.now();
                 std::size_t recordPos = std::string::npos;
                 std::size_t recordLength = 0;
                 for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
