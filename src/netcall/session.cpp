@@ -34,6 +34,11 @@ constexpr double PAUSE_AFTER_RECEIVE_S = 2.0;
 
 constexpr const char* CRLF = "\r\n";
 
+// Received buffers that did not sort cleanly are kept in this directory below temp/;
+// a name already there gets a number, up to this many.
+constexpr const char* UNSORTED_DIR_NAME = "unsortiert/";
+constexpr int UNSORTED_NAME_VARIANTS = 999;
+
 bool janus2(const App& app) {
     return app.settings.point.loginFormat == LOGIN_FORMAT_JANUS2;
 }
@@ -157,6 +162,29 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     }
     print(app.ui, "Übertragung OK");
     s.receiveOk = true;
+}
+
+// What the sorter left in receiveDir did not sort cleanly. The next call empties
+// receiveDir, so such a buffer is kept in a directory of its own below it, under a name
+// not yet taken there, and the protocol says where.
+void keepUnsortedBuffers(App& app, const std::string& receiveDir) {
+    const std::vector<std::string> left = listDirectoryFiles(receiveDir);
+    if (left.empty()) {
+        return;
+    }
+    std::string kept = receiveDir + UNSORTED_DIR_NAME;
+    if (!ensureDirectory(app.ui, kept)) {
+        return;
+    }
+    for (const std::string& name : left) {
+        std::string target = kept + name;
+        for (int k = 1; fileExistsLong(target) && k <= UNSORTED_NAME_VARIANTS; ++k) {
+            target = kept + name + "." + std::to_string(k);
+        }
+        if (!fileExistsLong(target) && moveFile(receiveDir + name, target)) {
+            logProtocol(app.dataPath, "Puffer nicht sortiert, aufbewahrt: " + target);
+        }
+    }
 }
 
 void ensureCallDirectories(App& app, CallPaths& p) {
@@ -434,25 +462,20 @@ void sortReceivedBuffers(App& app, CallSession& s) {
     ctx.messageList = &app.messageList;
     ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
     ctx.refreshView = [&app] { refreshView(app); };
-    bool allSorted = true;
     for (const std::string& name : s.toSort) {
         const std::string path = s.paths.receiveDir + name;
         if (!s.copiesInTarget.empty()) {
             copyFileLong(path, s.copiesInTarget + name);
         }
         ctx.deleteBufferAfterSort = true;
-        allSorted =
-            importBuffer(ctx, path, BufferOrigin::Received).status == ImportStatus::Sorted &&
-            allSorted;
+        importBuffer(ctx, path, BufferOrigin::Received);
     }
     ctx.deleteBufferAfterSort = false;
     if (ctx.currentBoard >= 0) {
         app.currentBoard = ctx.currentBoard;
     }
-    // A buffer that did not sort cleanly stays in temp/ (the sorter has logged it).
-    if (allSorted) {
-        clearDirectory(s.paths.receiveDir, false);
-    }
+    keepUnsortedBuffers(app, s.paths.receiveDir);
+    clearDirectory(s.paths.receiveDir, false);
 }
 
 }  // namespace lv

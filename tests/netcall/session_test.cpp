@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -443,22 +444,37 @@ TEST_F(CallTest, CarrierLostRightAfterTheLoginEndsTheCall) {
     EXPECT_EQ(outgoingCount(), 1);
 }
 
-TEST_F(CallTest, BufferThatDoesNotUnpackIsKeptAndTheCallStillCounts) {
+TEST_F(CallTest, BufferThatDoesNotUnpackIsKeptBeyondTheNextCall) {
     queueOutgoing(1);
+    const std::string broken(500, '\x01');
     fs::create_directories(boxOut());
-    test::writeFile(boxOut() + "KAPUTT.ZIP", std::string(500, '\x01'));
-    BoxProcess box(spool.path(), {});
-
-    call(box);
-
+    test::writeFile(boxOut() + "KAPUTT.ZIP", broken);
+    {
+        BoxProcess box(spool.path(), {});
+        call(box);
+    }
     EXPECT_FALSE(app.call.callError);
     EXPECT_EQ(outgoingCount(), 0);
-    EXPECT_EQ(listDirectoryFiles(dir.path() + "temp/"), std::vector<std::string>{"KAPUTT.ZIP"});
-    bool logged = false;
-    for (const std::string& text : logTexts(dir.path())) {
-        logged = logged || text.find("Entpacken fehlgeschlagen") != std::string::npos;
+    const std::string kept = dir.path() + "temp/unsortiert/";
+    EXPECT_EQ(test::readFile(kept + "KAPUTT.ZIP"), broken);
+    std::vector<std::string> log = logTexts(dir.path());
+    bool unpackLogged = false;
+    for (const std::string& text : log) {
+        unpackLogged = unpackLogged || text.find("Entpacken fehlgeschlagen") != std::string::npos;
     }
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(unpackLogged);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Puffer nicht sortiert, aufbewahrt: " + kept + "KAPUTT.ZIP"),
+              log.end());
+
+    // The same broken buffer again: both copies are kept.
+    test::writeFile(boxOut() + "KAPUTT.ZIP", broken);
+    {
+        BoxProcess box(spool.path(), {});
+        call(box);
+    }
+    EXPECT_EQ(listDirectoryFiles(kept), (std::vector<std::string>{"KAPUTT.ZIP", "KAPUTT.ZIP.1"}));
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
 }
 
 TEST_F(CallTest, WrongPasswordIsAFailedLoginAndKeepsEverything) {
