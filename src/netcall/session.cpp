@@ -289,7 +289,7 @@ void startNetCall(App& app) {
     // Unattended calls keep the last choice.
     if (janus2(app) && !app.batch) {
         const int choice = app.ui.choose(JANUS2_CHOICE_TITLE, JANUS2_CHOICE_BUTTONS, 0);
-        if (choice < EXCHANGE_ALL || choice >= JANUS2_CHOICE_CANCEL) {
+        if (choice < EXCHANGE_ALL || choice >= EXCHANGE_CANCEL) {
             return;
         }
         app.compose.exchangeChoice = choice;

@@ -18,7 +18,6 @@ inline constexpr const char* NO_SEND_FILE_TEXT =
     "in <WINDOWS\\COMMAND>";
 inline constexpr const char* JANUS2_CHOICE_TITLE = "Janus2 Datenaustausch";
 inline constexpr const char* JANUS2_CHOICE_BUTTONS = "Alles|Bretter|PMs|Abbruch";
-inline constexpr int JANUS2_CHOICE_CANCEL = 3;
 
 // The working directories and files of a call, all below the data directory.
 struct CallPaths {

@@ -581,7 +581,7 @@ TEST_F(CallTest, Janus2CancelWritesNothingAndOpensNothing) {
     app.settings.point.comPort = "KEINPORT";
     app.batch = false;
     queueOutgoing(1);
-    ui.answerChoice(JANUS2_CHOICE_CANCEL);
+    ui.answerChoice(EXCHANGE_CANCEL);
 
     startNetCall(app);
 
