@@ -195,7 +195,7 @@ struct FilingScratch {
 // point at them. Touches only `files` and `board`, so boards can be written side by side.
 // Returns how many were written; `failed` is set on a write error or a full body file.
 std::size_t writeFilings(BoardFiles& files, Board& board, std::span<const PreparedFiling> filings,
-                         FilingScratch& scratch, bool& failed) {
+                         const RecordEncoder& encoder, FilingScratch& scratch, bool& failed) {
     std::string& entries = scratch.entries;
     std::size_t written = 0;
     while (written < filings.size()) {
@@ -215,15 +215,15 @@ std::size_t writeFilings(BoardFiles& files, Board& board, std::span<const Prepar
             }
             const std::size_t at = entries.size();
             entries.append(2, '\0');
-            entries.append(p.record);
-            store::put16(entries, at, static_cast<std::uint16_t>(p.record.size()));
+            const std::size_t length = encoder.appendRecord(entries, p);
+            store::put16(entries, at, static_cast<std::uint16_t>(length));
             store::put32(entries, at + 2 + RECORD_BODY_OFFSET,
                          static_cast<std::uint32_t>(files.body.length));
             store::put32(entries, at + 2 + RECORD_BODY_LENGTH,
                          static_cast<std::uint32_t>(p.body.size()));
             store::put16(entries, at + 2 + RECORD_FLAGS, p.flags);
             files.body.length += p.body.size();
-            files.index.length += 2 + p.record.size();
+            files.index.length += 2 + length;
         }
         bool ok = writeAllPieces(files.body.fd, scratch.pieces);
         if (ok) {
@@ -374,7 +374,8 @@ bool appendMessage(const std::string& messageDir, Board& board, const IndexRecor
     return closeAppendSession(std::move(session)) && appended;
 }
 
-bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs) {
+bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
+                           const RecordEncoder& encoder) {
     for (BoardFilings& run : runs) {
         run.written = 0;
     }
@@ -405,11 +406,11 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs)
             jobs.push_back({&run, &files, false});
         }
         std::atomic<std::size_t> next{0};
-        auto work = [&jobs, &next](FilingScratch& scratch) {
+        auto work = [&jobs, &next, &encoder](FilingScratch& scratch) {
             for (std::size_t i = next++; i < jobs.size(); i = next++) {
                 Job& job = jobs[i];
                 job.run->written = writeFilings(*job.files, *job.run->board, job.run->filings,
-                                                scratch, job.failed);
+                                                encoder, scratch, job.failed);
             }
         };
         const std::size_t threads = std::min(FILING_THREADS, jobs.size());

@@ -1,6 +1,7 @@
 #pragma once
 // Filing many messages at once (the sort): index records encoded straight from views of
-// the header values, and each board's appends written with a few large writes.
+// the header values, and each board's appends written with a few large writes by a few
+// threads side by side.
 
 #include <array>
 #include <cstdint>
@@ -33,14 +34,25 @@ struct IndexRecordNumbers {
 std::size_t appendIndexRecord(std::string& out, const IndexRecordNumbers& numbers,
                               const IndexRecordTexts& texts);
 
-// One message for appendFilings. `record` is encoded record bytes (appendIndexRecord);
-// its body offset, body length and flags are set as it is written.
+// One message for appendFilingsToBoards. Its index record comes from the RecordEncoder
+// when it is written; `source` tells the encoder which message it is.
 struct PreparedFiling {
-    std::string_view record;
+    std::size_t source = 0;
     std::string_view body;
     MessageFlags flags = 0;
     PackedTimestamp arrival = 0;
     ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
+};
+
+// Appends the index record of a filing to `out` (appendIndexRecord) and returns its
+// length; its body offset, body length and flags are set afterwards. Called from the
+// filing threads, several at once, so it must not change shared state.
+class RecordEncoder {
+  public:
+    virtual std::size_t appendRecord(std::string& out, const PreparedFiling& filing) const = 0;
+
+  protected:
+    ~RecordEncoder() = default;
 };
 
 // One board's filings for appendFilingsToBoards, in the order they are appended.
@@ -50,12 +62,14 @@ struct BoardFilings {
     std::size_t written = 0;  // set by appendFilingsToBoards
 };
 
-// Appends each run's filings to its board as appendMessage would one by one: each chunk's
-// bodies are written (one writev) before the index entries that point at them, so a kill
+// Appends each run's filings to its board as appendMessage would one by one, the records
+// encoded by `encoder` in the writing threads: each chunk's bodies are written (one
+// writev) before the index entries that point at them, so a kill
 // at any moment leaves every written index entry with its body. Boards are written side
 // by side by a few threads, each board by one. False after any failure, which also fails
 // the session; `written` then tells how far each run got (runs after a window with a
 // failure are not begun). Each board appears in at most one run.
-bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs);
+bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
+                           const RecordEncoder& encoder);
 
 }  // namespace lv

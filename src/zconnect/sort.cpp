@@ -33,10 +33,9 @@ MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& tar
     return flags;
 }
 
-// Encodes the message's index record once; each filing of it differs only in the body
-// offset and the flags, which are set as it is written.
-std::size_t appendRecordOf(std::string& out, const HeaderFields& f, std::size_t bodyLength,
-                           PackedTimestamp arrival) {
+// The message's index record, straight from the header values; the body offset, the
+// body length and the flags are set as it is written.
+std::size_t appendRecordOf(std::string& out, const HeaderFields& f, PackedTimestamp arrival) {
     IndexRecordTexts texts{f.recipients,
                            {f.sender, f.messageId, f.reference, f.subject, f.date, f.description,
                             f.replyTo, f.discussionIn, f.route},
@@ -47,7 +46,6 @@ std::size_t appendRecordOf(std::string& out, const HeaderFields& f, std::size_t 
     texts.extra[EXTRA_MAILER - 1] = f.mailer;
     texts.extra[EXTRA_SIGNATURE - 1] = f.pgpSignature;
     IndexRecordNumbers numbers;
-    numbers.bodyLength = static_cast<std::uint32_t>(bodyLength);
     numbers.arrival = arrival;
     numbers.commentLength = f.commentLength;
     return appendIndexRecord(out, numbers, texts);
@@ -108,32 +106,43 @@ struct LoopOutcome {
 
 // Filings are collected and then written board by board, so that the appends to one
 // board meet files that are already open however many boards a buffer touches, and go
-// out in a few large writes. The bounds limit the memory a batch takes.
+// out in a few large writes. The bound limits the memory a batch takes.
 constexpr std::size_t kFilingBatch = 1 << 18;
-constexpr std::size_t kBatchRecordBytes = 32 << 20;
 
 struct PendingFiling {
-    std::size_t bodyPos = 0;     // the message's first body byte in the buffer
-    std::size_t bodyLength = 0;  // body bytes present in the buffer
-    std::size_t recordPos = 0;   // the encoded record in FilingBatch::records
-    std::size_t recordLength = 0;
+    std::size_t headerPos = 0;  // the message's first header byte in the buffer
+    std::size_t bodyPos = 0;
+    std::uint32_t bodyLength = 0;  // body bytes present in the buffer
     int board = 0;
-    MessageFlags flags = 0;
     PackedTimestamp arrival = 0;
+    MessageFlags flags = 0;
     ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
 };
 
 struct FilingBatch {
-    std::string records;  // the records of the batch's messages, back to back
     std::vector<PendingFiling> filings;
     // Reused by fileBatch.
     std::vector<std::size_t> boardStart;
     std::vector<PreparedFiling> prepared;
     std::vector<BoardFilings> runs;
+};
 
-    bool full() const {
-        return filings.size() >= kFilingBatch || records.size() >= kBatchRecordBytes;
+// The records are encoded by the filing threads, each reading the message's header once
+// more where it lies in the buffer: keeping every encoded record until its board is
+// written would take more memory than the buffer's headers, and fresh memory costs more
+// than reading a header.
+class HeaderRecordEncoder final : public RecordEncoder {
+  public:
+    explicit HeaderRecordEncoder(std::string_view buffer) : buffer_(buffer) {}
+    std::size_t appendRecord(std::string& out, const PreparedFiling& filing) const override {
+        thread_local HeaderFields fields;
+        std::size_t pos = filing.source;
+        readHeader(buffer_, pos, fields);
+        return appendRecordOf(out, fields, filing.arrival);
     }
+
+  private:
+    std::string_view buffer_;
 };
 
 // Files the batch, each board's messages in buffer order. False on a write error.
@@ -155,8 +164,7 @@ bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session
     batch.prepared.resize(batch.filings.size());
     for (const PendingFiling& p : batch.filings) {
         batch.prepared[batch.boardStart[static_cast<std::size_t>(p.board)]++] = {
-            std::string_view(batch.records).substr(p.recordPos, p.recordLength),
-            buffer.substr(p.bodyPos, p.bodyLength), p.flags, p.arrival, p.update};
+            p.headerPos, buffer.substr(p.bodyPos, p.bodyLength), p.flags, p.arrival, p.update};
     }
     // boardStart[b] is now where board b's filings end.
     std::size_t begin = 0;
@@ -166,12 +174,11 @@ bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session
                           .subspan(begin, batch.boardStart[b] - begin);
         begin = batch.boardStart[b];
     }
-    const bool ok = appendFilingsToBoards(session, batch.runs);
+    const bool ok = appendFilingsToBoards(session, batch.runs, HeaderRecordEncoder(buffer));
     for (const BoardFilings& run : batch.runs) {
         out.filings += static_cast<int>(run.written);
     }
     batch.filings.clear();
-    batch.records.clear();
     return ok;
 }
 
@@ -184,10 +191,10 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
     BoardRouteCache routeCache;
     ArrivalClock arrivalClock;
     FilingBatch batch;
-    batch.records.reserve(std::min(kBatchRecordBytes, buffer.size()));
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
+        const std::size_t headerPos = pos;
         readHeader(buffer, pos, f);
         if (defective(f)) {
             out.status = SortStatus::Defective;
@@ -209,8 +216,6 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                         ? listCandidates(f)
                         : std::vector<std::string>{};
                 const PackedTimestamp now = arrivalClock.now();
-                std::size_t recordPos = std::string::npos;
-                std::size_t recordLength = 0;
                 for (std::size_t r = 1; r <= f.recipients.size(); ++r) {
                     const auto target =
                         routeRecipient(ctx.boards, lists, f, candidates, r, rules, now, routeCache);
@@ -220,14 +225,10 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                     if (ctx.reactions) {
                         ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
                     }
-                    if (recordPos == std::string::npos) {
-                        recordPos = batch.records.size();
-                        recordLength = appendRecordOf(batch.records, f, body.size(), now);
-                    }
                     const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
-                    batch.filings.push_back({pos, body.size(), recordPos, recordLength,
-                                             target->board,
-                                             filingFlags(f, ctx.sortingOwnMessage, *target), now,
+                    batch.filings.push_back({headerPos, pos,
+                                             static_cast<std::uint32_t>(body.size()), target->board,
+                                             now, filingFlags(f, ctx.sortingOwnMessage, *target),
                                              keepArrival ? ArrivalUpdate::KeepLastArrival
                                                          : ArrivalUpdate::SetLastArrival});
                 }
@@ -237,7 +238,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
         }
         pos += body.size();
         progress.update(pos, buffer.size());
-        if (batch.full() && !fileBatch(ctx, buffer, session, batch, out)) {
+        if (batch.filings.size() >= kFilingBatch && !fileBatch(ctx, buffer, session, batch, out)) {
             out.status = SortStatus::FileError;
             return out;
         }

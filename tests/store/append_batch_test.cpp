@@ -32,7 +32,7 @@ struct Filings {
     std::span<const PreparedFiling> views() {
         prepared.clear();
         for (std::size_t i = 0; i < records.size(); ++i) {
-            prepared.push_back({records[i], bodies[i], flagsOf[i], plain[i].arrival, updates[i]});
+            prepared.push_back({i, bodies[i], flagsOf[i], plain[i].arrival, updates[i]});
         }
         return prepared;
     }
@@ -40,11 +40,23 @@ struct Filings {
     std::vector<MessageFlags> flagsOf;
 };
 
+// Hands out the records of a Filings by their index.
+class StoredRecords final : public RecordEncoder {
+  public:
+    explicit StoredRecords(const Filings& f) : f_(f) {}
+    std::size_t appendRecord(std::string& out, const PreparedFiling& filing) const override {
+        out += f_.records.at(filing.source);
+        return f_.records[filing.source].size();
+    }
+
+  private:
+    const Filings& f_;
+};
+
 // appendFilingsToBoards for one board; how many were written.
-std::size_t appendTo(AppendSession& session, Board& board,
-                     std::span<const PreparedFiling> filings) {
-    BoardFilings run{&board, filings, 0};
-    appendFilingsToBoards(session, std::span<BoardFilings>(&run, 1));
+std::size_t appendTo(AppendSession& session, Board& board, Filings& f) {
+    BoardFilings run{&board, f.views(), 0};
+    appendFilingsToBoards(session, std::span<BoardFilings>(&run, 1), StoredRecords(f));
     return run.written;
 }
 
@@ -70,7 +82,7 @@ TEST(AppendFilingsToBoards, SameBytesAsAppendingOneByOne) {
     Board batched = boardWithId(7);
     Board single = boardWithId(8);
     AppendSessionPtr session = openAppendSession(dir.path());
-    ASSERT_EQ(appendTo(*session, batched, f.views()), f.records.size());
+    ASSERT_EQ(appendTo(*session, batched, f), f.records.size());
     for (std::size_t i = 0; i < f.plain.size(); ++i) {
         ASSERT_TRUE(appendMessage(*session, single, f.plain[i], f.bodies[i], f.updates[i]));
     }
@@ -90,28 +102,32 @@ TEST(AppendFilingsToBoards, ManyBoardsAtOnceGetWhatEachWouldGetAlone) {
     // side, each against the same messages appended one by one to a twin board.
     test::TempDir dir;
     constexpr std::uint32_t kBoards = 300;
-    std::vector<Filings> perBoard(kBoards);
+    Filings all;
+    std::vector<std::size_t> firstOf;  // board b's messages are all[firstOf[b] ..
     std::vector<Board> batched;
     std::vector<Board> single;
     for (std::uint32_t b = 0; b < kBoards; ++b) {
+        firstOf.push_back(all.records.size());
         for (std::uint32_t m = 0; m < 1 + b % 7; ++m) {
-            perBoard[b].add(std::to_string(b * 100 + m), std::string(m * 13 + b % 5, 'a' + m),
-                            m % 2 == 0 ? FLAG_READ : 0, 10 + m, ArrivalUpdate::SetLastArrival);
+            all.add(std::to_string(b * 100 + m), std::string(m * 13 + b % 5, 'a' + m),
+                    m % 2 == 0 ? FLAG_READ : 0, 10 + m, ArrivalUpdate::SetLastArrival);
         }
         batched.push_back(boardWithId(1000 + b));
         single.push_back(boardWithId(5000 + b));
     }
+    firstOf.push_back(all.records.size());
+    const std::span<const PreparedFiling> prepared = all.views();
     std::vector<BoardFilings> runs;
     for (std::uint32_t b = 0; b < kBoards; ++b) {
-        runs.push_back({&batched[b], perBoard[b].views(), 0});
+        runs.push_back({&batched[b], prepared.subspan(firstOf[b], firstOf[b + 1] - firstOf[b]), 0});
     }
     AppendSessionPtr session = openAppendSession(dir.path());
-    ASSERT_TRUE(appendFilingsToBoards(*session, runs));
+    ASSERT_TRUE(appendFilingsToBoards(*session, runs, StoredRecords(all)));
     for (std::uint32_t b = 0; b < kBoards; ++b) {
-        EXPECT_EQ(runs[b].written, perBoard[b].records.size());
-        for (std::size_t i = 0; i < perBoard[b].plain.size(); ++i) {
-            ASSERT_TRUE(appendMessage(*session, single[b], perBoard[b].plain[i],
-                                      perBoard[b].bodies[i], perBoard[b].updates[i]));
+        EXPECT_EQ(runs[b].written, firstOf[b + 1] - firstOf[b]);
+        for (std::size_t i = firstOf[b]; i < firstOf[b + 1]; ++i) {
+            ASSERT_TRUE(
+                appendMessage(*session, single[b], all.plain[i], all.bodies[i], all.updates[i]));
         }
     }
     ASSERT_TRUE(closeAppendSession(std::move(session)));
@@ -138,7 +154,7 @@ TEST(AppendFilingsToBoards, FollowsBufferedAndForeignAppends) {
     f.add("m3", "drei", 0, 3, ArrivalUpdate::SetLastArrival);
     f.add("m4", "", 0, 4, ArrivalUpdate::SetLastArrival);
     f.add("m5", "fuenf", 0, 5, ArrivalUpdate::SetLastArrival);
-    ASSERT_EQ(appendTo(*session, board, f.views()), 3u);
+    ASSERT_EQ(appendTo(*session, board, f), 3u);
     ASSERT_TRUE(closeAppendSession(std::move(session)));
 
     ScriptedUi ui;
@@ -168,7 +184,7 @@ TEST(AppendFilingsToBoards, StopsBeforeTheBodyFileOutgrowsItsOffsets) {
     f.add("big", std::string(5, 'y'), 0, 2, ArrivalUpdate::SetLastArrival);
     f.add("never", "z", 0, 3, ArrivalUpdate::SetLastArrival);
     AppendSessionPtr session = openAppendSession(dir.path());
-    EXPECT_EQ(appendTo(*session, board, f.views()), 1u);
+    EXPECT_EQ(appendTo(*session, board, f), 1u);
     EXPECT_FALSE(closeAppendSession(std::move(session)));
     EXPECT_EQ(board.lastArrival, 1u);
     ScriptedUi ui;
@@ -186,7 +202,7 @@ TEST(AppendFilingsToBoards, UnwritableDirectoryWritesNothing) {
     Filings f;
     f.add("m", "x", 0, 1, ArrivalUpdate::SetLastArrival);
     AppendSessionPtr session = openAppendSession(dir.path() + "missing/");
-    EXPECT_EQ(appendTo(*session, board, f.views()), 0u);
+    EXPECT_EQ(appendTo(*session, board, f), 0u);
     EXPECT_FALSE(closeAppendSession(std::move(session)));
     EXPECT_FALSE(board.countsStale);
 }
