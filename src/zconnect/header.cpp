@@ -1,5 +1,6 @@
 #include "zconnect/header.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -52,6 +53,10 @@ constexpr std::array<KeyRule, 29> kKeyRules{{
     {"ZUSAMMENFASSUNG", KeyAction::Text, &F::summary},
     {"STICHWORT", KeyAction::Text, &F::keywords},
 }};
+
+// How much of the next header readHeader asks the memory for ahead of time.
+constexpr std::size_t kPrefetchBytes = 512;
+constexpr std::size_t kCacheLine = 64;
 
 // Keys longer than the longest known one cannot match; no need to upper-case them.
 constexpr std::size_t kLongestKey = 15;
@@ -276,6 +281,14 @@ HeaderEnd readHeader(std::string_view buffer, std::size_t& pos, HeaderFields& fi
     }
     deriveDescription(fields);
     fields.recipientList.push_back('\0');
+    // The next message's header most likely follows the body: asking for its first lines
+    // now lets them arrive while the caller deals with this message, where reading them
+    // cold would stall on every header in turn.
+    if (end == HeaderEnd::EmptyLine && fields.bodyLength < buffer.size() - pos) {
+        const char* next = buffer.data() + pos + fields.bodyLength;
+        const std::size_t ahead = std::min(kPrefetchBytes, buffer.size() - pos - fields.bodyLength);
+        for (std::size_t at = 0; at < ahead; at += kCacheLine) __builtin_prefetch(next + at);
+    }
     return end;
 }
 
