@@ -374,61 +374,85 @@ bool appendMessage(const std::string& messageDir, Board& board, const IndexRecor
     return closeAppendSession(std::move(session)) && appended;
 }
 
+namespace {
+
+struct FilingJob {
+    BoardFilings* run = nullptr;
+    BoardFiles* files = nullptr;
+    bool failed = false;
+};
+
+// Opens the files of the boards of runs[first ..] up to a window's worth, in the calling
+// thread (the session's table is not shared), and returns where the window ends. False
+// in `ok` when a board's files could not be brought up to date.
+std::size_t openWindow(AppendSession& session, std::span<BoardFilings> runs, std::size_t first,
+                       std::vector<FilingJob>& jobs, bool& ok) {
+    jobs.clear();
+    const std::size_t end = std::min(runs.size(), first + FILING_WINDOW);
+    for (std::size_t i = first; i < end; ++i) {
+        BoardFilings& run = runs[i];
+        if (run.filings.empty()) {
+            continue;
+        }
+        BoardFiles& files = *session.filesOf(run.board->boardId);
+        // Whatever appendMessage buffered goes first; then the lengths are those on the
+        // disk.
+        if (!files.flush() || !files.reconcile()) {
+            files.broken = true;
+            ok = false;
+            continue;
+        }
+        jobs.push_back({&run, &files, false});
+    }
+    return end;
+}
+
+}  // namespace
+
 bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
                            const RecordEncoder& encoder) {
     for (BoardFilings& run : runs) {
         run.written = 0;
     }
-    struct Job {
-        BoardFilings* run = nullptr;
-        BoardFiles* files = nullptr;
-        bool failed = false;
-    };
-    std::vector<Job> jobs;
+    // Sized once: the threads hold on to their elements.
+    session.scratch.resize(FILING_THREADS);
+    std::vector<FilingJob> jobs;
+    std::vector<FilingJob> nextJobs;
     bool ok = true;
-    for (std::size_t first = 0; ok && first < runs.size(); first += FILING_WINDOW) {
-        // The window's files are opened here, one board after the other (the session's
-        // table is not shared); only the writing is spread over the threads.
-        jobs.clear();
-        for (std::size_t i = first; i < std::min(runs.size(), first + FILING_WINDOW); ++i) {
-            BoardFilings& run = runs[i];
-            if (run.filings.empty()) {
-                continue;
-            }
-            BoardFiles& files = *session.filesOf(run.board->boardId);
-            // Whatever appendMessage buffered goes first; then the lengths are those on
-            // the disk.
-            if (!files.flush() || !files.reconcile()) {
-                files.broken = true;
-                ok = false;
-                continue;
-            }
-            jobs.push_back({&run, &files, false});
-        }
+    std::size_t opened = openWindow(session, runs, 0, jobs, ok);
+    while (!jobs.empty()) {
         std::atomic<std::size_t> next{0};
         auto work = [&jobs, &next, &encoder](FilingScratch& scratch) {
             for (std::size_t i = next++; i < jobs.size(); i = next++) {
-                Job& job = jobs[i];
+                FilingJob& job = jobs[i];
                 job.run->written = writeFilings(*job.files, *job.run->board, job.run->filings,
                                                 encoder, scratch, job.failed);
             }
         };
-        const std::size_t threads = std::min(FILING_THREADS, jobs.size());
-        session.scratch.resize(std::max<std::size_t>(threads, 1));
         std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) {
+        for (std::size_t t = 1; t < std::min(FILING_THREADS, jobs.size()); ++t) {
             try {
                 helpers.emplace_back(work, std::ref(session.scratch[t]));
             } catch (const std::system_error&) {
                 break;  // fewer threads then; the work is shared by those there are
             }
         }
+        // While the helpers write this window, the next one is opened here. Its boards
+        // are other boards, and opening it closes only boards of earlier windows.
+        nextJobs.clear();
+        if (ok && opened < runs.size()) {
+            opened = openWindow(session, runs, opened, nextJobs, ok);
+        }
         work(session.scratch[0]);
         for (std::thread& helper : helpers) {
             helper.join();
         }
-        for (const Job& job : jobs) {
+        for (const FilingJob& job : jobs) {
             ok = ok && !job.failed;
+        }
+        jobs.swap(nextJobs);
+        if (!ok) {
+            break;
         }
     }
     if (!ok) {

@@ -64,11 +64,12 @@ struct BoardFilings {
 
 // Appends each run's filings to its board as appendMessage would one by one, the records
 // encoded by `encoder` in the writing threads: each chunk's bodies are written (one
-// writev) before the index entries that point at them, so a kill
-// at any moment leaves every written index entry with its body. Boards are written side
-// by side by a few threads, each board by one. False after any failure, which also fails
-// the session; `written` then tells how far each run got (runs after a window with a
-// failure are not begun). Each board appears in at most one run.
+// writev) before the index entries that point at them, so a kill at any moment leaves
+// every written index entry with its body. Boards are written side by side by a few
+// threads, each board by one, while the next boards' files are being opened. Each board
+// appears in at most one run. False after any failure, which also fails the session;
+// `written` then tells how far each run got (runs after a window with a failure are not
+// written, though the files of the next window may have been opened).
 bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
                            const RecordEncoder& encoder);
 
