@@ -1,6 +1,7 @@
 // Filing messages: bodies appended to <b>.dat, index entries to <b>.inx, through an
 // append session that keeps the files of recently used boards open with write buffers.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,10 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <list>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/append_batch.h"
 #include "store/messages.h"
@@ -37,6 +40,9 @@ constexpr std::size_t FILING_CHUNK_INDEX = 256 * 1024;
 // threads. The window stays below MAX_OPEN_BOARDS so that opening it closes none of it.
 constexpr std::size_t FILING_WINDOW = MAX_OPEN_BOARDS / 2;
 constexpr std::size_t FILING_THREADS = 4;
+// From this many boards on, appendFilingsToBoards reads the directory once instead of
+// looking for each board's compaction files.
+constexpr std::size_t SCAN_DIRECTORY_FROM = 16;
 
 // Writes all of the pieces, retrying short writes; `pieces` is used up.
 bool writeAllPieces(int fd, std::vector<iovec>& pieces) {
@@ -260,7 +266,8 @@ struct AppendSession {
     std::list<std::uint32_t> recent;  // front = most recently used
     bool failed = false;
 
-    BoardFiles* filesOf(std::uint32_t boardId) {
+    // `recover` false: the caller knows that no compaction files lie beside the board's.
+    BoardFiles* filesOf(std::uint32_t boardId, bool recover = true) {
         auto found = boards.find(boardId);
         if (found != boards.end()) {
             recent.splice(recent.begin(), recent, found->second.lru);
@@ -272,7 +279,9 @@ struct AppendSession {
             boards.erase(oldest);
             recent.pop_back();
         }
-        recoverBoardFiles(messageDir, boardId);
+        if (recover) {
+            recoverBoardFiles(messageDir, boardId);
+        }
         BoardFiles& files = boards[boardId];
         recent.push_front(boardId);
         files.lru = recent.begin();
@@ -382,10 +391,39 @@ struct FilingJob {
     bool failed = false;
 };
 
+// The boards with compaction files (<id>.dat.new, <id>.inx.new) in the directory, found
+// in one pass over it: what recoverBoardFiles looks for board by board. False when the
+// directory cannot be read.
+bool findPendingBoards(const std::string& messageDir, std::unordered_set<std::uint32_t>& ids) {
+    DIR* dir = ::opendir(messageDir.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    constexpr std::string_view kPendingSuffixes[] = {".dat.new", ".inx.new"};
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        for (const std::string_view suffix : kPendingSuffixes) {
+            if (name.size() <= suffix.size() || !name.ends_with(suffix)) {
+                continue;
+            }
+            std::uint32_t id = 0;
+            const char* end = name.data() + name.size() - suffix.size();
+            const auto parsed = std::from_chars(name.data(), end, id);
+            if (parsed.ec == std::errc() && parsed.ptr == end) {
+                ids.insert(id);
+            }
+        }
+    }
+    ::closedir(dir);
+    return true;
+}
+
 // Opens the files of the boards of runs[first ..] up to a window's worth, in the calling
-// thread (the session's table is not shared), and returns where the window ends. False
-// in `ok` when a board's files could not be brought up to date.
+// thread (the session's table is not shared), and returns where the window ends. Only
+// the boards in `pending` are recovered first, all of them without it. False in `ok`
+// when a board's files could not be brought up to date.
 std::size_t openWindow(AppendSession& session, std::span<BoardFilings> runs, std::size_t first,
+                       const std::unordered_set<std::uint32_t>* pending,
                        std::vector<FilingJob>& jobs, bool& ok) {
     jobs.clear();
     const std::size_t end = std::min(runs.size(), first + FILING_WINDOW);
@@ -394,7 +432,8 @@ std::size_t openWindow(AppendSession& session, std::span<BoardFilings> runs, std
         if (run.filings.empty()) {
             continue;
         }
-        BoardFiles& files = *session.filesOf(run.board->boardId);
+        const std::uint32_t id = run.board->boardId;
+        BoardFiles& files = *session.filesOf(id, pending == nullptr || pending->contains(id));
         // Whatever appendMessage buffered goes first; then the lengths are those on the
         // disk.
         if (!files.flush() || !files.reconcile()) {
@@ -419,7 +458,14 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
     std::vector<FilingJob> jobs;
     std::vector<FilingJob> nextJobs;
     bool ok = true;
-    std::size_t opened = openWindow(session, runs, 0, jobs, ok);
+    // Looking for compaction files once beats looking twice per board when there are many;
+    // none can appear meanwhile, since nothing else runs in this process during the call.
+    std::unordered_set<std::uint32_t> pendingIds;
+    const std::unordered_set<std::uint32_t>* pending =
+        runs.size() >= SCAN_DIRECTORY_FROM && findPendingBoards(session.messageDir, pendingIds)
+            ? &pendingIds
+            : nullptr;
+    std::size_t opened = openWindow(session, runs, 0, pending, jobs, ok);
     while (!jobs.empty()) {
         std::atomic<std::size_t> next{0};
         auto work = [&jobs, &next, &encoder](FilingScratch& scratch) {
@@ -441,7 +487,7 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
         // are other boards, and opening it closes only boards of earlier windows.
         nextJobs.clear();
         if (ok && opened < runs.size()) {
-            opened = openWindow(session, runs, opened, nextJobs, ok);
+            opened = openWindow(session, runs, opened, pending, nextJobs, ok);
         }
         work(session.scratch[0]);
         for (std::thread& helper : helpers) {

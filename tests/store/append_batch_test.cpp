@@ -142,6 +142,63 @@ TEST(AppendFilingsToBoards, ManyBoardsAtOnceGetWhatEachWouldGetAlone) {
     }
 }
 
+// Message ids and bodies of a board as loaded.
+std::vector<std::pair<std::string, std::string>> loaded(const std::string& dir, const Board& b) {
+    ScriptedUi ui;
+    MessageList list;
+    EXPECT_EQ(loadMessageList(ui, list, dir, b), MessageListLoad::Loaded);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int n = 1; n <= recordCount(list); ++n) {
+        std::string body;
+        EXPECT_TRUE(readMessageBody(list, n, body));
+        rows.emplace_back(recordField(list, n, SLOT_MESSAGE_ID), body);
+    }
+    return rows;
+}
+
+TEST(AppendFilingsToBoards, ManyBoardsStillFinishInterruptedCompactions) {
+    // Enough boards for the directory to be read once instead of board by board: a
+    // committed compaction (only the new index left) is completed and an uncommitted one
+    // dropped before anything is appended.
+    test::TempDir dir;
+    const std::string d = dir.path();
+    IndexRecord kept = test::messageRecord("kept");
+    kept.bodyLength = 4;
+    test::writeFile(bodyFilePath(d, 3), "KEPT");
+    test::writeFile(indexFilePath(d, 3),
+                    test::indexEntry(encodeIndexRecord(test::messageRecord("weg"))));
+    test::writeFile(indexFilePath(d, 3) + ".new", test::indexEntry(encodeIndexRecord(kept)));
+    IndexRecord old = test::messageRecord("alt");
+    old.bodyLength = 3;
+    test::writeFile(bodyFilePath(d, 4), "ALT");
+    test::writeFile(indexFilePath(d, 4), test::indexEntry(encodeIndexRecord(old)));
+    test::writeFile(bodyFilePath(d, 4) + ".new", "halb");
+    test::writeFile(indexFilePath(d, 4) + ".new", "");
+
+    Filings all;
+    std::vector<Board> boards;
+    for (std::uint32_t b = 0; b < 20; ++b) {
+        all.add("neu" + std::to_string(b), "neu", 0, 1, ArrivalUpdate::SetLastArrival);
+        boards.push_back(boardWithId(b));
+    }
+    const std::span<const PreparedFiling> prepared = all.views();
+    std::vector<BoardFilings> runs;
+    for (std::uint32_t b = 0; b < 20; ++b) {
+        runs.push_back({&boards[b], prepared.subspan(b, 1), 0});
+    }
+    AppendSessionPtr session = openAppendSession(d);
+    ASSERT_TRUE(appendFilingsToBoards(*session, runs, StoredRecords(all)));
+    ASSERT_TRUE(closeAppendSession(std::move(session)));
+
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(loaded(d, boards[3]), (std::vector<Row>{{"kept", "KEPT"}, {"neu3", "neu"}}));
+    EXPECT_EQ(loaded(d, boards[4]), (std::vector<Row>{{"alt", "ALT"}, {"neu4", "neu"}}));
+    EXPECT_FALSE(std::filesystem::exists(indexFilePath(d, 3) + ".new"));
+    EXPECT_FALSE(std::filesystem::exists(bodyFilePath(d, 4) + ".new"));
+    EXPECT_FALSE(std::filesystem::exists(indexFilePath(d, 4) + ".new"));
+    EXPECT_EQ(loaded(d, boards[5]), (std::vector<Row>{{"neu5", "neu"}}));
+}
+
 TEST(AppendFilingsToBoards, FollowsBufferedAndForeignAppends) {
     // What the session buffered for the board and what another writer appended meanwhile
     // both stay in front of the batch, with every body where its record says.
