@@ -507,4 +507,14 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
     return ok;
 }
 
+void createBoardFiles(const std::string& messageDir, std::uint32_t boardId) {
+    for (const std::string& path :
+         {bodyFilePath(messageDir, boardId), indexFilePath(messageDir, boardId)}) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
 }  // namespace lv

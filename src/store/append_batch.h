@@ -73,4 +73,10 @@ struct BoardFilings {
 bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
                            const RecordEncoder& encoder);
 
+// Creates the board's body and index files when they are missing (empty, as a board
+// without messages has them). Filing later only opens them, which costs far less than
+// creating them; so a sort can have them created aside while it is still routing. Errors
+// are left for the filing to find.
+void createBoardFiles(const std::string& messageDir, std::uint32_t boardId);
+
 }  // namespace lv

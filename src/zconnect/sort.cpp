@@ -1,8 +1,12 @@
 #include "zconnect/sort.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/frame.h"
 #include "app/services.h"
@@ -98,6 +102,73 @@ class ArrivalClock {
     PackedTimestamp value_ = 0;
 };
 
+// Has the files of the boards a sort routes to created by a thread of its own while the
+// sort goes on routing, so that filing finds them there (see createBoardFiles). Without
+// the thread the filing creates them as before.
+class BoardFileCreator {
+  public:
+    explicit BoardFileCreator(std::string messageDir) : messageDir_(std::move(messageDir)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~BoardFileCreator() { finish(); }
+    BoardFileCreator(const BoardFileCreator&) = delete;
+    BoardFileCreator& operator=(const BoardFileCreator&) = delete;
+
+    void add(int board, std::uint32_t boardId) {
+        if (!thread_.joinable())
+            return;
+        const auto index = static_cast<std::size_t>(board);
+        if (index >= seen_.size())
+            seen_.resize(index + 1, false);
+        if (seen_[index])
+            return;
+        seen_[index] = true;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(boardId);
+        }
+        wake_.notify_one();
+    }
+    // Waits until every board added has its files.
+    void finish() {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+  private:
+    void run() {
+        std::vector<std::uint32_t> taken;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;  // done and nothing left
+                taken.swap(queue_);
+            }
+            for (const std::uint32_t id : taken) createBoardFiles(messageDir_, id);
+            taken.clear();
+        }
+    }
+
+    std::string messageDir_;
+    std::vector<bool> seen_;  // by board index; the routing thread's own
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::uint32_t> queue_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 struct LoopOutcome {
     SortStatus status = SortStatus::Sorted;
     int messages = 0;
@@ -182,14 +253,15 @@ bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session
     return ok;
 }
 
-LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSession& session,
-                         ProgressWindow& progress) {
+LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::string& messageDir,
+                         AppendSession& session, ProgressWindow& progress) {
     LoopOutcome out;
     const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
     BoardRouteCache routeCache;
     ArrivalClock arrivalClock;
+    BoardFileCreator creator(messageDir);
     FilingBatch batch;
     HeaderFields f;
     std::size_t pos = 0;
@@ -225,6 +297,8 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
                     if (ctx.reactions) {
                         ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
                     }
+                    creator.add(target->board,
+                                ctx.boards.boards[static_cast<std::size_t>(target->board)].boardId);
                     const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
                     batch.filings.push_back({headerPos, pos,
                                              static_cast<std::uint32_t>(body.size()), target->board,
@@ -247,6 +321,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, AppendSessio
             break;
         }
     }
+    creator.finish();
     if (!fileBatch(ctx, buffer, session, batch, out))
         out.status = SortStatus::FileError;
     return out;
@@ -312,7 +387,7 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
         if (!session) {
             result.status = SortStatus::FileError;
         } else {
-            const LoopOutcome out = sortMessages(ctx, file.bytes(), *session, progress);
+            const LoopOutcome out = sortMessages(ctx, file.bytes(), messageDir, *session, progress);
             result.status = out.status;
             result.messages = out.messages;
             result.filings = out.filings;

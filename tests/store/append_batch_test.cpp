@@ -264,5 +264,18 @@ TEST(AppendFilingsToBoards, UnwritableDirectoryWritesNothing) {
     EXPECT_FALSE(board.countsStale);
 }
 
+TEST(CreateBoardFiles, CreatesWhatIsMissingAndKeepsWhatIsThere) {
+    test::TempDir dir;
+    test::writeFile(bodyFilePath(dir.path(), 9), "KEPT");
+    createBoardFiles(dir.path(), 9);
+    createBoardFiles(dir.path(), 10);
+    EXPECT_EQ(test::readFile(bodyFilePath(dir.path(), 9)), "KEPT");
+    ASSERT_TRUE(std::filesystem::exists(indexFilePath(dir.path(), 9)));
+    EXPECT_EQ(test::readFile(indexFilePath(dir.path(), 9)), "");
+    ASSERT_TRUE(std::filesystem::exists(bodyFilePath(dir.path(), 10)));
+    EXPECT_EQ(test::readFile(bodyFilePath(dir.path(), 10)), "");
+    EXPECT_EQ(test::readFile(indexFilePath(dir.path(), 10)), "");
+}
+
 }  // namespace
 }  // namespace lv
