@@ -2,13 +2,22 @@
 // to rz for comparison. Counters: MB/s of wall time, and CPU milliseconds per MB of
 // each end (our process, sz, rz), so that our sender compares with sz and our receiver
 // with rz.
+//
+// Our waits run in real time, so the protocol's fixed pauses (1 s before ZEOF, before
+// ZFIN and before "OO" when sending, 2 s at the end; 1 s after ZEOF and 2 + 2 s at the
+// end when receiving) last as long as they do in a call. They sit outside the data
+// phase, from the status "Sende Daten..." to "Sende End of File" (sending) or from
+// "ZDATA10" to "EOF empfangen!" (receiving): data_MB_per_s is the rate over that
+// phase, rest_s the average time of everything else (start, pauses, batch end).
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
@@ -20,15 +29,82 @@ namespace {
 
 constexpr std::size_t DATA_SIZE = 50u << 20;
 constexpr double DATA_MB = static_cast<double>(DATA_SIZE) / (1 << 20);
-// Our waits run this many times faster than real time: the protocol's fixed pauses
-// (5 s around the end of a batch) then cost a quarter second, and data from the peer
-// still ends every wait at once.
-constexpr int CLOCK_SCALE = 20;
 
-class NullScreen final : public TransferScreen {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The line to the peer, counting its reads for the clock below.
+class CountingLine final : public Line {
   public:
+    explicit CountingLine(int fd) : line_(fd) {}
+    bool write(std::string_view bytes) override { return line_.write(bytes); }
+    int read(char* buffer, int max) override {
+        ++reads;
+        return line_.read(buffer, max);
+    }
+    bool carrier() override { return line_.carrier(); }
+    int outputPending() override { return line_.outputPending(); }
+    long reads = 0;
+
+  private:
+    FdLine line_;
+};
+
+// Real milliseconds, as the steady clock of a call. A wait after a read ends early when
+// data from the peer arrives, as the next read finds it; a wait without a read between
+// (a pause that leaves the input alone) sleeps its full slice, and so does a wait once
+// the peer has gone.
+class RealPeerClock final : public Clock {
+  public:
+    RealPeerClock(int fd, const CountingLine& line) : fd_(fd), line_(line) {}
+    std::int64_t nowMs() override { return steady_.nowMs(); }
+    void idle(int ms) override {
+        if (line_.reads == readsSeen_) {
+            steady_.idle(ms);
+            return;
+        }
+        readsSeen_ = line_.reads;
+        pollfd p{fd_, POLLIN, 0};
+        auto start = std::chrono::steady_clock::now();
+        if (poll(&p, 1, ms) > 0 && (p.revents & POLLHUP) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms) -
+                                        (std::chrono::steady_clock::now() - start));
+        }
+    }
+
+  private:
+    SteadyClock steady_;
+    int fd_;
+    const CountingLine& line_;
+    long readsSeen_ = -1;
+};
+
+// Takes the time of the statuses that open and close the data phase.
+class PhaseScreen final : public TransferScreen {
+  public:
+    PhaseScreen(std::string_view first, std::string_view last) : first_(first), last_(last) {}
     void open(std::string_view) override {}
-    void show(ScreenLine, std::string_view) override {}
+    void show(ScreenLine line, std::string_view text) override {
+        if (line != ScreenLine::Status) {
+            return;
+        }
+        text = text.substr(0, text.find_last_not_of(' ') + 1);
+        if (text == first_ && !started_) {
+            start_ = std::chrono::steady_clock::now();
+            started_ = true;
+        } else if (text == last_ && started_ && seconds_ == 0) {
+            seconds_ = secondsSince(start_);
+        }
+    }
+    double seconds() const { return seconds_; }
+
+  private:
+    std::string_view first_;
+    std::string_view last_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point start_;
+    double seconds_ = 0;
 };
 
 double ownCpuSeconds() {
@@ -56,6 +132,7 @@ struct Cpu {
     double ours = 0;
     double sz = 0;
     double rz = 0;
+    double dataPhase = 0;  // seconds; 0 when the transfer has no phase marks (sz to rz)
 };
 
 template <typename Transfer>
@@ -69,8 +146,7 @@ void measure(benchmark::State& state, Transfer transfer) {
         double ownBefore = ownCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         bool ok = transfer(target.path(), cpu);
-        double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double wall = secondsSince(start);
         cpu.ours = ownCpuSeconds() - ownBefore;
         if (!ok || test::readFile(target.path() + "data.bin").size() != DATA_SIZE) {
             state.SkipWithError("transfer failed");
@@ -81,6 +157,7 @@ void measure(benchmark::State& state, Transfer transfer) {
         total.ours += cpu.ours;
         total.sz += cpu.sz;
         total.rz += cpu.rz;
+        total.dataPhase += cpu.dataPhase;
     }
     double runs = static_cast<double>(state.iterations());
     double mb = DATA_MB * runs;
@@ -94,16 +171,21 @@ void measure(benchmark::State& state, Transfer transfer) {
     if (total.rz > 0) {
         state.counters["rz_cpu_ms_per_MB"] = total.rz * 1000 / mb;
     }
+    if (total.dataPhase > 0) {
+        state.counters["data_MB_per_s"] = mb / total.dataPhase;
+        state.counters["rest_s"] = (wallTotal - total.dataPhase) / runs;
+    }
 }
 
 void BM_OurSendToRz(benchmark::State& state) {
     measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer rz({"rz", "-q"}, target);
-        FdLine line(rz.fd());
-        test::PeerClock clock(rz.fd(), CLOCK_SCALE);
-        NullScreen screen;
+        CountingLine line(rz.fd());
+        RealPeerClock clock(rz.fd(), line);
+        PhaseScreen screen("Sende Daten...", "Sende End of File");
         ZmodemState z(line, clock, screen, {});
         int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
+        cpu.dataPhase = screen.seconds();
         return rz.finish(&cpu.rz) == 0 && failed == 0;
     });
 }
@@ -111,13 +193,14 @@ void BM_OurSendToRz(benchmark::State& state) {
 void BM_SzToOurReceive(benchmark::State& state) {
     measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
-        FdLine line(sz.fd());
-        test::PeerClock clock(sz.fd(), CLOCK_SCALE);
-        NullScreen screen;
+        CountingLine line(sz.fd());
+        RealPeerClock clock(sz.fd(), line);
+        PhaseScreen screen("ZDATA10", "EOF empfangen!");
         ZmodemState z(line, clock, screen, {});
         ReceiveOptions options;
         options.targetDir = target;
         int failed = zmodemReceive(z, options);
+        cpu.dataPhase = screen.seconds();
         return sz.finish(&cpu.sz) == 0 && failed == 0;
     });
 }
