@@ -36,10 +36,11 @@ constexpr std::size_t INDEX_BUFFER = 16 * 1024 + MAX_INDEX_RECORD;
 // IOV_MAX) and this many bytes of index entries written after them.
 constexpr std::size_t FILING_CHUNK_BODIES = 1024;
 constexpr std::size_t FILING_CHUNK_INDEX = 256 * 1024;
-// appendFilingsToBoards opens this many boards' files, then writes them with this many
-// threads. The window stays below MAX_OPEN_BOARDS so that opening it closes none of it.
+// appendFilingsToBoards opens this many boards' files, then writes them with up to this
+// many threads (no more than there are processors). The window stays at half of
+// MAX_OPEN_BOARDS, so that opening the next window closes none of the one being written.
 constexpr std::size_t FILING_WINDOW = MAX_OPEN_BOARDS / 2;
-constexpr std::size_t FILING_THREADS = 4;
+constexpr std::size_t FILING_THREADS = 8;
 // From this many boards on, appendFilingsToBoards reads the directory once instead of
 // looking for each board's compaction files.
 constexpr std::size_t SCAN_DIRECTORY_FROM = 16;
@@ -454,7 +455,10 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
         run.written = 0;
     }
     // Sized once: the threads hold on to their elements.
-    session.scratch.resize(FILING_THREADS);
+    // At most one thread per processor; the writing is mostly the kernel's copying.
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, FILING_THREADS);
+    session.scratch.resize(threads);
     std::vector<FilingJob> jobs;
     std::vector<FilingJob> nextJobs;
     bool ok = true;
@@ -476,7 +480,7 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
             }
         };
         std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < std::min(FILING_THREADS, jobs.size()); ++t) {
+        for (std::size_t t = 1; t < std::min(threads, jobs.size()); ++t) {
             try {
                 helpers.emplace_back(work, std::ref(session.scratch[t]));
             } catch (const std::system_error&) {
