@@ -104,7 +104,8 @@ class ArrivalClock {
 
 // Has the files of the boards a sort routes to created by a thread of its own while the
 // sort goes on routing, so that filing finds them there (see createBoardFiles). Without
-// the thread the filing creates them as before.
+// the thread the filing creates them as before; creating is idempotent, so a batch filed
+// while the thread still runs may open a file the thread is creating.
 class BoardFileCreator {
   public:
     explicit BoardFileCreator(std::string messageDir) : messageDir_(std::move(messageDir)) {
