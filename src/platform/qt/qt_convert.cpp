@@ -1,6 +1,7 @@
 #include "platform/qt/qt_convert.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 
 namespace lv {
 
@@ -12,8 +13,14 @@ QFont makeFont(std::string_view face, int height) {
         font = QFont(toQString(face));
         font.setStyleHint(QFont::SansSerif);
     }
+    // Heights are cell heights (the line a row takes), as the settings measure them:
+    // the largest pixel size whose line fits.
     if (height > 0) {
-        font.setPixelSize(height);
+        int size = height;
+        font.setPixelSize(size);
+        while (size > 6 && QFontMetrics(font).height() > height) {
+            font.setPixelSize(--size);
+        }
     }
     return font;
 }

@@ -25,7 +25,7 @@ inline QColor fromColorRef(unsigned colour) {
 }
 
 // The display font: face "system" (or none) is the system's fixed-pitch font; `height`
-// is in pixels.
+// is the cell height in pixels (a row's line), not the em size.
 QFont makeFont(std::string_view face, int height);
 
 // A text with '&' mnemonics as plain text: "&&" stays one '&', a single '&' goes.
