@@ -241,6 +241,7 @@ void appendEscaped(std::string& out, std::uint8_t b) {
 }
 
 void sendRaw(ZmodemState& z, std::string_view bytes) {
+    flushSubpackets(z);
     if (!z.line.write(bytes)) {
         z.carrierLost = true;
         z.transferAborted = true;
@@ -294,74 +295,97 @@ void sendBinaryHeader(ZmodemState& z, int type) {
     sendRaw(z, out);
 }
 
-void sendSubpacket(ZmodemState& z, std::string_view data) {
-    // Escaping at most doubles each byte; the frame end and the CRC add at most 10.
-    std::string& out = z.transmitBuffer;
-    out.resize(2 * data.size() + 10);
-    char* p = out.data();
-    auto put = [&p](std::uint8_t b) {
+namespace {
+
+// Escapes `size` bytes to `p`, which has room for twice as many; returns the new end.
+char* putEscaped(char* p, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        std::uint8_t b = data[i];
         if (ESCAPE_TABLE[b]) {
             *p++ = static_cast<char>(ZDLE);
             *p++ = static_cast<char>(b ^ 0x40);
         } else {
             *p++ = static_cast<char>(b);
         }
-    };
-    if (z.crc32Mode) {
-        std::uint32_t crc = CRC32_START;
-        for (char ch : data) {
-            auto b = static_cast<std::uint8_t>(ch);
-            put(b);
-            crc = updateCrc32(b, crc);
+    }
+    return p;
+}
+
+// Waits while the line's transmit queue holds more than TX_QUEUE_HIGH bytes, until
+// TX_QUEUE_LOW or fewer wait; the bytes drained per second are shown as the rate.
+void drainTransmitQueue(ZmodemState& z) {
+    int queued = z.line.outputPending();
+    if (queued <= TX_QUEUE_HIGH) {
+        return;
+    }
+    std::int64_t start = z.clock.nowMs();
+    std::int64_t deadline = start + TX_DRAIN_LIMIT_MS;
+    int left = queued;
+    while (left > TX_QUEUE_LOW && !stopped(z)) {
+        pollTransferWindow(z);
+        if (!z.line.carrier()) {
+            z.carrierLost = true;
+            z.transferAborted = true;
+            break;
         }
-        *p++ = static_cast<char>(ZDLE);
-        *p++ = static_cast<char>(z.frameEnd);
-        crc = ~updateCrc32(z.frameEnd, crc);
-        for (int i = 0; i < 4; ++i) {
-            put(static_cast<std::uint8_t>(crc >> (8 * i)));
+        if (z.clock.nowMs() > deadline) {
+            // The queue does not move: the line is stuck.
+            z.transferAborted = true;
+            break;
+        }
+        z.clock.idle(POLL_SLICE_MS);
+        left = z.line.outputPending();
+    }
+    double seconds = static_cast<double>(z.clock.nowMs() - start) / 1000.0;
+    if (seconds > 0) {
+        int rate = static_cast<int>(std::min<double>((queued - left) / seconds, RATE_LIMIT));
+        z.screen.show(ScreenLine::Rate, std::to_string(rate));
+    }
+}
+
+}  // namespace
+
+void appendSubpacket(ZmodemState& z, std::string_view data) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    std::uint8_t check[4];
+    int checkSize = 0;
+    if (z.crc32Mode) {
+        std::uint32_t crc = ~updateCrc32(z.frameEnd, crc32Block(bytes, data.size(), CRC32_START));
+        for (; checkSize < 4; ++checkSize) {
+            check[checkSize] = static_cast<std::uint8_t>(crc >> (8 * checkSize));
         }
     } else {
-        std::uint16_t crc = 0;
-        for (char ch : data) {
-            auto b = static_cast<std::uint8_t>(ch);
-            put(b);
-            crc = updateCrc16(b, crc);
-        }
-        *p++ = static_cast<char>(ZDLE);
-        *p++ = static_cast<char>(z.frameEnd);
-        crc = updateCrc16(0, updateCrc16(0, updateCrc16(z.frameEnd, crc)));
-        put(static_cast<std::uint8_t>(crc >> 8));
-        put(static_cast<std::uint8_t>(crc & 0xFF));
+        std::uint16_t crc = updateCrc16(z.frameEnd, crc16Block(bytes, data.size(), 0));
+        crc = updateCrc16(0, updateCrc16(0, crc));
+        check[checkSize++] = static_cast<std::uint8_t>(crc >> 8);
+        check[checkSize++] = static_cast<std::uint8_t>(crc & 0xFF);
     }
+    // Escaping at most doubles each byte; the frame end and the CRC add at most 10.
+    std::string& out = z.transmitBuffer;
+    std::size_t used = out.size();
+    out.resize(used + 2 * data.size() + 10);
+    char* p = putEscaped(out.data() + used, bytes, data.size());
+    *p++ = static_cast<char>(ZDLE);
+    *p++ = static_cast<char>(z.frameEnd);
+    p = putEscaped(p, check, static_cast<std::size_t>(checkSize));
     out.resize(static_cast<std::size_t>(p - out.data()));
+}
 
-    int queued = z.line.outputPending();
-    if (queued > TX_QUEUE_HIGH) {
-        std::int64_t start = z.clock.nowMs();
-        std::int64_t deadline = start + TX_DRAIN_LIMIT_MS;
-        int left = queued;
-        while (left > TX_QUEUE_LOW && !stopped(z)) {
-            pollTransferWindow(z);
-            if (!z.line.carrier()) {
-                z.carrierLost = true;
-                z.transferAborted = true;
-                break;
-            }
-            if (z.clock.nowMs() > deadline) {
-                // The queue does not move: the line is stuck.
-                z.transferAborted = true;
-                break;
-            }
-            z.clock.idle(POLL_SLICE_MS);
-            left = z.line.outputPending();
-        }
-        double seconds = static_cast<double>(z.clock.nowMs() - start) / 1000.0;
-        if (seconds > 0) {
-            int rate = static_cast<int>(std::min<double>((queued - left) / seconds, RATE_LIMIT));
-            z.screen.show(ScreenLine::Rate, std::to_string(rate));
-        }
+void flushSubpackets(ZmodemState& z) {
+    if (z.transmitBuffer.empty()) {
+        return;
     }
-    sendRaw(z, out);
+    drainTransmitQueue(z);
+    if (!z.line.write(z.transmitBuffer)) {
+        z.carrierLost = true;
+        z.transferAborted = true;
+    }
+    z.transmitBuffer.clear();
+}
+
+void sendSubpacket(ZmodemState& z, std::string_view data) {
+    appendSubpacket(z, data);
+    flushSubpackets(z);
 }
 
 int receiveHeader(ZmodemState& z, int pushback) {
@@ -435,26 +459,14 @@ namespace {
 // The check over the stored data, the frame end and the received CRC bytes.
 bool subpacketCrcMatches(const ZmodemState& z, const std::uint8_t* crcBytes, int count) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(z.subpacketBuffer.data());
+    auto length = static_cast<std::size_t>(z.subpacketLength);
+    auto checkCount = static_cast<std::size_t>(count);
     if (z.crc32Mode) {
-        std::uint32_t crc = CRC32_START;
-        for (int i = 0; i < z.subpacketLength; ++i) {
-            crc = updateCrc32(data[i], crc);
-        }
-        crc = updateCrc32(z.frameEnd, crc);
-        for (int i = 0; i < count; ++i) {
-            crc = updateCrc32(crcBytes[i], crc);
-        }
-        return crc == CRC32_RESIDUE;
+        std::uint32_t crc = updateCrc32(z.frameEnd, crc32Block(data, length, CRC32_START));
+        return crc32Block(crcBytes, checkCount, crc) == CRC32_RESIDUE;
     }
-    std::uint16_t crc = 0;
-    for (int i = 0; i < z.subpacketLength; ++i) {
-        crc = updateCrc16(data[i], crc);
-    }
-    crc = updateCrc16(z.frameEnd, crc);
-    for (int i = 0; i < count; ++i) {
-        crc = updateCrc16(crcBytes[i], crc);
-    }
-    return crc == 0;
+    std::uint16_t crc = updateCrc16(z.frameEnd, crc16Block(data, length, 0));
+    return crc16Block(crcBytes, checkCount, crc) == 0;
 }
 
 }  // namespace

@@ -147,6 +147,12 @@ void sendRaw(ZmodemState& z, std::string_view bytes);
 void sendHexHeader(ZmodemState& z, int type);
 void sendBinaryHeader(ZmodemState& z, int type);            // CRC-32 form when crc32Mode
 void sendSubpacket(ZmodemState& z, std::string_view data);  // ends with frameEnd
+// sendSubpacket in two steps, so that several subpackets can go out in one write:
+// appendSubpacket escapes one into transmitBuffer, flushSubpackets drains the transmit
+// queue as sendSubpacket does and writes what transmitBuffer holds. sendRaw flushes
+// first, so that nothing overtakes a gathered subpacket.
+void appendSubpacket(ZmodemState& z, std::string_view data);
+void flushSubpackets(ZmodemState& z);
 
 // Sets frameType (NO_BYTE when no valid header came) and headerIn; `pushback` is a byte
 // to take first, or -1.

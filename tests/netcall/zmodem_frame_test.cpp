@@ -52,6 +52,30 @@ TEST(Crc, BlockFollowedByItsCrcLeavesTheResidue) {
     EXPECT_EQ(crc32, CRC32_RESIDUE);
 }
 
+// The block forms against the byte-wise steps, at every length around the eight-byte
+// steps of CRC-32 and at odd starting offsets.
+TEST(Crc, BlocksEqualTheByteWiseSteps) {
+    const std::string bytes = test::randomBytes(80, 9);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t offset : {0, 1, 3}) {
+        for (std::size_t size = 0; size + offset <= bytes.size(); ++size) {
+            std::uint16_t crc16 = 0x1D0F;
+            std::uint32_t crc32 = CRC32_START;
+            for (std::size_t i = offset; i < offset + size; ++i) {
+                crc16 = updateCrc16(data[i], crc16);
+                crc32 = updateCrc32(data[i], crc32);
+            }
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " size " << size);
+            EXPECT_EQ(crc16Block(data + offset, size, 0x1D0F), crc16);
+            EXPECT_EQ(crc32Block(data + offset, size, CRC32_START), crc32);
+        }
+    }
+    const std::string check = "123456789";
+    EXPECT_EQ(
+        ~crc32Block(reinterpret_cast<const std::uint8_t*>(check.data()), check.size(), CRC32_START),
+        0xCBF43926u);
+}
+
 TEST(Crc, TableEntries) {
     struct Row {
         int index;
