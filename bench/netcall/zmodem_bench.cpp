@@ -45,6 +45,7 @@ class CountingLine final : public Line {
     }
     bool carrier() override { return line_.carrier(); }
     int outputPending() override { return line_.outputPending(); }
+    int writeGather() override { return line_.writeGather(); }
     long reads = 0;
 
   private:

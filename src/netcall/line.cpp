@@ -29,7 +29,8 @@ ssize_t writeSome(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-FdLine::FdLine(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {
+FdLine::FdLine(int readFd, int writeFd)
+    : readFd_(readFd), writeFd_(writeFd), terminal_(isatty(writeFd) != 0) {
     makeNonBlocking(readFd_);
     makeNonBlocking(writeFd_);
 }
@@ -83,7 +84,7 @@ int FdLine::read(char* buffer, int max) {
 int FdLine::outputPending() {
     // Only a terminal has a transmit queue worth waiting for; a socket or a pipe blocks
     // the write itself when its buffer is full.
-    if (isatty(writeFd_) == 0) {
+    if (!terminal_) {
         return 0;
     }
     int queued = 0;
@@ -91,6 +92,10 @@ int FdLine::outputPending() {
         return 0;
     }
     return queued;
+}
+
+int FdLine::writeGather() {
+    return terminal_ ? 0 : FD_LINE_GATHER;
 }
 
 }  // namespace lv

@@ -20,12 +20,16 @@ class Line {
     virtual bool carrier() = 0;
     // Bytes written but not yet on the wire (the serial transmit queue); 0 when unknown.
     virtual int outputPending() { return 0; }
+    // How many bytes of ZModem subpackets may be gathered into one write. 0: one write
+    // per subpacket, for a line whose transmit queue is drained before each write.
+    virtual int writeGather() { return 0; }
 };
 
 // A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay
 // owned by the caller. A write waits for the descriptor to take the bytes, at most
 // FD_LINE_WRITE_LIMIT_MS without progress. outputPending counts a terminal's transmit
-// queue and is 0 for anything else.
+// queue and is 0 for anything else; anything else (a socket, a pipe) gathers up to
+// FD_LINE_GATHER bytes of subpackets into one write, as its own buffer is far larger.
 class FdLine : public Line {
   public:
     FdLine(int readFd, int writeFd);
@@ -35,14 +39,17 @@ class FdLine : public Line {
     int read(char* buffer, int max) override;
     bool carrier() override { return open_; }
     int outputPending() override;
+    int writeGather() override;
 
   private:
     int readFd_;
     int writeFd_;
+    bool terminal_;
     bool open_ = true;
 };
 
 // A write that makes no progress for this long means the peer is gone.
 inline constexpr int FD_LINE_WRITE_LIMIT_MS = 30'000;
+inline constexpr int FD_LINE_GATHER = 32 * 1024;
 
 }  // namespace lv

@@ -15,6 +15,7 @@ constexpr int DRAIN_BYTES = 200;
 constexpr int XON = 0x11;
 constexpr int XOFF = 0x13;
 constexpr std::size_t SHOWN_WIDTH = 20;
+constexpr std::size_t READ_BUFFER = 64 * 1024;
 
 std::string padded(std::string text) {
     if (text.size() < SHOWN_WIDTH) {
@@ -26,6 +27,7 @@ std::string padded(std::string text) {
 struct Sender {
     ZmodemState& z;
     std::FILE* in = nullptr;
+    std::vector<char> readBuffer = std::vector<char>(READ_BUFFER);
     std::array<char, 2 * SEND_BLOCK> dataBuffer{};
     bool skip = false;
     bool done = false;
@@ -70,6 +72,9 @@ struct Sender {
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) {
             in = std::fopen(path.c_str(), "rb");
+        }
+        if (in != nullptr) {
+            std::setvbuf(in, readBuffer.data(), _IOFBF, readBuffer.size());
         }
         if (in == nullptr) {
             sendBinaryHeader(z, ZFERR);
@@ -208,14 +213,22 @@ struct Sender {
                 z.userAbort = 2;
             }
         }
-        sendSubpacket(z, std::string_view(dataBuffer.data(), block));
+        // Subpackets that go on in the same frame may share a write; the last of a frame
+        // goes out at once.
+        appendSubpacket(z, std::string_view(dataBuffer.data(), block));
+        if (z.frameEnd != ZCRCG ||
+            z.transmitBuffer.size() >= static_cast<std::size_t>(z.line.writeGather())) {
+            flushSubpackets(z);
+        }
         if (z.userAbort == 2) {
             abortWith(ZABORT);
         }
     }
 
+    // Looked at after each write: subpackets still gathered are not on the line yet, so
+    // no answer can be about them.
     void readReverseChannel() {
-        if (!inputPending(z)) {
+        if (!z.transmitBuffer.empty() || !inputPending(z)) {
             return;
         }
         int first = readByteTimed(z, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -444,6 +445,51 @@ const SplitRow SPLIT_ROWS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Send, SendSplit, ::testing::ValuesIn(SPLIT_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A scripted line that lets subpackets share writes and counts the writes.
+class GatheringLine final : public Line {
+  public:
+    GatheringLine(ScriptLine& script, int gather) : script_(script), gather_(gather) {}
+    bool write(std::string_view bytes) override {
+        ++writes;
+        largest = std::max(largest, bytes.size());
+        return script_.write(bytes);
+    }
+    int read(char* buffer, int max) override { return script_.read(buffer, max); }
+    bool carrier() override { return script_.carrier(); }
+    int writeGather() override { return gather_; }
+    int writes = 0;
+    std::size_t largest = 0;
+
+  private:
+    ScriptLine& script_;
+    int gather_;
+};
+
+// Gathering changes how the bytes are cut into writes, never the bytes.
+TEST(Send, GatheredSubpacketsAreTheSameBytesInFewerWrites) {
+    const std::string data = test::randomBytes(40'000, 8);
+    std::string alone;
+    int writesAlone = 0;
+    for (int gather : {0, 4096, 32 * 1024}) {
+        SCOPED_TRACE(gather);
+        SenderRun s;
+        std::string file = s.addFile("a.bin", data);
+        s.queueReceiver(static_cast<std::uint32_t>(data.size()));
+        GatheringLine line(s.line, gather);
+        ZmodemState z(line, s.clock, s.screen, {});
+        EXPECT_EQ(zmodemSendBatch(z, {file}), 0);
+        if (gather == 0) {
+            alone = s.line.written();
+            writesAlone = line.writes;
+            continue;
+        }
+        EXPECT_EQ(s.line.written(), alone);
+        EXPECT_LT(line.writes, writesAlone);
+        // At most one subpacket beyond the limit: escaped data, frame end and CRC.
+        EXPECT_LE(line.largest, static_cast<std::size_t>(gather) + 2 * SEND_BLOCK + 10);
+    }
+}
 
 TEST(Send, ReceiverWithoutCrc32GetsCrc16) {
     SenderRun s;
