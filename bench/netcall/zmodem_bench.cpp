@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "netcall/zmodem_receive.h"
@@ -178,13 +179,22 @@ void measure(benchmark::State& state, Transfer transfer) {
     }
 }
 
+// Argument 0: waits end when the peer's data arrives (RealPeerClock); 1: the call's own
+// SteadyClock, whose waits sleep each 10 ms slice to its end.
+std::unique_ptr<Clock> clockFor(const benchmark::State& state, int fd, const CountingLine& line) {
+    if (state.range(0) == 1) {
+        return std::make_unique<SteadyClock>();
+    }
+    return std::make_unique<RealPeerClock>(fd, line);
+}
+
 void BM_OurSendToRz(benchmark::State& state) {
-    measure(state, [](const std::string& target, Cpu& cpu) {
+    measure(state, [&state](const std::string& target, Cpu& cpu) {
         test::Peer rz({"rz", "-q"}, target);
         CountingLine line(rz.fd());
-        RealPeerClock clock(rz.fd(), line);
+        std::unique_ptr<Clock> clock = clockFor(state, rz.fd(), line);
         PhaseScreen screen("Sende Daten...", "Sende End of File");
-        ZmodemState z(line, clock, screen, {});
+        ZmodemState z(line, *clock, screen, {});
         int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
         cpu.dataPhase = screen.seconds();
         return rz.finish(&cpu.rz) == 0 && failed == 0;
@@ -192,12 +202,12 @@ void BM_OurSendToRz(benchmark::State& state) {
 }
 
 void BM_SzToOurReceive(benchmark::State& state) {
-    measure(state, [](const std::string& target, Cpu& cpu) {
+    measure(state, [&state](const std::string& target, Cpu& cpu) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
         CountingLine line(sz.fd());
-        RealPeerClock clock(sz.fd(), line);
+        std::unique_ptr<Clock> clock = clockFor(state, sz.fd(), line);
         PhaseScreen screen("ZDATA10", "EOF empfangen!");
-        ZmodemState z(line, clock, screen, {});
+        ZmodemState z(line, *clock, screen, {});
         ReceiveOptions options;
         options.targetDir = target;
         int failed = zmodemReceive(z, options);
@@ -216,8 +226,20 @@ void BM_SzToRz(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_OurSendToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SzToOurReceive)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSendToRz)
+    ->ArgName("steady")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SzToOurReceive)
+    ->ArgName("steady")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
