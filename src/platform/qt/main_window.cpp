@@ -14,11 +14,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QUrl>
 
 #include "platform/qt/key_translation.h"
+#include "platform/qt/message_area.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/toolbar_pictures.h"
 
@@ -110,7 +112,8 @@ MainWindow::MainWindow(std::function<void(const Event&)> sink)
     : sink_(std::move(sink)),
       client_(new ClientArea(this, sink_)),
       list_(new QListView(client_)),
-      rows_(new QStringListModel(this)) {
+      rows_(new QStringListModel(this)),
+      messageArea_(new MessageAreaWidget(client_)) {
     setCentralWidget(client_);
     menuBar();  // made now: a menu bar made after show() would stay hidden
     installEventFilter(this);
@@ -289,11 +292,29 @@ void MainWindow::setControl(const MainControl& c) {
         static_cast<QPushButton*>(w)->setText(toQString(c.text));
     }
     w->setVisible(c.visible);
+    if (c.id == listId_ && c.visible) {
+        messageArea_->hide();
+    }
 }
 
 void MainWindow::setControlVisible(int id, bool visible) {
     if (QWidget* w = control(id)) {
         w->setVisible(visible);
+    }
+    if (id == listId_ && visible) {
+        messageArea_->hide();
+    }
+}
+
+void MainWindow::drawMessageArea(const MessageArea& area) {
+    messageArea_->showArea(area, list_->font());
+    if (auto* bar = qobject_cast<QScrollBar*>(control(CTRL_SCROLLBAR))) {
+        const QSignalBlocker quiet(bar);  // a position the system set is no user scroll
+        bar->setRange(0, std::max(area.scrollMax, 0));
+        bar->setValue(area.scrollPos);
+        if (bar->isVisible() && isActiveWindow()) {
+            bar->setFocus();
+        }
     }
 }
 

@@ -21,6 +21,7 @@ class QStringListModel;
 namespace lv {
 
 class ClientArea;
+class MessageAreaWidget;
 
 class MainWindow : public QMainWindow {
   public:
@@ -51,6 +52,10 @@ class MainWindow : public QMainWindow {
     void setListSelection(const std::vector<int>& rows);
     std::vector<int> listSelection() const;
 
+    // Level 2: the message over the hidden list, and the message scroll bar's range. The
+    // area goes away when the list is shown again.
+    void drawMessageArea(const MessageArea& area);
+
     // For tests and the pointer check: the widget of a main control, nullptr if none;
     // the menu entry of an id.
     QWidget* control(int id) const;
@@ -72,6 +77,7 @@ class MainWindow : public QMainWindow {
     ClientArea* client_;
     QListView* list_;
     QStringListModel* rows_;
+    MessageAreaWidget* messageArea_;
     int listId_ = CTRL_LIST;
     std::map<int, QWidget*> controls_;  // by id, the list included once placed
     std::map<int, MainControlKind> kinds_;

@@ -409,6 +409,10 @@ void QtUi::focusList() {
     main_->list()->setFocus();
 }
 
+void QtUi::drawMessageArea(const MessageArea& area) {
+    main_->drawMessageArea(area);
+}
+
 void QtUi::setBackgroundPicture(std::string_view picturePath) {
     main_->setBackgroundPicture(picturePath);
 }

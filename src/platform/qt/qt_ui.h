@@ -97,6 +97,7 @@ class QtUi final : public Ui {
     std::vector<int> listSelection() override;
     void focusList() override;
     void setBackgroundPicture(std::string_view picturePath) override;
+    void drawMessageArea(const MessageArea& area) override;
     int popupMenu(std::string_view items, int x, int y) override;
     void showTooltip(std::string_view text, int x, int y, int w, int h) override;
     void hideTooltip() override;
