@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QListView>
 #include <QStringListModel>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "app/box.h"
@@ -43,7 +44,7 @@ struct Screenshots : ::testing::Test {
         makeSpecialBoards(app.boards);
         app.settings.point.referenceDate = packTimestamp(2000, 1, 1, 0, 0, 0);
         ui.setMenu(buildMenuItems());
-        ui.setListFont("Monospace", 13);
+        ui.setListFont("Monospace", 19);
         app.starting = false;
         layoutMainWindow(app);
         ASSERT_EQ(fillDemoStore(app).status, ImportStatus::Sorted);
@@ -57,6 +58,20 @@ struct Screenshots : ::testing::Test {
         QDir().mkpath(QString(LV_BINARY_DIR) + "/screenshots");
         image.save(QString(LV_BINARY_DIR) + "/screenshots/" + name + ".png");
         return image;
+    }
+
+    // A pixel near the colour: text is drawn smoothed, so its pure colour may be rare.
+    static bool hasColour(const QImage& image, std::uint32_t colorref) {
+        const int r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (std::abs(qRed(p) - r) + std::abs(qGreen(p) - g) + std::abs(qBlue(p) - b) < 90) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     QStringList shownRows() {
@@ -112,6 +127,18 @@ TEST_F(Screenshots, MessageLevel) {
     ASSERT_EQ(app.viewLevel, ViewLevel::Message);
     EXPECT_FALSE(ui.mainWindow().list()->isVisible());
     shoot("level2-message");
+    // The four quote levels of the demo message are drawn in the four quote colours
+    // (looked for in the text area only: the toolbar has coloured pictures).
+    const WindowGeometry g = ui.mainWindowGeometry();
+    const QImage area = ui.mainWindow()
+                            .clientArea()
+                            ->grab(QRect(11, 53, g.width - 47, g.height - 156 - g.captionHeight))
+                            .toImage();
+    for (std::uint32_t colour :
+         {app.settings.settings.colourQuote1, app.settings.settings.colourQuote2,
+          app.settings.settings.colourQuote3, app.settings.settings.colourQuote4}) {
+        EXPECT_TRUE(hasColour(area, colour)) << std::hex << colour;
+    }
 }
 
 }  // namespace
