@@ -297,8 +297,7 @@ void sendBinaryHeader(ZmodemState& z, int type) {
 
 namespace {
 
-// Escapes `size` bytes to `p`, which has room for twice as many; returns the new end.
-char* putEscaped(char* p, const std::uint8_t* data, std::size_t size) {
+char* putEscapedBytes(char* p, const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         std::uint8_t b = data[i];
         if (ESCAPE_TABLE[b]) {
@@ -309,6 +308,33 @@ char* putEscaped(char* p, const std::uint8_t* data, std::size_t size) {
         }
     }
     return p;
+}
+
+// True when one of the eight bytes in `w` is escaped: 0x18, or 0x10, 0x11, 0x13 with
+// or without the high bit. Each test finds a zero byte of w XOR the pattern.
+bool anyEscaped(std::uint64_t w) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080;
+    auto hasZeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+    std::uint64_t low7 = w & ~HIGHS;
+    return (hasZeroByte(w ^ (ONES * 0x18)) | hasZeroByte(low7 ^ (ONES * 0x10)) |
+            hasZeroByte(low7 ^ (ONES * 0x11)) | hasZeroByte(low7 ^ (ONES * 0x13))) != 0;
+}
+
+// Escapes `size` bytes to `p`, which has room for twice as many; returns the new end.
+// Eight bytes without an escaped one (four in five of random data) are copied at once.
+char* putEscaped(char* p, const std::uint8_t* data, std::size_t size) {
+    for (; size >= 8; size -= 8, data += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data, 8);
+        if (anyEscaped(w)) {
+            p = putEscapedBytes(p, data, 8);
+        } else {
+            std::memcpy(p, data, 8);
+            p += 8;
+        }
+    }
+    return putEscapedBytes(p, data, size);
 }
 
 // Waits while the line's transmit queue holds more than TX_QUEUE_HIGH bytes, until

@@ -258,6 +258,28 @@ TEST(Escaping, AllBytesRoundTripInBothCrcModes) {
     }
 }
 
+// Every byte value at every place of an eight-byte step of the escaper, between plain
+// bytes: the subpacket's data part is what appendEscaped makes byte by byte.
+TEST(Escaping, EveryByteAtEveryPlaceOfAStep) {
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t place = 0; place < 8; ++place) {
+            std::string data(19, 'x');
+            data[place] = static_cast<char>(b);
+            data[place + 8] = static_cast<char>(b);
+            std::string expected;
+            for (char c : data) {
+                appendEscaped(expected, static_cast<std::uint8_t>(c));
+            }
+            Wire out;
+            out.z.frameEnd = ZCRCE;
+            sendSubpacket(out.z, data);
+            ASSERT_EQ(out.line.written().substr(0, expected.size()), expected)
+                << "byte " << b << " place " << place;
+            ASSERT_EQ(out.line.written().substr(expected.size(), 2), "\x18h"s);
+        }
+    }
+}
+
 struct ZdleRow {
     const char* name;
     std::string input;
