@@ -24,9 +24,13 @@ std::string quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+// A copy in the data directory wins; otherwise the one shipped with the program.
 void openDocument(App& app, const char* file) {
-    runAndWait(app.ui, app.clock, app.manualViewer + " " + quoted(app.dataPath + file), false,
-               app.dataPath);
+    std::string path = app.dataPath + file;
+    if (!fileExistsLong(path)) {
+        path = std::string(LV_DOCS_DIR) + file;
+    }
+    runAndWait(app.ui, app.clock, app.manualViewer + " " + quoted(path), false, app.dataPath);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The message view's line width of the default 640-pixel window.
+constexpr int CLI_VIEW_WIDTH = 640;
+
 void usage(std::FILE* out) {
     std::fputs(
         "Aufruf: lorivane-cli [--data DIR] [--box N] BEFEHL [ARGUMENTE]\n"
@@ -28,7 +31,8 @@ void usage(std::FILE* out) {
         "  info                Datenverzeichnis und aktive Box zeigen\n"
         "  boards              Bretter: Nummer, Name, Nachrichten, neue, Haltezeit, letzte\n"
         "  list BRETT          Nachrichten eines Bretts (Nummer oder genauer Name)\n"
-        "  show BRETT N        Kopf und Text der Nachricht N\n"
+        "  show BRETT N        Nachricht N, wie die Leseansicht sie zeigt\n"
+        "  show --raw BRETT N  gespeicherte Kopfzeilen und der Text unverändert\n"
         "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n"
         "  compose --to EMPFÄNGER [--to ...] --subject BETREFF [--text DATEI]\n"
         "          [--ref MESSAGE-ID] [--binary DATEI [--comment TEXT]]\n"
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
     }
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||
+                 (command == "show" && words.size() == 4 && words[1] == "--raw") ||
                  (command == "import" &&
                   (words.size() == 2 || (words.size() == 3 && words[2] == "--delete")));
     if (!known) {
@@ -136,8 +141,11 @@ int main(int argc, char** argv) {
     if (command == "list") {
         return lv::cliList(ctx, words[1]);
     }
+    if (command == "show" && words.size() == 4) {
+        return lv::cliShow(ctx, words[2], words[3]);
+    }
     if (command == "show") {
-        return lv::cliShow(ctx, words[1], words[2]);
+        return lv::cliShowView(ctx, words[1], words[2], CLI_VIEW_WIDTH);
     }
     return lv::cliImport(ctx, words[1], words.size() == 3);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui.h"
 #include "store/boards.h"
 #include "store/messages.h"
+#include "view/message_view.h"
 
 namespace lv {
 namespace {
@@ -195,6 +196,32 @@ int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
     printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
                            ", abgelegt: " + std::to_string(result.filings));
     return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+}
+
+int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
+                int width) {
+    OpenStore store;
+    if (!openStore(ctx, store))
+        return CLI_FAILED;
+    const int index = findBoard(ctx, store.boards, boardText);
+    if (index < 0)
+        return CLI_FAILED;
+    MessageList list;
+    loadMessageList(ctx.ui, list, store.messageDir,
+                    store.boards.boards[static_cast<std::size_t>(index)]);
+    int n = 0;
+    if (!parseNumber(numberText, n) || n < 1 || n > recordCount(list)) {
+        std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
+                     static_cast<int>(numberText.size()), numberText.data());
+        return CLI_FAILED;
+    }
+    // The lines the message view shows, without the colour marker of header lines.
+    for (std::string line : produceDisplayLines(list, n, index, wrapWidthFor(width))) {
+        if (!line.empty() && line[0] == HEADER_LINE_MARK)
+            line.erase(0, 1);
+        printLine(ctx.out, line);
+    }
+    return CLI_OK;
 }
 
 }  // namespace lv

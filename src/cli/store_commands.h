@@ -44,9 +44,14 @@ int cliBoards(StoreCliContext& ctx);
 // flags as four hexadecimal digits (0x8000 = read).
 int cliList(StoreCliContext& ctx, std::string_view board);
 
-// `show BOARD N`: the stored header fields as "KEY: value" lines (one EMP line per
+// `show --raw BOARD N`: the stored header fields as "KEY: value" lines (one EMP line per
 // recipient), the arrival and flags, an empty line, then the body bytes unchanged.
 int cliShow(StoreCliContext& ctx, std::string_view board, std::string_view number);
+
+// `show BOARD N` as the message view shows it: the display lines (header block, state
+// summary, wrapped body) for a window `width` pixels wide, without colours. The
+// message's read flag is left as it is.
+int cliShowView(StoreCliContext& ctx, std::string_view board, std::string_view number, int width);
 
 // `import FILE [--delete]`: sorts the buffer (unpacking it when needed) as "Puffer
 // sortieren" does; the file is never renamed and is deleted only with `deleteAfter` and
