@@ -3,7 +3,7 @@
 // each end (our process, sz, rz), so that our sender compares with sz and our receiver
 // with rz.
 //
-// Our waits run in real time, so the protocol's fixed pauses (1 s before ZEOF, before
+// Our ends run on the call's own clock, so the protocol's fixed pauses (1 s before ZEOF, before
 // ZFIN and before "OO" when sending, 2 s at the end; 1 s after ZEOF and 2 + 2 s at the
 // end when receiving) last as long as they do in a call. They sit outside the data
 // phase, from the status "Sende Daten..." to "Sende End of File" (sending) or from
@@ -12,16 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
-#include <thread>
 
+#include "netcall/line.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
+#include "platform/clock.h"
 #include "support/temp_dir.h"
 #include "zmodem_peer.h"
 
@@ -34,53 +33,6 @@ constexpr double DATA_MB = static_cast<double>(DATA_SIZE) / (1 << 20);
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// The line to the peer, counting its reads for the clock below.
-class CountingLine final : public Line {
-  public:
-    explicit CountingLine(int fd) : line_(fd) {}
-    bool write(std::string_view bytes) override { return line_.write(bytes); }
-    int read(char* buffer, int max) override {
-        ++reads;
-        return line_.read(buffer, max);
-    }
-    bool carrier() override { return line_.carrier(); }
-    int outputPending() override { return line_.outputPending(); }
-    int writeGather() override { return line_.writeGather(); }
-    long reads = 0;
-
-  private:
-    FdLine line_;
-};
-
-// Real milliseconds, as the steady clock of a call. A wait after a read ends early when
-// data from the peer arrives, as the next read finds it; a wait without a read between
-// (a pause that leaves the input alone) sleeps its full slice, and so does a wait once
-// the peer has gone.
-class RealPeerClock final : public Clock {
-  public:
-    RealPeerClock(int fd, const CountingLine& line) : fd_(fd), line_(line) {}
-    std::int64_t nowMs() override { return steady_.nowMs(); }
-    void idle(int ms) override {
-        if (line_.reads == readsSeen_) {
-            steady_.idle(ms);
-            return;
-        }
-        readsSeen_ = line_.reads;
-        pollfd p{fd_, POLLIN, 0};
-        auto start = std::chrono::steady_clock::now();
-        if (poll(&p, 1, ms) > 0 && (p.revents & POLLHUP) != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms) -
-                                        (std::chrono::steady_clock::now() - start));
-        }
-    }
-
-  private:
-    SteadyClock steady_;
-    int fd_;
-    const CountingLine& line_;
-    long readsSeen_ = -1;
-};
 
 // Takes the time of the statuses that open and close the data phase.
 class PhaseScreen final : public TransferScreen {
@@ -179,22 +131,13 @@ void measure(benchmark::State& state, Transfer transfer) {
     }
 }
 
-// Argument 0: waits end when the peer's data arrives (RealPeerClock); 1: the call's own
-// SteadyClock, whose waits sleep each 10 ms slice to its end.
-std::unique_ptr<Clock> clockFor(const benchmark::State& state, int fd, const CountingLine& line) {
-    if (state.range(0) == 1) {
-        return std::make_unique<SteadyClock>();
-    }
-    return std::make_unique<RealPeerClock>(fd, line);
-}
-
 void BM_OurSendToRz(benchmark::State& state) {
-    measure(state, [&state](const std::string& target, Cpu& cpu) {
+    measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer rz({"rz", "-q"}, target);
-        CountingLine line(rz.fd());
-        std::unique_ptr<Clock> clock = clockFor(state, rz.fd(), line);
+        FdLine line(rz.fd());
+        SteadyClock clock;
         PhaseScreen screen("Sende Daten...", "Sende End of File");
-        ZmodemState z(line, *clock, screen, {});
+        ZmodemState z(line, clock, screen, {});
         int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
         cpu.dataPhase = screen.seconds();
         return rz.finish(&cpu.rz) == 0 && failed == 0;
@@ -202,12 +145,12 @@ void BM_OurSendToRz(benchmark::State& state) {
 }
 
 void BM_SzToOurReceive(benchmark::State& state) {
-    measure(state, [&state](const std::string& target, Cpu& cpu) {
+    measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
-        CountingLine line(sz.fd());
-        std::unique_ptr<Clock> clock = clockFor(state, sz.fd(), line);
+        FdLine line(sz.fd());
+        SteadyClock clock;
         PhaseScreen screen("ZDATA10", "EOF empfangen!");
-        ZmodemState z(line, *clock, screen, {});
+        ZmodemState z(line, clock, screen, {});
         ReceiveOptions options;
         options.targetDir = target;
         int failed = zmodemReceive(z, options);
@@ -226,20 +169,8 @@ void BM_SzToRz(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_OurSendToRz)
-    ->ArgName("steady")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SzToOurReceive)
-    ->ArgName("steady")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSendToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SzToOurReceive)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,9 @@ class Line {
     // How many bytes of ZModem subpackets may be gathered into one write. 0: one write
     // per subpacket, for a line whose transmit queue is drained before each write.
     virtual int writeGather() { return 0; }
+    // A descriptor that turns readable when bytes arrive, for waits that end early on
+    // input; -1 when there is none.
+    virtual int readableFd() { return -1; }
 };
 
 // A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay
@@ -40,6 +43,7 @@ class FdLine : public Line {
     bool carrier() override { return open_; }
     int outputPending() override;
     int writeGather() override;
+    int readableFd() override { return readFd_; }
 
   private:
     int readFd_;

@@ -25,6 +25,7 @@ class SerialPort final : public Transport {
     int read(char* buffer, int max) override;
     bool carrier() override;
     int outputPending() override;
+    int readableFd() override { return fd_; }
 
   private:
     std::string path_;

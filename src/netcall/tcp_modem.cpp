@@ -296,4 +296,13 @@ int TcpModem::outputPending() {
     return state_ == State::Online ? line_->outputPending() : 0;
 }
 
+int TcpModem::writeGather() {
+    return state_ == State::Online ? line_->writeGather() : 0;
+}
+
+int TcpModem::readableFd() {
+    // Modem answers still waiting are read at once; there is nothing to wait for.
+    return state_ == State::Online && responses_.empty() ? line_->readableFd() : -1;
+}
+
 }  // namespace lv

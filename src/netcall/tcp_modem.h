@@ -36,6 +36,9 @@ class TcpModem final : public Transport {
     int read(char* buffer, int max) override;
     bool carrier() override;
     int outputPending() override;
+    // Online, the socket behaves as any other: subpackets gathered, waits woken by data.
+    int writeGather() override;
+    int readableFd() override;
 
     // The connection's socket, -1 when there is none; for a caller that waits for the
     // peer in its own poll.

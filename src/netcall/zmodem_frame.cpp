@@ -79,7 +79,8 @@ int fillReceiveBuffer(ZmodemState& z, int ms) {
         if (now > deadline) {
             return NO_BYTE;
         }
-        z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now + 1)));
+        z.clock.idleUntilReadable(z.line.readableFd(), static_cast<int>(std::min<std::int64_t>(
+                                                           POLL_SLICE_MS, deadline - now + 1)));
     }
 }
 

@@ -57,8 +57,10 @@ inline constexpr int NO_BYTE = -2;          // nothing arrived in time; also "no
 inline constexpr int FRAME_END_BASE = 200;  // + the frame end character
 inline constexpr int ZDLE_CANCEL = 300;     // ZDLE followed by five CAN
 
-inline constexpr int RECEIVE_BUFFER_SIZE = 10250;
-inline constexpr int RECEIVE_BLOCK = 10240;  // one read from the line
+// One read from the line; larger than the old serial block, so that a fast socket is
+// drained in few reads.
+inline constexpr int RECEIVE_BLOCK = 65536;
+inline constexpr int RECEIVE_BUFFER_SIZE = RECEIVE_BLOCK;
 inline constexpr int SUBPACKET_BUFFER_SIZE = 2048;
 inline constexpr int TRANSMIT_BUFFER_SIZE = 20000;
 

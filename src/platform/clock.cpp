@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <thread>
 
@@ -12,6 +14,20 @@ std::int64_t SteadyClock::nowMs() {
 
 void SteadyClock::idle(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 1));
+}
+
+void SteadyClock::idleUntilReadable(int fd, int ms) {
+    if (fd < 0) {
+        idle(ms);
+        return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms > 0 ? ms : 1) > 0 && (p.revents & POLLIN) == 0) {
+        // A hang-up or an error stays signalled: sleep out the slice instead of spinning.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms) -
+                                    (std::chrono::steady_clock::now() - start));
+    }
 }
 
 }  // namespace lv

@@ -14,6 +14,13 @@ class Clock {
     // Called by a polling wait that found nothing to do: the real clock sleeps up to
     // `ms`, the virtual clock advances by `ms`.
     virtual void idle(int ms) = 0;
+    // As idle(), but a real clock ends the wait as soon as descriptor `fd` has bytes to
+    // read (or hangs up), so a transfer does not lose a slice each time its input runs
+    // dry. `fd` < 0: a plain idle().
+    virtual void idleUntilReadable(int fd, int ms) {
+        (void)fd;
+        idle(ms);
+    }
 };
 
 // The real monotonic clock.
@@ -21,6 +28,7 @@ class SteadyClock final : public Clock {
   public:
     std::int64_t nowMs() override;
     void idle(int ms) override;
+    void idleUntilReadable(int fd, int ms) override;
 };
 
 // A clock that only moves when asked to; idle() advances it.
