@@ -9,6 +9,7 @@
 #include "app/demo_store.h"
 #include "app/services.h"
 #include "app/sort_settings.h"
+#include "cli/box_command.h"
 #include "cli/call_command.h"
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
@@ -39,6 +40,9 @@ void usage(std::FILE* out) {
         "                      Nachricht schreiben (in die ausgehenden Nachrichten)\n"
         "  outgoing            Ausgangspuffer der nächsten Netzanrufs schreiben\n"
         "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout)\n"
+        "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
+        "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
+        "                      Anrufeinstellungen der Box zeigen oder setzen\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n",
         out);
 }
@@ -94,7 +98,8 @@ int main(int argc, char** argv) {
     if (command == "info") {
         return lv::openCliApp(app, options, false) ? info(app) : 1;
     }
-    if (command == "compose" || command == "outgoing" || command == "call" || command == "demo") {
+    if (command == "compose" || command == "outgoing" || command == "call" || command == "demo" ||
+        command == "box") {
         if (!lv::openCliApp(app, options, true)) {
             return 1;
         }
@@ -103,6 +108,9 @@ int main(int argc, char** argv) {
         }
         if (command == "outgoing") {
             return lv::cliOutgoing(app);
+        }
+        if (command == "box") {
+            return lv::cliBox(app, std::vector<std::string>(words.begin() + 1, words.end()));
         }
         if (command == "call") {
             std::string box;

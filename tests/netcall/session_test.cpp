@@ -20,6 +20,7 @@
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "cli/box_command.h"
 #include "cli/call_command.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
@@ -572,6 +573,54 @@ TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     loadBoardList(ui, app.box.boardList, saved);
     EXPECT_TRUE(boardIndexByName(saved, "/T/TEST").has_value());
     EXPECT_EQ(cliCall(run, "NIRGENDS"), 2);
+}
+
+// A fresh slot set up from the command line alone calls the test box.
+TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    app.settings.point = PointData{};
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+
+    std::FILE* status = std::tmpfile();
+    std::FILE* notices = std::tmpfile();
+    ConsoleUi console(notices, status);
+    App* calling = nullptr;
+    BoxClock cliClock{[&calling] { return connectionOf(*calling); }};
+    App run(console, cliClock);
+    calling = &run;
+    run.batch = true;
+    run.dataPath = dir.path();
+    activateBox(run, 0);
+
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::fputs(std::string(PASSWORD).append("\n").c_str(), in);
+    std::rewind(in);
+    EXPECT_EQ(cliBox(run, {"--password-stdin", "--name", "TestBox", "--domain", ".de"}, in, notices,
+                     notices),
+              0);
+    EXPECT_EQ(cliBox(run, {"--point", "PUNKT", "--number", box.address()}, in, out, notices), 0);
+    EXPECT_EQ(cliBox(run, {"--point"}, in, notices, notices), 2);
+    EXPECT_EQ(cliBox(run, {"--baud", "1"}, in, notices, notices), 2);
+    EXPECT_EQ(cliCall(run, "TestBox"), 0);
+    box.finish();
+
+    std::rewind(out);
+    std::string shown;
+    for (int c; (c = std::fgetc(out)) != EOF;) {
+        shown += static_cast<char>(c);
+    }
+    for (std::FILE* f : {in, out, status, notices}) {
+        std::fclose(f);
+    }
+    EXPECT_NE(shown.find("Port:\tTCP\nLogin:\tJanus\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Passwort:\tgesetzt\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(PASSWORD), std::string::npos);
+    EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
 }
 
 // --- calls that end before the box is reached ----------------------------------------
