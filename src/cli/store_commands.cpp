@@ -69,6 +69,31 @@ void printLine(std::FILE* out, const std::string& line) {
     std::fputc('\n', out);
 }
 
+// The message a show command names: its board's list loaded, its record number checked.
+struct NamedMessage {
+    OpenStore store;
+    MessageList list;
+    int board = -1;
+    int number = 0;
+};
+
+bool openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
+                      NamedMessage& m) {
+    if (!openStore(ctx, m.store))
+        return false;
+    m.board = findBoard(ctx, m.store.boards, boardText);
+    if (m.board < 0)
+        return false;
+    loadMessageList(ctx.ui, m.list, m.store.messageDir,
+                    m.store.boards.boards[static_cast<std::size_t>(m.board)]);
+    if (!parseNumber(numberText, m.number) || m.number < 1 || m.number > recordCount(m.list)) {
+        std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
+                     static_cast<int>(numberText.size()), numberText.data());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int cliBoards(StoreCliContext& ctx) {
@@ -115,21 +140,11 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
 }
 
 int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText) {
-    OpenStore store;
-    if (!openStore(ctx, store))
+    NamedMessage m;
+    if (!openNamedMessage(ctx, boardText, numberText, m))
         return CLI_FAILED;
-    const int index = findBoard(ctx, store.boards, boardText);
-    if (index < 0)
-        return CLI_FAILED;
-    MessageList list;
-    loadMessageList(ctx.ui, list, store.messageDir,
-                    store.boards.boards[static_cast<std::size_t>(index)]);
-    int n = 0;
-    if (!parseNumber(numberText, n) || n < 1 || n > recordCount(list)) {
-        std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
-                     static_cast<int>(numberText.size()), numberText.data());
-        return CLI_FAILED;
-    }
+    const MessageList& list = m.list;
+    const int n = m.number;
     IndexRecord record;
     if (!decodeIndexRecord(recordBytes(list, n), record))
         return CLI_FAILED;
@@ -200,23 +215,11 @@ int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
 
 int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
                 int width) {
-    OpenStore store;
-    if (!openStore(ctx, store))
+    NamedMessage m;
+    if (!openNamedMessage(ctx, boardText, numberText, m))
         return CLI_FAILED;
-    const int index = findBoard(ctx, store.boards, boardText);
-    if (index < 0)
-        return CLI_FAILED;
-    MessageList list;
-    loadMessageList(ctx.ui, list, store.messageDir,
-                    store.boards.boards[static_cast<std::size_t>(index)]);
-    int n = 0;
-    if (!parseNumber(numberText, n) || n < 1 || n > recordCount(list)) {
-        std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
-                     static_cast<int>(numberText.size()), numberText.data());
-        return CLI_FAILED;
-    }
     // The lines the message view shows, without the colour marker of header lines.
-    for (std::string line : produceDisplayLines(list, n, index, wrapWidthFor(width))) {
+    for (std::string line : produceDisplayLines(m.list, m.number, m.board, wrapWidthFor(width))) {
         if (!line.empty() && line[0] == HEADER_LINE_MARK)
             line.erase(0, 1);
         printLine(ctx.out, line);

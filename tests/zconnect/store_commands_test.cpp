@@ -86,6 +86,24 @@ TEST_F(Cli, ImportThenBoardsListAndShow) {
     EXPECT_NE(shownText.find("\nEDA: 19990201134507W+1\n"), std::string::npos);
     EXPECT_NE(shownText.find("\nLEN: 9\n"), std::string::npos);
     EXPECT_EQ(shownText.substr(shownText.find("\n\n") + 2), "Text\r\n\x81\r\n");
+
+    // Without --raw: the reading view's lines, header block and body in UTF-8.
+    Capture viewOut;
+    cli.out = viewOut.file();
+    ASSERT_EQ(cliShowView(cli, "3", "1", 640), CLI_OK);
+    EXPECT_EQ(viewOut.text(),
+              " Betreff:      Gr\xc3\xbc\xc3\x9f"
+              "e\n"
+              " Absender:     x@y (Herr \xc3\xa4)\n"
+              " Datum:        01.02.1999 13:45:07\n"
+              " MsgID:        m1\n"
+              " L\xc3\xa4nge:        9\n"
+              " Flags:        ungelesen\n"
+              " Route:        \n " +
+                  std::string(78, '=') +
+                  "\n"
+                  " Text\n"
+                  " \xc3\xbc\n");
 }
 
 struct NotFoundRow {
