@@ -537,6 +537,34 @@ TEST_F(CallTest, BatchStartCallsTheNamedBoxAndEnds) {
     EXPECT_FALSE(batchUi.timerRunning());
 }
 
+// lorivane-cli's App on the fixture's data directory: status lines and notices go to
+// temporary files, the clock waits on the connection of this App.
+struct CliCaller {
+    explicit CliCaller(const std::string& dataPath) {
+        app.batch = true;
+        app.dataPath = dataPath;
+        activateBox(app, 0);
+    }
+    ~CliCaller() {
+        std::fclose(status);
+        std::fclose(notices);
+    }
+    std::FILE* status = std::tmpfile();
+    std::FILE* notices = std::tmpfile();
+    ConsoleUi console{notices, status};
+    BoxClock clock{[this] { return connectionOf(app); }};
+    App app{console, clock};
+};
+
+std::string contentsOf(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
 TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     queueOutgoing(1);
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
@@ -545,27 +573,13 @@ TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
     ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
 
-    std::FILE* status = std::tmpfile();
-    std::FILE* notices = std::tmpfile();
-    ConsoleUi console(notices, status);
-    App* calling = nullptr;
-    BoxClock cliClock{[&calling] { return connectionOf(*calling); }};
-    App run(console, cliClock);
-    calling = &run;
-    run.batch = true;
-    run.dataPath = dir.path();
-    activateBox(run, 0);
+    CliCaller cli(dir.path());
+    App& run = cli.app;
 
     EXPECT_EQ(cliCall(run, "TestBox"), 0);
     box.finish();
 
-    std::rewind(status);
-    std::string printed;
-    for (int c; (c = std::fgetc(status)) != EOF;) {
-        printed += static_cast<char>(c);
-    }
-    std::fclose(status);
-    std::fclose(notices);
+    const std::string printed = contentsOf(cli.status);
     EXPECT_NE(printed.find("Verbindung aufgebaut\n"), std::string::npos) << printed;
     EXPECT_EQ(printed.find(PASSWORD), std::string::npos);
     // The sorted buffer and the emptied outgoing board were saved.
@@ -584,17 +598,10 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
     ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
 
-    std::FILE* status = std::tmpfile();
-    std::FILE* notices = std::tmpfile();
-    ConsoleUi console(notices, status);
-    App* calling = nullptr;
-    BoxClock cliClock{[&calling] { return connectionOf(*calling); }};
-    App run(console, cliClock);
-    calling = &run;
-    run.batch = true;
-    run.dataPath = dir.path();
-    activateBox(run, 0);
+    CliCaller cli(dir.path());
+    App& run = cli.app;
 
+    std::FILE* notices = cli.notices;
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::fputs(std::string(PASSWORD).append("\n").c_str(), in);
@@ -608,14 +615,9 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     EXPECT_EQ(cliCall(run, "TestBox"), 0);
     box.finish();
 
-    std::rewind(out);
-    std::string shown;
-    for (int c; (c = std::fgetc(out)) != EOF;) {
-        shown += static_cast<char>(c);
-    }
-    for (std::FILE* f : {in, out, status, notices}) {
-        std::fclose(f);
-    }
+    const std::string shown = contentsOf(out);
+    std::fclose(in);
+    std::fclose(out);
     EXPECT_NE(shown.find("Port:\tTCP\nLogin:\tJanus\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Passwort:\tgesetzt\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(PASSWORD), std::string::npos);
