@@ -111,5 +111,21 @@ TEST(StatusWindowTest, CloseBoxOnlyRequestsAndEscapeReachesTheSystem) {
     EXPECT_FALSE(ui.statusCloseRequested());
 }
 
+// The transfer screen writes each figure again and again at its place.
+TEST(StatusWindowTest, TextWrittenAgainAtItsPlaceReplacesTheOld) {
+    QtUi ui;
+    ui.openStatusWindow("Zmodem", 20, 20, 600, 200);
+    ui.statusDrawText(100, 60, "Position:");
+    for (int i = 0; i < 1000; ++i) {
+        ui.statusDrawText(200, 60, std::to_string(i * 1024));
+    }
+    const QImage updated = ui.statusWindow()->grab().toImage();
+    ui.statusClear();
+    ui.statusDrawText(100, 60, "Position:");
+    ui.statusDrawText(200, 60, std::to_string(999 * 1024));
+    EXPECT_EQ(updated, ui.statusWindow()->grab().toImage());
+    ui.closeStatusWindow();
+}
+
 }  // namespace
 }  // namespace lv

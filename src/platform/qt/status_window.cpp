@@ -43,8 +43,19 @@ void StatusWindow::clear() {
 }
 
 void StatusWindow::drawText(int x, int y, const QString& text) {
+    // A value written again at its place replaces the old one, as text drawn over text
+    // on the screen does; kept side by side they would overprint each other, and a long
+    // transfer would soon fill the list and freeze its figures.
+    const QPoint at(x, y);
+    for (PlacedText& t : texts_) {
+        if (t.at == at) {
+            t.text = text;
+            update();
+            return;
+        }
+    }
     if (texts_.size() < kMaxPlaced) {
-        texts_.push_back({QPoint(x, y), text});
+        texts_.push_back({at, text});
     }
     update();
 }
