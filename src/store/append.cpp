@@ -199,10 +199,11 @@ struct FilingScratch {
 
 // Writes the filings into the board's files, which are up to date with the disk: each
 // chunk's bodies (one writev straight from where they are), then the index entries that
-// point at them. Touches only `files` and `board`, so boards can be written side by side.
+// point at them. Touches only `files` and `run`, so boards can be written side by side.
 // Returns how many were written; `failed` is set on a write error or a full body file.
-std::size_t writeFilings(BoardFiles& files, Board& board, std::span<const PreparedFiling> filings,
-                         const RecordEncoder& encoder, FilingScratch& scratch, bool& failed) {
+std::size_t writeFilings(BoardFiles& files, BoardFilings& run, const RecordEncoder& encoder,
+                         FilingScratch& scratch, bool& failed) {
+    const std::span<const PreparedFiling> filings = run.filings;
     std::string& entries = scratch.entries;
     std::size_t written = 0;
     while (written < filings.size()) {
@@ -244,9 +245,9 @@ std::size_t writeFilings(BoardFiles& files, Board& board, std::span<const Prepar
             return written;
         }
         for (; written < end; ++written) {
-            board.countsStale = true;
             if (filings[written].update == ArrivalUpdate::SetLastArrival) {
-                board.lastArrival = filings[written].arrival;
+                run.arrivalSet = true;
+                run.lastArrival = filings[written].arrival;
             }
         }
         if (full) {
@@ -433,7 +434,7 @@ std::size_t openWindow(AppendSession& session, std::span<BoardFilings> runs, std
         if (run.filings.empty()) {
             continue;
         }
-        const std::uint32_t id = run.board->boardId;
+        const std::uint32_t id = run.boardId;
         BoardFiles& files = *session.filesOf(id, pending == nullptr || pending->contains(id));
         // Whatever appendMessage buffered goes first; then the lengths are those on the
         // disk.
@@ -453,6 +454,7 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
                            const RecordEncoder& encoder) {
     for (BoardFilings& run : runs) {
         run.written = 0;
+        run.arrivalSet = false;
     }
     // Sized once: the threads hold on to their elements.
     // At most one thread per processor; the writing is mostly the kernel's copying.
@@ -475,8 +477,7 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
         auto work = [&jobs, &next, &encoder](FilingScratch& scratch) {
             for (std::size_t i = next++; i < jobs.size(); i = next++) {
                 FilingJob& job = jobs[i];
-                job.run->written = writeFilings(*job.files, *job.run->board, job.run->filings,
-                                                encoder, scratch, job.failed);
+                job.run->written = writeFilings(*job.files, *job.run, encoder, scratch, job.failed);
             }
         };
         std::vector<std::thread> helpers;
@@ -509,6 +510,15 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
         session.failed = true;
     }
     return ok;
+}
+
+void applyFilings(const BoardFilings& run, Board& board) {
+    if (run.written > 0) {
+        board.countsStale = true;
+    }
+    if (run.arrivalSet) {
+        board.lastArrival = run.lastArrival;
+    }
 }
 
 void createBoardFiles(const std::string& messageDir, std::uint32_t boardId) {

@@ -55,11 +55,17 @@ class RecordEncoder {
     ~RecordEncoder() = default;
 };
 
-// One board's filings for appendFilingsToBoards, in the order they are appended.
+// One board's filings for appendFilingsToBoards, in the order they are appended. The
+// board is named by its id only: the filing leaves the board table alone, so it can run
+// beside code that grows the table; applyFilings carries the outcome over afterwards.
 struct BoardFilings {
-    Board* board = nullptr;
+    std::uint32_t boardId = 0;
     std::span<const PreparedFiling> filings;
-    std::size_t written = 0;  // set by appendFilingsToBoards
+    // Set by appendFilingsToBoards: how many were written, and the arrival of the last
+    // written one that sets the board's last arrival (when any did).
+    std::size_t written = 0;
+    bool arrivalSet = false;
+    PackedTimestamp lastArrival = 0;
 };
 
 // Appends each run's filings to its board as appendMessage would one by one, the records
@@ -72,6 +78,10 @@ struct BoardFilings {
 // written, though the files of the next window may have been opened).
 bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
                            const RecordEncoder& encoder);
+
+// What a run's filing changes in its board: its counts are stale once anything was
+// written, and its last arrival is the run's when one was set.
+void applyFilings(const BoardFilings& run, Board& board);
 
 // Creates the board's body and index files when they are missing (empty, as a board
 // without messages has them). Filing later only opens them, which costs far less than

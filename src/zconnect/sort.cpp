@@ -14,6 +14,7 @@
 #include "store/append_batch.h"
 #include "zconnect/batch.h"
 #include "zconnect/mapped_file.h"
+#include "zconnect/sort_filing.h"
 
 namespace lv {
 namespace {
@@ -35,24 +36,6 @@ MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& tar
     if (own && target.board == BOARD_PRIVATE && !target.listMatch)
         flags |= FLAG_OWN_COPY;
     return flags;
-}
-
-// The message's index record, straight from the header values; the body offset, the
-// body length and the flags are set as it is written.
-std::size_t appendRecordOf(std::string& out, const HeaderFields& f, PackedTimestamp arrival) {
-    IndexRecordTexts texts{f.recipients,
-                           {f.sender, f.messageId, f.reference, f.subject, f.date, f.description,
-                            f.replyTo, f.discussionIn, f.route},
-                           {}};
-    texts.extra[EXTRA_POSTAL_ADDRESS - 1] = f.postalAddress;
-    texts.extra[EXTRA_TELEPHONE - 1] = f.telephone;
-    texts.extra[EXTRA_ORGANISATION - 1] = f.organisation;
-    texts.extra[EXTRA_MAILER - 1] = f.mailer;
-    texts.extra[EXTRA_SIGNATURE - 1] = f.pgpSignature;
-    IndexRecordNumbers numbers;
-    numbers.arrival = arrival;
-    numbers.commentLength = f.commentLength;
-    return appendIndexRecord(out, numbers, texts);
 }
 
 bool defective(const HeaderFields& f) {
@@ -176,84 +159,6 @@ struct LoopOutcome {
     int filings = 0;
 };
 
-// Filings are collected and then written board by board, so that the appends to one
-// board meet files that are already open however many boards a buffer touches, and go
-// out in a few large writes. The bound limits the memory a batch takes.
-constexpr std::size_t kFilingBatch = 1 << 18;
-
-struct PendingFiling {
-    std::size_t headerPos = 0;  // the message's first header byte in the buffer
-    std::size_t bodyPos = 0;
-    std::uint32_t bodyLength = 0;  // body bytes present in the buffer
-    int board = 0;
-    PackedTimestamp arrival = 0;
-    MessageFlags flags = 0;
-    ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
-};
-
-struct FilingBatch {
-    std::vector<PendingFiling> filings;
-    // Reused by fileBatch.
-    std::vector<std::size_t> boardStart;
-    std::vector<PreparedFiling> prepared;
-    std::vector<BoardFilings> runs;
-};
-
-// The records are encoded by the filing threads, each reading the message's header once
-// more where it lies in the buffer: keeping every encoded record until its board is
-// written would take more memory than the buffer's headers, and fresh memory costs more
-// than reading a header.
-class HeaderRecordEncoder final : public RecordEncoder {
-  public:
-    explicit HeaderRecordEncoder(std::string_view buffer) : buffer_(buffer) {}
-    std::size_t appendRecord(std::string& out, const PreparedFiling& filing) const override {
-        thread_local HeaderFields fields;
-        std::size_t pos = filing.source;
-        readHeader(buffer_, pos, fields);
-        return appendRecordOf(out, fields, filing.arrival);
-    }
-
-  private:
-    std::string_view buffer_;
-};
-
-// Files the batch, each board's messages in buffer order. False on a write error.
-bool fileBatch(SortContext& ctx, std::string_view buffer, AppendSession& session,
-               FilingBatch& batch, LoopOutcome& out) {
-    // A counting sort by board keeps the buffer order within each board.
-    const std::size_t boardCount = ctx.boards.boards.size();
-    batch.boardStart.assign(boardCount + 1, 0);
-    for (const PendingFiling& p : batch.filings) {
-        ++batch.boardStart[static_cast<std::size_t>(p.board) + 1];
-    }
-    batch.runs.clear();
-    for (std::size_t b = 0; b < boardCount; ++b) {
-        const std::size_t count = batch.boardStart[b + 1];
-        batch.boardStart[b + 1] += batch.boardStart[b];
-        if (count > 0)
-            batch.runs.push_back({&ctx.boards.boards[b], {}, 0});
-    }
-    batch.prepared.resize(batch.filings.size());
-    for (const PendingFiling& p : batch.filings) {
-        batch.prepared[batch.boardStart[static_cast<std::size_t>(p.board)]++] = {
-            p.headerPos, buffer.substr(p.bodyPos, p.bodyLength), p.flags, p.arrival, p.update};
-    }
-    // boardStart[b] is now where board b's filings end.
-    std::size_t begin = 0;
-    for (BoardFilings& run : batch.runs) {
-        const auto b = static_cast<std::size_t>(run.board - ctx.boards.boards.data());
-        run.filings = std::span<const PreparedFiling>(batch.prepared)
-                          .subspan(begin, batch.boardStart[b] - begin);
-        begin = batch.boardStart[b];
-    }
-    const bool ok = appendFilingsToBoards(session, batch.runs, HeaderRecordEncoder(buffer));
-    for (const BoardFilings& run : batch.runs) {
-        out.filings += static_cast<int>(run.written);
-    }
-    batch.filings.clear();
-    return ok;
-}
-
 LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::string& messageDir,
                          AppendSession& session, ProgressWindow& progress) {
     LoopOutcome out;
@@ -263,7 +168,8 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
     BoardRouteCache routeCache;
     ArrivalClock arrivalClock;
     BoardFileCreator creator(messageDir);
-    FilingBatch batch;
+    // Whatever else writes to the store while routing goes on must not meet the filing.
+    SortFiler filer(buffer, session, !ctx.storeOutgoingCopy && !ctx.reactions);
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
@@ -301,11 +207,10 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
                     creator.add(target->board,
                                 ctx.boards.boards[static_cast<std::size_t>(target->board)].boardId);
                     const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
-                    batch.filings.push_back({headerPos, pos,
-                                             static_cast<std::uint32_t>(body.size()), target->board,
-                                             now, filingFlags(f, ctx.sortingOwnMessage, *target),
-                                             keepArrival ? ArrivalUpdate::KeepLastArrival
-                                                         : ArrivalUpdate::SetLastArrival});
+                    filer.add({headerPos, pos, static_cast<std::uint32_t>(body.size()),
+                               target->board, now, filingFlags(f, ctx.sortingOwnMessage, *target),
+                               keepArrival ? ArrivalUpdate::KeepLastArrival
+                                           : ArrivalUpdate::SetLastArrival});
                 }
             }
             if (ctx.sortingOwnMessage && ctx.storeOutgoingCopy)
@@ -313,9 +218,9 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
         }
         pos += body.size();
         progress.update(pos, buffer.size());
-        if (batch.filings.size() >= kFilingBatch && !fileBatch(ctx, buffer, session, batch, out)) {
+        if (filer.batchFull() && !filer.flush(ctx.boards)) {
             out.status = SortStatus::FileError;
-            return out;
+            break;
         }
         if (truncated) {
             out.status = SortStatus::Defective;
@@ -323,8 +228,9 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
         }
     }
     creator.finish();
-    if (!fileBatch(ctx, buffer, session, batch, out))
+    if (!filer.finish(ctx.boards))
         out.status = SortStatus::FileError;
+    out.filings = filer.written();
     return out;
 }
 

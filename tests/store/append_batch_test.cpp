@@ -55,8 +55,9 @@ class StoredRecords final : public RecordEncoder {
 
 // appendFilingsToBoards for one board; how many were written.
 std::size_t appendTo(AppendSession& session, Board& board, Filings& f) {
-    BoardFilings run{&board, f.views(), 0};
+    BoardFilings run{board.boardId, f.views()};
     appendFilingsToBoards(session, std::span<BoardFilings>(&run, 1), StoredRecords(f));
+    applyFilings(run, board);
     return run.written;
 }
 
@@ -119,12 +120,14 @@ TEST(AppendFilingsToBoards, ManyBoardsAtOnceGetWhatEachWouldGetAlone) {
     const std::span<const PreparedFiling> prepared = all.views();
     std::vector<BoardFilings> runs;
     for (std::uint32_t b = 0; b < kBoards; ++b) {
-        runs.push_back({&batched[b], prepared.subspan(firstOf[b], firstOf[b + 1] - firstOf[b]), 0});
+        runs.push_back(
+            {batched[b].boardId, prepared.subspan(firstOf[b], firstOf[b + 1] - firstOf[b])});
     }
     AppendSessionPtr session = openAppendSession(dir.path());
     ASSERT_TRUE(appendFilingsToBoards(*session, runs, StoredRecords(all)));
     for (std::uint32_t b = 0; b < kBoards; ++b) {
         EXPECT_EQ(runs[b].written, firstOf[b + 1] - firstOf[b]);
+        applyFilings(runs[b], batched[b]);
         for (std::size_t i = firstOf[b]; i < firstOf[b + 1]; ++i) {
             ASSERT_TRUE(
                 appendMessage(*session, single[b], all.plain[i], all.bodies[i], all.updates[i]));
@@ -184,7 +187,7 @@ TEST(AppendFilingsToBoards, ManyBoardsStillFinishInterruptedCompactions) {
     const std::span<const PreparedFiling> prepared = all.views();
     std::vector<BoardFilings> runs;
     for (std::uint32_t b = 0; b < 20; ++b) {
-        runs.push_back({&boards[b], prepared.subspan(b, 1), 0});
+        runs.push_back({boards[b].boardId, prepared.subspan(b, 1)});
     }
     AppendSessionPtr session = openAppendSession(d);
     ASSERT_TRUE(appendFilingsToBoards(*session, runs, StoredRecords(all)));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/services.h"
 #include "sort_fixture.h"
+#include "zconnect/sort_filing.h"
 
 namespace lv::test {
 namespace {
@@ -322,6 +325,49 @@ TEST_F(Sort, IncomingMessageSetsTheBoardsLastArrival) {
     const Board& board = boards.boards[static_cast<std::size_t>(*boardIndexByName(boards, "/A"))];
     EXPECT_NE(board.lastArrival, 0u);
     EXPECT_TRUE(board.countsStale);
+}
+
+// More filings than one batch holds: later batches are routed while earlier ones are
+// written, and boards are created meanwhile; every board still gets its messages in
+// buffer order, and its last arrival.
+TEST_F(Sort, BufferOfSeveralBatchesKeepsTheOrderOnEveryBoard) {
+    constexpr int kBoards = 7;
+    for (int b = 0; b < kBoards; ++b) addBoard("/B" + std::to_string(b));
+    std::string buffer;
+    std::map<std::string, std::vector<std::string>> expected;
+    int filings = 0;
+    const int messages = static_cast<int>(SORT_FILING_BATCH) * 5 / 2;
+    for (int m = 0; m < messages; ++m) {
+        const std::string id = "m" + std::to_string(m);
+        const std::string board =
+            m % 9000 == 4 ? "/NEU" + std::to_string(m) : "/B" + std::to_string(m % kBoards);
+        if (m % 3 == 0 && board != "/B0") {
+            buffer += message({"EMP: " + board, "EMP: /B0", "MID: " + id}, id);
+            expected["/B0"].push_back(id);
+            ++filings;
+        } else {
+            buffer += message({"EMP: " + board, "MID: " + id}, id);
+        }
+        expected[board].push_back(id);
+        ++filings;
+    }
+    for (Board& b : boards.boards) b.countsStale = false;
+    const SortResult result = sortBuffer(ctx, writeBuffer("gross", buffer));
+    ASSERT_EQ(result.status, SortStatus::Sorted);
+    EXPECT_EQ(result.messages, messages);
+    EXPECT_EQ(result.filings, filings);
+    for (const auto& [name, ids] : expected) {
+        const auto stored = filedByName(name);
+        ASSERT_EQ(stored.size(), ids.size()) << name;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            ASSERT_EQ(stored[i].record.messageId, ids[i]) << name << " " << i;
+            ASSERT_EQ(stored[i].body, ids[i]) << name << " " << i;
+        }
+        const Board& board =
+            boards.boards[static_cast<std::size_t>(*boardIndexByName(boards, name))];
+        EXPECT_NE(board.lastArrival, 0u) << name;
+        EXPECT_TRUE(board.countsStale) << name;
+    }
 }
 
 struct DefectRow {

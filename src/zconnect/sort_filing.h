@@ -1,0 +1,76 @@
+#pragma once
+// The filing side of a sort: what the routing decides is collected in batches and
+// written board by board; while one batch is written by a thread aside, the routing goes
+// on with the next. Each board gets its messages in buffer order.
+
+#include <cstdint>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "store/append_batch.h"
+#include "store/boards.h"
+
+namespace lv {
+
+// Filings of one batch: small enough that writing one overlaps the routing of the next
+// well, large enough that each board's share still goes out in few large writes. The
+// bound also limits the memory a batch takes.
+inline constexpr std::size_t SORT_FILING_BATCH = 1 << 15;
+
+// One message for one board, as the routing decided it.
+struct PendingFiling {
+    std::size_t headerPos = 0;  // the message's first header byte in the buffer
+    std::size_t bodyPos = 0;
+    std::uint32_t bodyLength = 0;  // body bytes present in the buffer
+    int board = 0;
+    PackedTimestamp arrival = 0;
+    MessageFlags flags = 0;
+    ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
+};
+
+class SortFiler {
+  public:
+    // `overlap`: batches are written beside the routing; false when something else writes
+    // to the store while the sort routes (the outgoing copies of own messages), so that
+    // each batch is written before the routing goes on.
+    SortFiler(std::string_view buffer, AppendSession& session, bool overlap);
+    ~SortFiler();
+    SortFiler(const SortFiler&) = delete;
+    SortFiler& operator=(const SortFiler&) = delete;
+
+    void add(const PendingFiling& filing) { collecting_.filings.push_back(filing); }
+    bool batchFull() const;
+    // Hands the collected filings on to be written, after the batch before them is
+    // written and carried over into `boards`. False once a write failed.
+    bool flush(BoardTable& boards);
+    // flush, then waits for the last batch. False once a write failed.
+    bool finish(BoardTable& boards);
+    // Filings written so far (carried over).
+    int written() const { return written_; }
+
+  private:
+    struct Batch {
+        std::vector<PendingFiling> filings;
+        std::vector<std::size_t> boardStart;
+        std::vector<PreparedFiling> prepared;
+        std::vector<BoardFilings> runs;
+        std::vector<int> runBoards;  // the board index of each run
+    };
+    void prepare(const BoardTable& boards, Batch& batch) const;
+    void write(Batch& batch);
+    bool waitForWriting(BoardTable& boards);
+
+    std::string_view buffer_;
+    AppendSession& session_;
+    bool overlap_;
+    Batch collecting_;
+    Batch writing_;
+    std::thread writer_;
+    bool writingPending_ = false;  // writing_ holds a batch not yet carried over
+    bool writeOk_ = true;
+    bool failed_ = false;
+    int written_ = 0;
+};
+
+}  // namespace lv
