@@ -313,6 +313,18 @@ TEST_F(CallTest, EveryReceivedBufferIsSorted) {
     EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
 }
 
+TEST_F(CallTest, BoxWithNothingQueuedSendsAnEmptyBufferAndTheCallEndsWell) {
+    queueOutgoing(1);
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_TRUE(fs::exists(boxSent() + "LEER.ZIP"));
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+}
+
 TEST_F(CallTest, EmptyOutgoingBoardSendsALineEndAndKeepsNoCopyOfIt) {
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m1@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -214,6 +215,31 @@ std::vector<std::string> queuedFiles(const std::string& dir) {
     return names;
 }
 
+// With nothing queued for the point the box still sends a buffer, an empty zipped one,
+// so that the point's receive has its file and the call ends well. False when zip fails.
+bool queueEmptyBuffer(const std::string& pointDir) {
+    const std::string work = pointDir + "leer/";
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    std::ofstream(work + "PUFFER", std::ios::trunc).close();
+    const std::string archive = pointDir + "out/LEER.ZIP";
+    const char* argv[] = {"zip", "-q", "-j", archive.c_str(), "PUFFER", nullptr};
+    pid_t pid = fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        if (chdir(work.c_str()) != 0) {
+            _exit(126);
+        }
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 void serveCall(BoxLine& line, const BoxOptions& options) {
@@ -286,6 +312,10 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
     int rz = relayProgram(line, pending, rzArgv, pointDir + "in", options.timeoutSeconds);
     note("rz ended with " + std::to_string(rz));
     std::vector<std::string> files = queuedFiles(pointDir + "out");
+    if (rz == 0 && files.empty() && queueEmptyBuffer(pointDir)) {
+        note("nothing queued: sending an empty buffer");
+        files = queuedFiles(pointDir + "out");
+    }
     if (rz == 0 && !files.empty() && line.up()) {
         std::vector<std::string> argv = {"sz", "-b", "-q"};
         argv.insert(argv.end(), files.begin(), files.end());
