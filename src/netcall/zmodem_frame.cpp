@@ -55,10 +55,18 @@ bool stopped(const ZmodemState& z) {
 }  // namespace
 
 int fillReceiveBuffer(ZmodemState& z, int ms) {
+    // While data streams, the next bytes are usually microseconds away: asking again a
+    // few times before sleeping spares the sender the cost of waking us for every write,
+    // which on a fast line was what limited the transfer.
+    int retries = z.receiveEnd > 0 ? DRY_READ_RETRIES : 0;
     z.receiveRead = z.receiveEnd = 0;
     std::int64_t deadline = z.clock.nowMs() + ms;
     for (;;) {
         int n = z.line.read(z.receiveBuffer.data(), RECEIVE_BLOCK);
+        while (n == 0 && retries > 0) {
+            --retries;
+            n = z.line.read(z.receiveBuffer.data(), RECEIVE_BLOCK);
+        }
         pollTransferWindow(z);
         if (n > 0) {
             z.receiveEnd = n;

@@ -61,6 +61,9 @@ inline constexpr int ZDLE_CANCEL = 300;     // ZDLE followed by five CAN
 // drained in few reads.
 inline constexpr int RECEIVE_BLOCK = 65536;
 inline constexpr int RECEIVE_BUFFER_SIZE = RECEIVE_BLOCK;
+// Reads tried at once when the line runs dry after a read that brought data, before the
+// receiver waits (tens of microseconds in all).
+inline constexpr int DRY_READ_RETRIES = 64;
 inline constexpr int SUBPACKET_BUFFER_SIZE = 2048;
 inline constexpr int TRANSMIT_BUFFER_SIZE = 20000;
 
