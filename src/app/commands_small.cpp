@@ -87,19 +87,19 @@ void copyToClipboard(App& app) {
 }
 
 void chooseServerBox(App& app) {
-    DialogSpec spec;
-    spec.title = "Server wählen";
-    spec.width = SERVER_DIALOG_WIDTH;
-    spec.height = BOX_SLOT_COUNT * SERVER_BUTTON_HEIGHT + 2 * SERVER_BUTTON_HEIGHT;
+    DialogForm form;
+    form.title = "Server wählen";
+    form.width = SERVER_DIALOG_WIDTH;
+    form.height = BOX_SLOT_COUNT * SERVER_BUTTON_HEIGHT + 2 * SERVER_BUTTON_HEIGHT;
     const auto names = listBoxSlots(app.dataPath);
     for (int n = 0; n < BOX_SLOT_COUNT; ++n) {
-        spec.controls.push_back(makeControl(ControlKind::Button, SERVER_BUTTON_FIRST + n,
+        form.controls.push_back(makeControl(ControlKind::Button, SERVER_BUTTON_FIRST + n,
                                             names[static_cast<std::size_t>(n)],
                                             (SERVER_DIALOG_WIDTH - SERVER_BUTTON_WIDTH) / 2,
                                             SERVER_BUTTON_HEIGHT / 2 + n * SERVER_BUTTON_HEIGHT,
                                             SERVER_BUTTON_WIDTH, SERVER_BUTTON_HEIGHT));
     }
-    const int dialog = app.ui.openDialog(spec);
+    const int dialog = app.ui.openDialog(form);
     int chosen = -1;
     for (;;) {
         DialogEvent e = app.ui.waitDialogEvent(dialog);

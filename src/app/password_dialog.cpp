@@ -9,8 +9,8 @@ namespace {
 
 enum : int { ID_OK = 1, ID_CANCEL = 2, ID_FIRST = 10, ID_SECOND = 11 };
 
-DialogSpec passwordDialog(std::string_view title, bool twice) {
-    DialogSpec d;
+DialogForm passwordDialog(std::string_view title, bool twice) {
+    DialogForm d;
     d.title = std::string(title);
     d.width = 260;
     d.height = twice ? 120 : 90;

@@ -19,8 +19,8 @@ namespace {
 constexpr int DIALOG_WIDTH = 520;
 constexpr int DIALOG_HEIGHT = 330;
 
-DialogSpec composeSpec() {
-    DialogSpec d;
+DialogForm composeForm() {
+    DialogForm d;
     d.title = "Nachricht senden";
     d.width = DIALOG_WIDTH;
     d.height = DIALOG_HEIGHT;
@@ -167,7 +167,7 @@ class ComposeRun {
 };
 
 void ComposeRun::newRecipient() {
-    DialogSpec d;
+    DialogForm d;
     d.title = "Empfänger eingeben";
     d.width = 300;
     d.height = 110;
@@ -326,8 +326,8 @@ ComposeOutcome ComposeRun::run() {
         c_.chosenFile = c_.droppedFilePath;
         binary_ = true;
     }
-    DialogSpec spec = composeSpec();
-    for (Control& ctl : spec.controls) {
+    DialogForm form = composeForm();
+    for (Control& ctl : form.controls) {
         if (ctl.id == CC_SUBJECT)
             ctl.text = c_.subject;
         if (ctl.id == CC_DISCUSSION)
@@ -335,7 +335,7 @@ ComposeOutcome ComposeRun::run() {
         if (ctl.id == CC_RECIPIENTS)
             ctl.rows = c_.recipient;
     }
-    h_ = ui_.openDialog(spec);
+    h_ = ui_.openDialog(form);
     std::fill(std::begin(enabled_), std::end(enabled_), true);
     if (!pgp_) {
         enable(CC_ENCRYPT, false);
@@ -396,7 +396,7 @@ ComposeOutcome ComposeRun::run() {
 
 std::vector<int> chooseRows(App& app, const std::string& title,
                             const std::vector<std::string>& rows, bool multiple) {
-    DialogSpec d;
+    DialogForm d;
     d.title = title;
     d.width = 360;
     d.height = 300;

@@ -116,7 +116,7 @@ bool sendPosting(App& app, const std::string& path) {
 void postingsDialog(App& app) {
     ComposeState& c = app.compose;
     c.adEditMode = true;
-    DialogSpec d;
+    DialogForm d;
     d.title = "vordefinierte Werbungen";
     d.width = 401;
     d.height = 226;

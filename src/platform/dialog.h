@@ -47,7 +47,7 @@ inline Control makeControl(ControlKind kind, int id, std::string text, int x, in
     return c;
 }
 
-struct DialogSpec {
+struct DialogForm {
     std::string title{};
     int width = 300;  // client area, pixels
     int height = 200;

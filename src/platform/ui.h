@@ -51,7 +51,7 @@ struct MenuItem {
 // The message area of the main window at level 2, computed by the system: the visible
 // lines from the top, each a run of segments drawn one after the other.
 struct AreaSegment {
-    std::string text;         // UTF-8
+    std::string text;          // UTF-8
     std::uint32_t colour = 0;  // COLORREF 0x00BBGGRR
     bool underline = false;
 };
@@ -108,7 +108,7 @@ class Ui {
     virtual int choose(std::string_view text, std::string_view buttons, int defaultIndex) = 0;
 
     // --- modal dialogs --------------------------------------------------------------
-    virtual int openDialog(const DialogSpec& spec) = 0;  // returns a handle
+    virtual int openDialog(const DialogForm& form) = 0;  // returns a handle
     virtual DialogEvent waitDialogEvent(int dialog) = 0;
     virtual void closeDialog(int dialog) = 0;
     virtual void setControlText(int dialog, int id, std::string_view text) = 0;

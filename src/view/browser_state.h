@@ -42,7 +42,7 @@ struct BrowserState {
     std::vector<bool> lineMark;            // per display line
     int viewTop = 0;
     int scrollMax = 0;
-    // The reply address Part 5.2 uses: the message's, else its sender.
+    // The address a reply goes to: the message's reply address, else its sender.
     std::string replyAddress;
 
     // The reading walk.

@@ -87,11 +87,11 @@ bool matches(std::string_view text, std::string_view pattern) {
 
 void openSearch(App& app) {
     BrowserState& b = app.browser;
-    DialogSpec spec;
-    spec.title = "Suchen";
-    spec.width = 487;
-    spec.height = 140;
-    spec.controls = {
+    DialogForm form;
+    form.title = "Suchen";
+    form.width = 487;
+    form.height = 140;
+    form.controls = {
         makeControl(ControlKind::GroupBox, SEARCH_GROUP, "Suchen...", 10, 10, 460, 80),
         makeControl(ControlKind::Label, SEARCH_SUBJECT_LABEL, "Betreff", 20, 30, 85, 20),
         makeControl(ControlKind::Edit, SEARCH_SUBJECT, b.searchSubject, 110, 30, 350, 20),
@@ -100,7 +100,7 @@ void openSearch(App& app) {
         makeControl(ControlKind::Button, SEARCH_CANCEL, "&Abbruch", 10, 100, 150, 30),
         makeControl(ControlKind::DefaultButton, SEARCH_START, "&Suchen", 320, 100, 150, 30),
     };
-    const int dialog = app.ui.openDialog(spec);
+    const int dialog = app.ui.openDialog(form);
     bool start = false;
     for (;;) {
         DialogEvent e = app.ui.waitDialogEvent(dialog);

@@ -124,7 +124,7 @@ TEST_F(ProgramRun, WrongPasswordSkipsTheEventLoopButSaves) {
     ASSERT_FALSE(second.boxes().empty());
     EXPECT_EQ(second.boxes().back().text, "Paßwort ist falsch!");
     ASSERT_EQ(second.dialogs().size(), 1u);
-    EXPECT_EQ(second.dialogs()[0].spec.title, "Paßwort eingeben");
+    EXPECT_EQ(second.dialogs()[0].form.title, "Paßwort eingeben");
 }
 
 TEST_F(ProgramRun, RightPasswordInAnyCase) {

@@ -41,7 +41,7 @@ TEST_F(ComposeTest, WriteKeyOpensTheComposeDialog) {
     ui.pressButton(CC_CANCEL);
     dispatch(app, Event{EventKind::Char, 0, KEY_NONE, 's', false});
     ASSERT_EQ(ui.dialogs().size(), 1u);
-    EXPECT_EQ(ui.dialogs()[0].spec.title, "Nachricht senden");
+    EXPECT_EQ(ui.dialogs()[0].form.title, "Nachricht senden");
     EXPECT_TRUE(app.compose.composeCancelled);
 }
 

@@ -58,7 +58,7 @@ TEST_F(DialogTest, NewRecipientAndSendWithLetterKeys) {
     ui.queueDialogText(CC_SUBJECT, "Gruß");
     typeChar('s');
     EXPECT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
-    EXPECT_EQ(ui.dialogs()[1].spec.title, "Empfänger eingeben");
+    EXPECT_EQ(ui.dialogs()[1].form.title, "Empfänger eingeben");
     const auto out = outgoingRecords();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].recipients, std::vector<std::string>{"bert@box.de"});
@@ -93,9 +93,9 @@ TEST_F(DialogTest, BoardChooserAndDeleteRecipient) {
     ui.pressButton(CC_DELETE);
     ui.pressButton(CC_SEND);
     EXPECT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
-    EXPECT_EQ(ui.dialogs()[1].spec.title, "Brett wählen");
+    EXPECT_EQ(ui.dialogs()[1].form.title, "Brett wählen");
     // Special boards are not offered.
-    EXPECT_EQ(ui.dialogs()[1].spec.controls[0].rows,
+    EXPECT_EQ(ui.dialogs()[1].form.controls[0].rows,
               (std::vector<std::string>{"/T/TEST", "/T/ZWEI"}));
     EXPECT_TRUE(boardRecords("/T/TEST").empty());
     EXPECT_EQ(boardRecords("/T/ZWEI").size(), 1u);

@@ -35,7 +35,7 @@ TEST_F(PostingTest, NewTakesTheSmallestFreeNumber) {
     EXPECT_EQ(readFile(posting(1)), "Werbung\r\n\r\n1\r\n/T/TEST\r\n");
     EXPECT_FALSE(app.compose.adEditMode);
     EXPECT_TRUE(outgoingRecords().empty());
-    EXPECT_EQ(ui.dialogs()[1].spec.controls[7].text, "(NEU)");  // the subject field
+    EXPECT_EQ(ui.dialogs()[1].form.controls[7].text, "(NEU)");  // the subject field
 }
 
 TEST_F(PostingTest, BodyWithoutLineEndRoundTrips) {

@@ -36,12 +36,12 @@ enum : int {
     ID_CANCEL,
 };
 
-DialogSpec sampleSpec() {
-    DialogSpec spec;
-    spec.title = "Pointdaten";
-    spec.width = 420;
-    spec.height = 330;
-    spec.centredOnScreen = true;
+DialogForm sampleForm() {
+    DialogForm form;
+    form.title = "Pointdaten";
+    form.width = 420;
+    form.height = 330;
+    form.centredOnScreen = true;
     auto add = [&](ControlKind kind, int id, std::string text, int x, int y, int w, int h) {
         Control c;
         c.kind = kind;
@@ -51,8 +51,8 @@ DialogSpec sampleSpec() {
         c.y = y;
         c.w = w;
         c.h = h;
-        spec.controls.push_back(c);
-        return &spec.controls.back();
+        form.controls.push_back(c);
+        return &form.controls.back();
     };
     add(ControlKind::GroupBox, 1, "Daten", 5, 5, 410, 120);
     add(ControlKind::Label, 2, "&Name", 10, 20, 80, 20);
@@ -67,12 +67,12 @@ DialogSpec sampleSpec() {
     add(ControlKind::DropDownEdit, ID_DROP_EDIT, "frei", 140, 200, 120, 100)->rows = {"zip"};
     add(ControlKind::DefaultButton, ID_OK, "&OK", 10, 290, 90, 25);
     add(ControlKind::Button, ID_CANCEL, "&Abbruch", 110, 290, 90, 25)->enabled = false;
-    return spec;
+    return form;
 }
 
 class DialogTest : public ::testing::Test {
   protected:
-    void SetUp() override { handle = ui.openDialog(sampleSpec()); }
+    void SetUp() override { handle = ui.openDialog(sampleForm()); }
     DialogWindow& window() { return *ui.dialog(handle); }
     // Lets Qt deliver what was posted; true when an event is waiting, so that the
     // following waitDialogEvent returns at once instead of waiting for a user.

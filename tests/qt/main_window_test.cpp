@@ -280,16 +280,16 @@ TEST_F(MainWindowTest, WaitForEventHandsOnExactlyOne) {
 }
 
 TEST_F(MainWindowTest, NothingButTheTimerReachesTheSystemWhileADialogIsOpen) {
-    DialogSpec spec;
-    spec.title = "Frage";
+    DialogForm form;
+    form.title = "Frage";
     Control ok;
     ok.kind = ControlKind::Button;
     ok.id = 1;
     ok.text = "&OK";
     ok.w = 80;
     ok.h = 24;
-    spec.controls = {ok};
-    const int d = ui.openDialog(spec);
+    form.controls = {ok};
+    const int d = ui.openDialog(form);
     QCoreApplication::postEvent(&main(), new QCloseEvent);
     postKey(QEvent::KeyPress, Qt::Key_F2);
     ui.processEvents();
@@ -340,10 +340,10 @@ TEST_F(MainWindowTest, ScrollBarReportsItsNewPosition) {
 }
 
 TEST_F(MainWindowTest, DialogsCloseInAnyOrder) {
-    DialogSpec outer;
+    DialogForm outer;
     outer.title = "Einstellungen";
     const int first = ui.openDialog(outer);
-    DialogSpec inner;
+    DialogForm inner;
     inner.title = "Farben";
     inner.controls.resize(1);
     inner.controls[0].kind = ControlKind::Button;

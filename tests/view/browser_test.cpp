@@ -74,7 +74,7 @@ TEST_F(Browser, DeepIndentHidesTheSubjectButKeepsTheColumns) {
 }
 
 TEST_F(Browser, OutgoingBoardShowsTheRecipient) {
-    test::MessageSpec m{"o@x", ""};
+    test::MessageFields m{"o@x", ""};
     addMessage(BOARD_OUTGOING, m);
     app.viewLevel = ViewLevel::MessageList;
     openBoard(app, BOARD_OUTGOING);
@@ -117,7 +117,7 @@ TEST_F(Browser, ReadingMarksReadOnceAndClearsTheBoardsNewMark) {
 
 TEST_F(Browser, DisplayOfABinaryMessageWithAHeaderBlock) {
     int b = addBoard("/T");
-    test::MessageSpec m{
+    test::MessageFields m{
         "bin@x", "vor@x", "bild.zzqq", "a@x (A)", test::AFTER, FLAG_BINARY | FLAG_READ, "binary"};
     addMessage(b, m);
     app.viewLevel = ViewLevel::MessageList;
@@ -217,7 +217,7 @@ namespace lv {
 namespace {
 
 struct Display : ::testing::Test, test::StoreFixture {
-    std::vector<std::string> show(int board, const test::MessageSpec& m) {
+    std::vector<std::string> show(int board, const test::MessageFields& m) {
         addMessage(board, m);
         MessageList& l = app.messageList;
         loadMessageList(ui, l, app.box.messageDir, app.boards.boards[board]);

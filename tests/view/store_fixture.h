@@ -16,7 +16,7 @@ inline constexpr PackedTimestamp REFERENCE = packTimestamp(2026, 12, 1, 0, 0, 0)
 inline constexpr PackedTimestamp BEFORE = packTimestamp(2026, 11, 20, 10, 0, 0);
 inline constexpr PackedTimestamp AFTER = packTimestamp(2026, 12, 10, 9, 30, 0);
 
-struct MessageSpec {
+struct MessageFields {
     std::string id;
     std::string reference;
     std::string subject = "Betreff";
@@ -52,7 +52,7 @@ struct StoreFixture {
         return i ? *i : -1;
     }
 
-    void addMessage(int board, const MessageSpec& m) {
+    void addMessage(int board, const MessageFields& m) {
         IndexRecord r;
         r.arrival = m.arrival;
         r.flags = m.flags;

@@ -35,9 +35,9 @@ int ConsoleUi::choose(std::string_view text, std::string_view buttons, int defau
     return defaultIndex;
 }
 
-int ConsoleUi::openDialog(const DialogSpec& spec) {
+int ConsoleUi::openDialog(const DialogForm& form) {
     int handle = dialogs_++;
-    for (const Control& c : spec.controls) {
+    for (const Control& c : form.controls) {
         texts_[{handle, c.id}] = c.text;
     }
     return handle;

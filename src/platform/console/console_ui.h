@@ -26,7 +26,7 @@ class ConsoleUi final : public Ui {
     bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
     int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
 
-    int openDialog(const DialogSpec& spec) override;
+    int openDialog(const DialogForm& form) override;
     DialogEvent waitDialogEvent(int) override { return {DialogEventKind::Close, 0, 0, {}}; }
     void closeDialog(int) override {}
     void setControlText(int dialog, int id, std::string_view text) override;

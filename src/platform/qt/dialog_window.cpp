@@ -55,13 +55,13 @@ bool isDropDown(ControlKind k) {
 
 }  // namespace
 
-DialogWindow::DialogWindow(const DialogSpec& spec, QWidget* parent)
+DialogWindow::DialogWindow(const DialogForm& form, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(toQString(spec.title));
-    setFixedSize(spec.width, spec.height);
+    setWindowTitle(toQString(form.title));
+    setFixedSize(form.width, form.height);
     setWindowModality(Qt::ApplicationModal);
     setAcceptDrops(true);
-    for (const Control& c : spec.controls) {
+    for (const Control& c : form.controls) {
         QWidget* w = makeWidget(c);
         int h = c.h;
         if (isDropDown(c.kind)) {

@@ -15,7 +15,7 @@ namespace lv {
 
 class DialogWindow : public QDialog {
   public:
-    DialogWindow(const DialogSpec& spec, QWidget* parent);
+    DialogWindow(const DialogForm& form, QWidget* parent);
 
     bool hasEvent() const { return !events_.empty(); }
     DialogEvent takeEvent();

@@ -175,12 +175,12 @@ DialogWindow* QtUi::dialog(int handle) const {
     return it == dialogs_.end() ? nullptr : it->second.get();
 }
 
-int QtUi::openDialog(const DialogSpec& spec) {
+int QtUi::openDialog(const DialogForm& form) {
     // Window 1 owns every dialog, never another dialog: the system may close them in any
     // order, and a dialog deleted with its parent would be deleted twice.
-    auto window = std::make_unique<DialogWindow>(spec, mainOpen_ ? main_.get() : nullptr);
+    auto window = std::make_unique<DialogWindow>(form, mainOpen_ ? main_.get() : nullptr);
     centre(window.get(),
-           spec.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
+           form.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
     window->show();
     const int handle = nextDialog_++;
     dialogs_[handle] = std::move(window);

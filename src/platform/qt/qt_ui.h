@@ -45,7 +45,7 @@ class QtUi final : public Ui {
     bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
     int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
 
-    int openDialog(const DialogSpec& spec) override;
+    int openDialog(const DialogForm& form) override;
     DialogEvent waitDialogEvent(int dialog) override;
     void closeDialog(int dialog) override;
     void setControlText(int dialog, int id, std::string_view text) override;

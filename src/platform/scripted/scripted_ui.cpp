@@ -96,10 +96,10 @@ int ScriptedUi::choose(std::string_view text, std::string_view buttons, int defa
     return c;
 }
 
-int ScriptedUi::openDialog(const DialogSpec& spec) {
+int ScriptedUi::openDialog(const DialogForm& form) {
     int handle = static_cast<int>(dialogs_.size());
-    dialogs_.push_back({spec, true});
-    for (const Control& c : spec.controls) {
+    dialogs_.push_back({form, true});
+    for (const Control& c : form.controls) {
         ControlState& s = dialogControls_[{handle, c.id}];
         s.text = c.text;
         s.enabled = c.enabled;

@@ -22,7 +22,7 @@ class ScriptedUi final : public Ui {
         std::string buttons;  // choose only
     };
     struct Dialog {
-        DialogSpec spec;
+        DialogForm form;
         bool open = true;
     };
 
@@ -81,7 +81,7 @@ class ScriptedUi final : public Ui {
     bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
     int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
 
-    int openDialog(const DialogSpec& spec) override;
+    int openDialog(const DialogForm& form) override;
     DialogEvent waitDialogEvent(int dialog) override;
     void closeDialog(int dialog) override;
     void setControlText(int dialog, int id, std::string_view text) override;
