@@ -43,12 +43,7 @@ void chooseAndSortBuffer(App& app) {
     }
     path = shortPathOf(path);
     SortContext ctx(app.ui, app.clock, app.boards);
-    ctx.dataPath = app.dataPath;
-    ctx.messageDir = app.box.messageDir;
-    ctx.boardListPath = app.box.boardList;
-    ctx.settings = sortSettingsFor(app);
-    ctx.messageList = &app.messageList;
-    ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
+    prepareSort(app, ctx);
     ctx.deleteBufferAfterSort = app.ui.askYesNo("Puffer danach löschen?", "Frage", Icon::Question);
     ctx.refreshView = [&app] { refreshView(app); };
     importBuffer(ctx, path, BufferOrigin::ChosenByUser);

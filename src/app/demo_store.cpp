@@ -120,13 +120,9 @@ ImportResult fillDemoStore(App& app) {
         f << demoBuffer(edaNow(app.settings.currentZone));
     }
     SortContext ctx(app.ui, app.clock, app.boards);
-    ctx.dataPath = app.dataPath;
-    ctx.messageDir = app.box.messageDir;
-    ctx.boardListPath = app.box.boardList;
-    ctx.settings = sortSettingsFor(app);
+    prepareSort(app, ctx);
     // The demo buffer is plain: never hand it to an unpacker.
     ctx.settings.unpackCommand.clear();
-    ctx.messageList = &app.messageList;
     ctx.currentBoard = -1;
     ctx.deleteBufferAfterSort = true;
     return importBuffer(ctx, path, BufferOrigin::Received);

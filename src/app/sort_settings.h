@@ -1,5 +1,5 @@
 #pragma once
-// What a sort takes from the settings of the active box.
+// What a sort takes from the active box: its settings and its store.
 
 #include "app/app.h"
 #include "zconnect/sort.h"
@@ -7,5 +7,9 @@
 namespace lv {
 
 SortSettings sortSettingsFor(const App& app);
+
+// A sort into the active box's store: its paths and settings, the loaded message list,
+// and the board shown (none at the board list).
+void prepareSort(App& app, SortContext& ctx);
 
 }  // namespace lv

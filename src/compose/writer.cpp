@@ -296,12 +296,7 @@ WriteResult writeComposedMessage(App& app, bool binary) {
     }
 
     SortContext ctx(app.ui, app.clock, app.boards);
-    ctx.dataPath = d;
-    ctx.messageDir = app.box.messageDir;
-    ctx.boardListPath = app.box.boardList;
-    ctx.settings = sortSettingsFor(app);
-    ctx.messageList = &app.messageList;
-    ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
+    prepareSort(app, ctx);
     ctx.sortingOwnMessage = true;
     ctx.noRefiling = c.noRefiling;
     bool copied = false;
@@ -318,17 +313,7 @@ WriteResult writeComposedMessage(App& app, bool binary) {
 
 bool storeOutgoingCopy(App& app, const HeaderFields& f, std::string_view body) {
     IndexRecord record;
-    MessageFlags flags = 0;
-    if (f.binary)
-        flags |= FLAG_BINARY;
-    if (f.keyAvailable)
-        flags |= FLAG_KEY_AVAILABLE;
-    if (f.charsetIso1)
-        flags |= FLAG_CHARSET_ISO1;
-    if (!f.pgpSignature.empty())
-        flags |= FLAG_SIGNED;
-    if (f.encrypted)
-        flags |= FLAG_ENCRYPTED;
+    MessageFlags flags = headerFlags(f);
     if (f.receiptRequested)
         flags |= FLAG_RECEIPT_REQUESTED;
     record.flags = flags;

@@ -455,12 +455,7 @@ void removeSentMessages(App& app, const std::set<int>& written) {
 
 void sortReceivedBuffers(App& app, CallSession& s) {
     SortContext ctx(app.ui, app.clock, app.boards);
-    ctx.dataPath = app.dataPath;
-    ctx.messageDir = app.box.messageDir;
-    ctx.boardListPath = app.box.boardList;
-    ctx.settings = sortSettingsFor(app);
-    ctx.messageList = &app.messageList;
-    ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
+    prepareSort(app, ctx);
     ctx.refreshView = [&app] { refreshView(app); };
     for (const std::string& name : s.toSort) {
         const std::string path = s.paths.receiveDir + name;

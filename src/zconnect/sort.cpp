@@ -20,17 +20,7 @@ namespace lv {
 namespace {
 
 MessageFlags filingFlags(const HeaderFields& f, bool own, const RouteTarget& target) {
-    MessageFlags flags = 0;
-    if (f.binary)
-        flags |= FLAG_BINARY;
-    if (f.keyAvailable)
-        flags |= FLAG_KEY_AVAILABLE;
-    if (f.charsetIso1)
-        flags |= FLAG_CHARSET_ISO1;
-    if (!f.pgpSignature.empty())
-        flags |= FLAG_SIGNED;
-    if (f.encrypted)
-        flags |= FLAG_ENCRYPTED;
+    MessageFlags flags = headerFlags(f);
     if (own)
         flags |= FLAG_READ;
     if (own && target.board == BOARD_PRIVATE && !target.listMatch)
@@ -264,6 +254,21 @@ void finishSort(SortContext& ctx, const ShownBoard& shown) {
     }
     if (ctx.refreshView)
         ctx.refreshView();
+}
+
+MessageFlags headerFlags(const HeaderFields& f) {
+    MessageFlags flags = 0;
+    if (f.binary)
+        flags |= FLAG_BINARY;
+    if (f.keyAvailable)
+        flags |= FLAG_KEY_AVAILABLE;
+    if (f.charsetIso1)
+        flags |= FLAG_CHARSET_ISO1;
+    if (!f.pgpSignature.empty())
+        flags |= FLAG_SIGNED;
+    if (f.encrypted)
+        flags |= FLAG_ENCRYPTED;
+    return flags;
 }
 
 SortResult sortBuffer(SortContext& ctx, const std::string& path) {

@@ -95,6 +95,10 @@ inline constexpr std::string_view kSortProgressTitle = "Sortiere...";
 // protocol file.
 SortResult sortBuffer(SortContext& ctx, const std::string& path);
 
+// The index flags a message's header gives it wherever it is filed: binary, key
+// available, ISO-8859-1, signed, encrypted.
+MessageFlags headerFlags(const HeaderFields& f);
+
 // The board shown before a sort, by id, so that it is found again after the board list
 // was sorted and saved.
 struct ShownBoard {

@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <algorithm>
 
 #include "platform/qt/key_translation.h"
@@ -32,18 +31,6 @@ QString withLf(const std::string& text) {
     QString out = toQString(text);
     out.remove(u'\r');
     return out;
-}
-
-QString firstLocalFile(const QMimeData* data) {
-    if (data == nullptr) {
-        return {};
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return url.toLocalFile();
-        }
-    }
-    return {};
 }
 
 bool isList(ControlKind k) {

@@ -17,7 +17,6 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QToolButton>
-#include <QUrl>
 
 #include "platform/qt/key_translation.h"
 #include "platform/qt/message_area.h"
@@ -43,18 +42,6 @@ Event mouseEvent(EventKind kind, const QPoint& at) {
 bool isNavigationKey(int key) {
     return key == KEY_UP || key == KEY_DOWN || key == KEY_PAGE_UP || key == KEY_PAGE_DOWN ||
            key == KEY_HOME || key == KEY_END;
-}
-
-QString firstLocalFile(const QMimeData* data) {
-    if (data == nullptr) {
-        return {};
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return url.toLocalFile();
-        }
-    }
-    return {};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QUrl>
 
 namespace lv {
 
@@ -55,6 +56,18 @@ QString fileFilter(std::string_view name, std::string_view pattern) {
         }
     }
     return toQString(name) + QStringLiteral(" (") + parts.join(u' ') + u')';
+}
+
+QString firstLocalFile(const QMimeData* data) {
+    if (data == nullptr) {
+        return {};
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
 }
 
 }  // namespace lv

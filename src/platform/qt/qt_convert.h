@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMimeData>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -35,5 +36,8 @@ QString withoutMnemonic(std::string_view text);
 // "*.*" means every file, also one without a dot; several patterns are separated by ';'.
 // No pattern: no filter.
 QString fileFilter(std::string_view name, std::string_view pattern);
+
+// The first local file of a drop; empty when the drop holds none.
+QString firstLocalFile(const QMimeData* data);
 
 }  // namespace lv
