@@ -1,11 +1,20 @@
 #pragma once
-// One scratch directory per fuzzer process.
+// What the file-loading fuzzers share: a check that stops the run, one scratch directory
+// per fuzzer process, and whole files written and read back.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace lv::fuzz {
+
+inline void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
 
 inline const std::string& scratchDirectory() {
     static const std::string path = [] {
@@ -13,23 +22,17 @@ inline const std::string& scratchDirectory() {
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "lvfuzz-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
+        std::string pattern = (base / "lvfuzz-XXXXXX").string();
+        check(mkdtemp(pattern.data()) != nullptr);
         return pattern + "/";
     }();
     return path;
 }
 
-inline void writeBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
+inline void writeBytes(const std::string& path, std::string_view bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) {
-        std::abort();
-    }
+    check(f != nullptr);
+    check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     std::fclose(f);
 }
 

@@ -10,45 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_files.h"
 #include "settings/settings.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-const std::string& scratchDirectory() {
-    static const std::string path = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lvfuzz-settings-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr);
-        return pattern + "/";
-    }();
-    return path;
-}
-
-void writeBytes(const std::string& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-    std::fclose(f);
-}
-
-std::string readBytes(const std::string& path) {
-    std::string out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-            out.append(buffer, n);
-        }
-        std::fclose(f);
-    }
-    return out;
-}
+using lv::fuzz::check;
+using lv::fuzz::readBytes;
+using lv::fuzz::scratchDirectory;
+using lv::fuzz::writeBytes;
 
 void checkCounts(const lv::Settings& s) {
     check(s.emailCount >= 0 && s.emailCount <= lv::EMAIL_LIST_CAPACITY);

@@ -5,25 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_dir.h"
+#include "fuzz_files.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/boards.h"
 
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lv;
+    using fuzz::check;
     const std::string path = fuzz::scratchDirectory() + "lorb0.dat";
     std::remove((path + ".bak").c_str());
-    fuzz::writeBytes(path, data, size);
+    fuzz::writeBytes(path, std::string_view(reinterpret_cast<const char*>(data), size));
 
     ScriptedUi ui;
     BoardTable table;

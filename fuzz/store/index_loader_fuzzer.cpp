@@ -6,31 +6,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_dir.h"
+#include "fuzz_files.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/messages.h"
 
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lv;
+    using fuzz::check;
     const std::string& dir = fuzz::scratchDirectory();
     Board board;
     board.name = "/FUZZ";
     board.boardId = 7;
     const std::string index = indexFilePath(dir, 7);
     const std::string bodies = bodyFilePath(dir, 7);
-    fuzz::writeBytes(index, data, size);
+    fuzz::writeBytes(index, std::string_view(reinterpret_cast<const char*>(data), size));
     // A body file that holds some of what the records may point at.
-    fuzz::writeBytes(bodies, data, size / 2);
+    fuzz::writeBytes(bodies, std::string_view(reinterpret_cast<const char*>(data), size / 2));
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     ScriptedUi ui;
