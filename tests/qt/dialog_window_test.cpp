@@ -43,15 +43,7 @@ DialogForm sampleForm() {
     form.height = 330;
     form.centredOnScreen = true;
     auto add = [&](ControlKind kind, int id, std::string text, int x, int y, int w, int h) {
-        Control c;
-        c.kind = kind;
-        c.id = id;
-        c.text = std::move(text);
-        c.x = x;
-        c.y = y;
-        c.w = w;
-        c.h = h;
-        form.controls.push_back(c);
+        form.controls.push_back(makeControl(kind, id, std::move(text), x, y, w, h));
         return &form.controls.back();
     };
     add(ControlKind::GroupBox, 1, "Daten", 5, 5, 410, 120);
