@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
-#include "app/services.h"
 #include "platform/clock.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/boards.h"
+#include "system/services.h"
 #include "zconnect/header.h"
 #include "zconnect/mapped_file.h"
 #include "zconnect/sort.h"

@@ -1,6 +1,6 @@
 #include "app/box.h"
 
-#include "app/services.h"
+#include "system/services.h"
 
 namespace lv {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
 #include "view/board_rows.h"
 #include "view/browser.h"
 #include "view/message_rows.h"

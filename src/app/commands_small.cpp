@@ -1,10 +1,10 @@
 #include "app/commands_small.h"
 
 #include "app/box.h"
-#include "app/frame.h"
-#include "app/services.h"
 #include "app/sort_settings.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
+#include "system/services.h"
 #include "view/browser.h"
 #include "view/message_view.h"
 #include "zconnect/routing.h"

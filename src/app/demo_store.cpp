@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "app/services.h"
 #include "app/sort_settings.h"
+#include "system/services.h"
 
 namespace lv {
 

@@ -1,7 +1,7 @@
 #include "app/password_dialog.h"
 
-#include "app/frame.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
 
 namespace lv {
 

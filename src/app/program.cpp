@@ -4,15 +4,15 @@
 
 #include "app/box.h"
 #include "app/dispatch.h"
-#include "app/frame.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
-#include "app/services.h"
 #include "compose/replies.h"
 #include "netcall/session.h"
 #include "platform/encoding.h"
 #include "store/timestamp.h"
+#include "system/frame.h"
+#include "system/services.h"
 #include "view/browser.h"
 
 namespace lv {

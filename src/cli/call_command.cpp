@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/box.h"
-#include "app/frame.h"
 #include "netcall/session.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
 
 namespace lv {
 

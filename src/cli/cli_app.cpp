@@ -4,7 +4,7 @@
 
 #include "app/box.h"
 #include "app/options.h"
-#include "app/services.h"
+#include "system/services.h"
 
 namespace lv {
 

@@ -1,9 +1,9 @@
 #include "cli/compose_commands.h"
 
 #include "app/box.h"
-#include "app/services.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
+#include "system/services.h"
 
 namespace lv {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/demo_store.h"
-#include "app/services.h"
 #include "app/sort_settings.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
@@ -15,6 +14,7 @@
 #include "cli/compose_commands.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
+#include "system/services.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "compose/pgp_commands.h"
 #include "compose/postings.h"
 #include "compose/replies.h"
@@ -12,6 +10,8 @@
 #include "compose/writer.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/frame.h"
+#include "system/services.h"
 
 namespace lv {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/services.h"
 #include "platform/encoding.h"
+#include "system/services.h"
 
 namespace lv {
 namespace {

@@ -1,8 +1,8 @@
 #include "compose/pgp_commands.h"
 
-#include "app/services.h"
 #include "compose/support_files.h"
 #include "settings/line_reader.h"
+#include "system/services.h"
 
 namespace lv {
 

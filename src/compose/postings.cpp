@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "compose/compose_dialog.h"
 #include "compose/support_files.h"
 #include "compose/writer.h"
 #include "settings/line_reader.h"
+#include "system/frame.h"
+#include "system/services.h"
 
 namespace lv {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "compose/compose_dialog.h"
 #include "compose/pgp_commands.h"
 #include "compose/support_files.h"
@@ -11,6 +9,8 @@
 #include "compose/writer.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/frame.h"
+#include "system/services.h"
 
 namespace lv {
 namespace {

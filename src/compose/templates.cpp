@@ -3,11 +3,11 @@
 #include <chrono>
 #include <ctime>
 
-#include "app/services.h"
 #include "compose/random.h"
 #include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/services.h"
 
 namespace lv {
 namespace {

@@ -1,9 +1,9 @@
 #include "compose/unsubscribe.h"
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "compose/support_files.h"
 #include "compose/writer.h"
+#include "system/frame.h"
+#include "system/services.h"
 
 namespace lv {
 

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/frame.h"
+#include "system/services.h"
 
 namespace lv {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/services.h"
 #include "app/sort_settings.h"
 #include "compose/pgp_commands.h"
 #include "compose/random.h"
 #include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/services.h"
 #include "zconnect/sort.h"
 
 namespace lv {

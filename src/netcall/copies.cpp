@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/services.h"
+#include "system/services.h"
 
 namespace lv {
 

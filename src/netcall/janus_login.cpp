@@ -3,11 +3,11 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/frame.h"
 #include "netcall/modem.h"
 #include "netcall/status_window.h"
 #include "netcall/wait.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
 
 namespace lv {
 

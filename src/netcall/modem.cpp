@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/frame.h"
 #include "netcall/status_window.h"
 #include "netcall/wait.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
 
 namespace lv {
 

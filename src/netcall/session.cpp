@@ -4,8 +4,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "app/sort_settings.h"
 #include "compose/outgoing_buffers.h"
 #include "netcall/copies.h"
@@ -16,6 +14,8 @@
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
 #include "store/timestamp.h"
+#include "system/frame.h"
+#include "system/services.h"
 #include "view/browser.h"
 #include "zconnect/command.h"
 #include "zconnect/sort.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/services.h"
+#include "system/services.h"
 
 namespace lv {
 

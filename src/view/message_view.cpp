@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "app/services.h"
 #include "platform/encoding.h"
+#include "system/services.h"
 #include "view/board_rows.h"
 #include "view/columns.h"
 #include "view/message_rows.h"

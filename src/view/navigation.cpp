@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "app/frame.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
 #include "view/board_rows.h"
 #include "view/browser.h"
 #include "view/message_rows.h"

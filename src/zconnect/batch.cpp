@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "app/services.h"
 #include "platform/encoding.h"
+#include "system/services.h"
 #include "zconnect/command.h"
 
 namespace lv {

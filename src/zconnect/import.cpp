@@ -3,9 +3,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "platform/encoding.h"
+#include "system/frame.h"
+#include "system/services.h"
 #include "zconnect/command.h"
 #include "zconnect/sort.h"
 

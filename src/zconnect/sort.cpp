@@ -8,10 +8,10 @@
 #include <system_error>
 #include <thread>
 
-#include "app/frame.h"
-#include "app/services.h"
 #include "platform/ui.h"
 #include "store/append_batch.h"
+#include "system/frame.h"
+#include "system/services.h"
 #include "zconnect/batch.h"
 #include "zconnect/mapped_file.h"
 #include "zconnect/sort_filing.h"

@@ -4,8 +4,8 @@
 
 #include "app/commands.h"
 #include "app/dispatch.h"
-#include "app/frame.h"
-#include "app/services.h"
+#include "system/frame.h"
+#include "system/services.h"
 #include "view/browser.h"
 #include "view/message_view.h"
 #include "view/store_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services.h"
+#include "system/services.h"
 #include "view/browser.h"
 #include "view/store_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "app/commands.h"
 #include "app/commands_reading.h"
 #include "app/dispatch.h"
-#include "app/services.h"
+#include "system/services.h"
 #include "view/browser.h"
 #include "view/store_fixture.h"
 

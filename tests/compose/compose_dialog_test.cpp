@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "compose/compose_dialog.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
+#include "system/services.h"
 
 namespace lv::test {
 namespace {

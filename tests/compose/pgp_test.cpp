@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include "app/services.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/pgp_commands.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
 #include "pgp_adapter.h"
 #include "platform/process.h"
+#include "system/services.h"
 
 namespace lv::test {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "compose/compose_dialog.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/postings.h"
 #include "compose_fixture.h"
+#include "system/services.h"
 
 namespace lv::test {
 namespace {

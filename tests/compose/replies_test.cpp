@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "compose/compose_dialog.h"
 #include "compose/replies.h"
 #include "compose/templates.h"
 #include "compose_fixture.h"
 #include "platform/encoding.h"
+#include "system/services.h"
 
 namespace lv::test {
 namespace {

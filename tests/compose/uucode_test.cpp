@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "compose/uucode.h"
 #include "compose_fixture.h"
 #include "settings/line_reader.h"
+#include "system/services.h"
 
 namespace lv::test {
 namespace {

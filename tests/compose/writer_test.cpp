@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "app/services.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/unsubscribe.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
+#include "system/services.h"
 #include "zconnect/header.h"
 #include "zconnect/sort.h"
 

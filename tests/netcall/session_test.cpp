@@ -19,7 +19,6 @@
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
-#include "app/services.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
 #include "compose/outgoing_buffers.h"
@@ -32,6 +31,7 @@
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "system/services.h"
 #include "zconnect/command.h"
 
 namespace lv {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/services.h"
 #include "platform/process.h"
 #include "sort_fixture.h"
+#include "system/services.h"
 #include "zconnect/command.h"
 
 namespace lv::test {

@@ -1,6 +1,6 @@
 #include "sort_fixture.h"
 
-#include "app/frame.h"
+#include "system/frame.h"
 
 namespace lv::test {
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/services.h"
 #include "sort_fixture.h"
+#include "system/services.h"
 #include "zconnect/sort_filing.h"
 
 namespace lv::test {

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/services.h"
 #include "sort_fixture.h"
+#include "system/services.h"
 
 namespace lv::test {
 namespace {

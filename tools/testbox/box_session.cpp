@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services.h"
 #include "platform/encoding.h"
+#include "system/services.h"
 
 namespace lv::testbox {
 

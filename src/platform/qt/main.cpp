@@ -7,9 +7,9 @@
 #include "app/app.h"
 #include "app/options.h"
 #include "app/program.h"
-#include "app/services.h"
 #include "platform/console/console_ui.h"
 #include "platform/qt/qt_ui.h"
+#include "system/services.h"
 
 int main(int argc, char** argv) {
     lv::ProgramOptions options = lv::parseProgramOptions(argc, argv);

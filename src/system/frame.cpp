@@ -1,4 +1,4 @@
-#include "app/frame.h"
+#include "system/frame.h"
 
 #include <ctime>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "app/services.h"
+#include "system/services.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
