@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -36,9 +37,35 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine) {
     return words;
 }
 
-int startProgram(const std::vector<std::string>& argv, const std::string& workDir, bool detached) {
+int startProgram(const std::vector<std::string>& argv, const std::string& workDir, bool detached,
+                 const ProgramStreams& streams) {
     if (argv.empty() || argv[0].empty()) {
         return -1;
+    }
+    // Everything the child needs is built before the fork: it only calls
+    // async-signal-safe functions until exec.
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    if (!streams.environment.empty()) {
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            const bool replaced = std::any_of(
+                streams.environment.begin(), streams.environment.end(), [&](const std::string& s) {
+                    const std::size_t eq = s.find('=');
+                    return entry.substr(0, eq + 1) == std::string_view(s).substr(0, eq + 1);
+                });
+            if (!replaced) {
+                env.push_back(*e);
+            }
+        }
+        for (const auto& e : streams.environment) {
+            env.push_back(const_cast<char*>(e.c_str()));
+        }
+        env.push_back(nullptr);
     }
     // An exec failure must be visible to the caller, so the child reports it through a
     // close-on-exec pipe instead of being mistaken for a program that exited with 127.
@@ -60,22 +87,28 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
                 _exit(grandchild < 0 ? 127 : 0);
             }
         }
-        int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) {
-            dup2(devNull, 0);
-            close(devNull);
+        if (streams.input >= 0) {
+            dup2(streams.input, 0);
+        } else {
+            int devNull = open("/dev/null", O_RDONLY);
+            if (devNull >= 0) {
+                dup2(devNull, 0);
+                close(devNull);
+            }
+        }
+        if (streams.output >= 0) {
+            dup2(streams.output, 1);
         }
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) {
             int err = errno;
             (void)!write(report[1], &err, sizeof err);
             _exit(127);
         }
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
+        if (env.empty()) {
+            execvp(args[0], args.data());
+        } else {
+            execvpe(args[0], args.data(), env.data());
         }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
         int err = errno;
         (void)!write(report[1], &err, sizeof err);
         _exit(127);

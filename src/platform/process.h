@@ -11,13 +11,21 @@ namespace lv {
 // themselves are dropped). No other character is special.
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
+// What a started program gets besides its arguments. The descriptors stay the caller's
+// (it closes them); -1 keeps the default.
+struct ProgramStreams {
+    int input = -1;                          // its standard input; default /dev/null
+    int output = -1;                         // its standard output; default ours
+    std::vector<std::string> environment{};  // "NAME=value" entries added to ours
+};
+
 // Starts argv[0] (searched in PATH when it has no '/') with the given arguments in
-// `workDir` (empty = current directory). Standard input is /dev/null. Returns the
-// process id, or -1 when the program could not be started.
+// `workDir` (empty = current directory). Standard input is /dev/null unless `streams`
+// says otherwise. Returns the process id, or -1 when the program could not be started.
 // With `detached`, the program is not a child of ours (nothing to reap) and the result
 // is 0 on success.
 int startProgram(const std::vector<std::string>& argv, const std::string& workDir = {},
-                 bool detached = false);
+                 bool detached = false, const ProgramStreams& streams = {});
 
 // True while the process runs. Once it has ended, `exitStatus` receives its exit code
 // (128 + signal number when it was killed) and the process is reaped.

@@ -27,12 +27,12 @@ bool isDirectory(const std::string& path) {
 }  // namespace
 
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
-               const std::string& workDir) {
+               const std::string& workDir, const ProgramStreams& streams) {
     std::vector<std::string> words = splitCommandLine(command);
     if (words.empty()) {
         return 0;
     }
-    int pid = startProgram(words, workDir, !wait);
+    int pid = startProgram(words, workDir, !wait, streams);
     if (pid < 0) {
         return -1;
     }

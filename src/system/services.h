@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/ui.h"
 
 namespace lv {
@@ -14,9 +15,9 @@ namespace lv {
 // Starts the command line (split into words, no shell). With `wait`, polls the child
 // until it ends, keeping the interface alive (ui.processEvents, clock.idle). Returns the
 // exit status when waited for, 0 for an empty command or when not waiting, and -1 when
-// the program could not be started.
+// the program could not be started. `streams` as for startProgram.
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
-               const std::string& workDir = {});
+               const std::string& workDir = {}, const ProgramStreams& streams = {});
 
 // Appends '/' when missing. For an absolute path, creates every missing level from the
 // outermost inwards; on failure shows "Pfad <path> konnte nicht angelegt werden" and

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/pgp_status.h"
 #include "pgp_adapter.h"
 #include "platform/process.h"
 
@@ -19,13 +20,16 @@ namespace {
 
 using lv::pgp::Operation;
 
+// A pass phrase longer than this is not read on (gpg's own limit is far below).
+constexpr std::size_t PASSPHRASE_LIMIT = 4096;
+
 std::string gpgProgram() {
     const char* env = std::getenv("LORIVANE_GPG");
     return env != nullptr && *env != '\0' ? env : "gpg";
 }
 
-int run(const std::vector<std::string>& argv) {
-    const int pid = lv::startProgram(argv);
+int run(const std::vector<std::string>& argv, const lv::ProgramStreams& streams = {}) {
+    const int pid = lv::startProgram(argv, {}, false, streams);
     if (pid < 0)
         return 127;
     int status = 0;
@@ -80,17 +84,91 @@ struct Scratch {
     std::string path;
 };
 
-std::vector<std::string> gpg(std::vector<std::string> args) {
-    std::vector<std::string> argv{gpgProgram(), "--batch", "--yes", "--quiet"};
+// The pass phrase the program handed over on the descriptor named by PGPPASSFD (one
+// line); empty when there is none.
+std::string passphraseFromCaller() {
+    const char* env = std::getenv(std::string(lv::PGP_PASSPHRASE_FD).c_str());
+    if (env == nullptr || *env == '\0')
+        return {};
+    const int fd = std::atoi(env);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while (text.size() < PASSPHRASE_LIMIT && (n = ::read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end != std::string::npos)
+        text.resize(end);
+    return text;
+}
+
+struct GpgRun {
+    int status = 127;
+    std::string statusLines;  // gpg's machine-readable report
+};
+
+// Runs gpg in batch mode. A secret key's pass phrase comes from the gpg agent's cache or
+// from `passphrase` (fed on gpg's standard input, never on its command line); gpg never
+// opens a pinentry of its own, which would fail without a display or terminal.
+// `listing`, when given, receives gpg's standard output.
+GpgRun runGpg(const std::vector<std::string>& args, const std::string& near,
+              const std::string& passphrase, std::string* listing = nullptr) {
+    GpgRun result;
+    Scratch status(near);
+    Scratch out(near);
+    if (status.path.empty() || out.path.empty())
+        return result;
+    std::vector<std::string> argv{gpgProgram(),      "--batch",  "--yes",         "--quiet",
+                                  "--pinentry-mode", "loopback", "--status-file", status.path};
+    lv::ProgramStreams streams;
+    int feed[2] = {-1, -1};
+    if (!passphrase.empty()) {
+        const std::string line = passphrase + "\n";
+        if (pipe2(feed, O_CLOEXEC) != 0)
+            return result;
+        const bool written =
+            ::write(feed[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::close(feed[1]);
+        if (!written) {
+            ::close(feed[0]);
+            return result;
+        }
+        argv.insert(argv.end(), {"--passphrase-fd", "0"});
+        streams.input = feed[0];
+    }
+    int outFd = -1;
+    if (listing != nullptr) {
+        outFd = ::open(out.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        streams.output = outFd;
+    }
     argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    result.status = run(argv, streams);
+    if (feed[0] >= 0)
+        ::close(feed[0]);
+    if (outFd >= 0) {
+        ::close(outFd);
+        readAll(out.path, *listing);
+    }
+    readAll(status.path, result.statusLines);
+    return result;
+}
+
+// The status of a gpg run that needed the secret key.
+int secretKeyStatus(const GpgRun& g) {
+    if (g.status == 0)
+        return lv::PGP_EXIT_OK;
+    if (lv::pgp::passphraseMissing(g.statusLines)) {
+        std::cerr << "pgp: Passphrase fehlt oder ist falsch\n";
+        return lv::PGP_EXIT_PASSPHRASE;
+    }
+    return lv::PGP_EXIT_FAILED;
 }
 
 int armourOutput(const std::string& binaryPath, const std::string& target, const char* kind) {
     std::string binary;
     if (!readAll(binaryPath, binary) || binary.empty())
-        return 1;
-    return writeAll(target, lv::pgp::armour(binary, kind)) ? 0 : 1;
+        return lv::PGP_EXIT_FAILED;
+    return writeAll(target, lv::pgp::armour(binary, kind)) ? lv::PGP_EXIT_OK : lv::PGP_EXIT_FAILED;
 }
 
 // The packets of an armoured file in a scratch file (a binary file is used as it is).
@@ -115,6 +193,35 @@ int holdAfter(const std::vector<std::string>& argv) {
     return status;
 }
 
+int encrypt(const lv::pgp::Request& r, const std::string& passphrase) {
+    const std::string& file = r.files[0];
+    std::string listing;
+    runGpg({"--with-colons", "--list-keys", "--", r.user}, file, {}, &listing);
+    const lv::pgp::RecipientKey key = lv::pgp::findRecipientKey(listing, r.user);
+    if (!key.found) {
+        std::cerr << "pgp: kein Schlüssel für " << r.user << "\n";
+        return lv::PGP_EXIT_FAILED;
+    }
+    if (!key.certified && !r.acceptUncertified) {
+        std::cerr << "pgp: Schlüssel von " << r.user << " ist nicht beglaubigt\n";
+        return lv::PGP_EXIT_UNCERTIFIED;
+    }
+    // The key was chosen above by its exact address and its validity settled there, so
+    // gpg takes it by fingerprint without a trust check of its own.
+    Scratch s(file);
+    std::vector<std::string> args{"--trust-model", "always", "--encrypt", "--recipient",
+                                  key.fingerprint};
+    if (r.sign)
+        args.push_back("--sign");
+    if (!r.localUser.empty())
+        args.insert(args.end(), {"--local-user", r.localUser});
+    args.insert(args.end(), {"-o", s.path, "--", file});
+    const int status = secretKeyStatus(runGpg(args, file, passphrase));
+    if (status != lv::PGP_EXIT_OK)
+        return status;
+    return armourOutput(s.path, lv::pgp::withExtension(file, ".asc"), "MESSAGE");
+}
+
 int carryOut(const lv::pgp::Request& r, const std::string& self) {
     switch (r.op) {
         case Operation::GenerateKeys:
@@ -123,70 +230,69 @@ int carryOut(const lv::pgp::Request& r, const std::string& self) {
         case Operation::ListKeys: {
             std::vector<std::string> argv{self, "--hold", gpgProgram(), "--list-keys"};
             if (!r.user.empty())
-                argv.push_back(r.user);
+                argv.insert(argv.end(), {"--", r.user});
             return run(lv::pgp::terminalCommand(argv));
         }
         case Operation::AddKey: {
             Scratch s(r.files[0]);
             std::string packets;
             if (!packetsOf(r.files[0], s, packets))
-                return 1;
-            return run(gpg({"--import", packets}));
+                return lv::PGP_EXIT_FAILED;
+            return runGpg({"--import", "--", packets}, r.files[0], {}).status == 0
+                       ? lv::PGP_EXIT_OK
+                       : lv::PGP_EXIT_FAILED;
         }
         case Operation::ExportKey: {
             if (r.user.empty())
-                return 1;
+                return lv::PGP_EXIT_FAILED;
             Scratch s(r.files[0]);
-            if (run(gpg({"--export", "-o", s.path, r.user})) != 0)
-                return 1;
+            if (runGpg({"--export", "-o", s.path, "--", r.user}, r.files[0], {}).status != 0)
+                return lv::PGP_EXIT_FAILED;
             return armourOutput(s.path, r.files[0], "PUBLIC KEY BLOCK");
         }
         case Operation::DetachSign: {
             Scratch s(r.files[0]);
-            if (run(gpg({"--detach-sign", "-o", s.path, r.files[0]})) != 0)
-                return 1;
+            const int status =
+                secretKeyStatus(runGpg({"--detach-sign", "-o", s.path, "--", r.files[0]},
+                                       r.files[0], passphraseFromCaller()));
+            if (status != lv::PGP_EXIT_OK)
+                return status;
             return armourOutput(s.path, lv::pgp::withExtension(r.files[0], ".asc"), "MESSAGE");
         }
-        case Operation::Encrypt: {
-            Scratch s(r.files[0]);
-            std::vector<std::string> args{"--trust-model", "always", "--encrypt", "-r", r.user};
-            if (r.sign)
-                args.push_back("--sign");
-            if (!r.localUser.empty()) {
-                args.push_back("-u");
-                args.push_back(r.localUser);
-            }
-            args.insert(args.end(), {"-o", s.path, r.files[0]});
-            if (run(gpg(args)) != 0)
-                return 1;
-            return armourOutput(s.path, lv::pgp::withExtension(r.files[0], ".asc"), "MESSAGE");
-        }
+        case Operation::Encrypt:
+            return encrypt(r, passphraseFromCaller());
         case Operation::Decrypt: {
             Scratch in(r.files[0]);
             std::string packets;
             if (!packetsOf(r.files[0], in, packets))
-                return 1;
+                return lv::PGP_EXIT_FAILED;
             Scratch out(r.files[0]);
-            if (run(gpg({"--decrypt", "-o", out.path, packets})) != 0)
-                return 1;
+            const int status = secretKeyStatus(runGpg({"--decrypt", "-o", out.path, "--", packets},
+                                                      r.files[0], passphraseFromCaller()));
+            if (status != lv::PGP_EXIT_OK)
+                return status;
             std::string plain;
             return readAll(out.path, plain) &&
                            writeAll(lv::pgp::withExtension(r.files[0], ""), plain)
-                       ? 0
-                       : 1;
+                       ? lv::PGP_EXIT_OK
+                       : lv::PGP_EXIT_FAILED;
         }
         case Operation::CheckSignature: {
+            // The verdict is one line on standard output, for the program to show.
             Scratch s(r.files[0]);
             std::string packets;
-            if (!packetsOf(r.files[0], s, packets))
-                return 1;
-            return run(gpg({"--verify", packets, r.files[1]}));
+            const GpgRun g = packetsOf(r.files[0], s, packets)
+                                 ? runGpg({"--verify", "--", packets, r.files[1]}, r.files[0], {})
+                                 : GpgRun{};
+            const lv::pgp::Verdict v = lv::pgp::signatureVerdict(g.statusLines);
+            std::cout << v.line << "\n" << std::flush;
+            return v.status;
         }
         case Operation::Invalid:
             break;
     }
     std::cerr << "pgp: unbekannter Aufruf\n";
-    return 2;
+    return lv::PGP_EXIT_USAGE;
 }
 
 }  // namespace

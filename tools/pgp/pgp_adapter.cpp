@@ -1,6 +1,9 @@
 #include "pgp_adapter.h"
 
+#include <cctype>
 #include <cstdlib>
+
+#include "compose/pgp_status.h"
 
 namespace lv::pgp {
 namespace {
@@ -8,6 +11,8 @@ namespace {
 constexpr std::string_view BASE64 =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t ARMOUR_LINE = 64;
+// libgpg-error's code for a wrong pass phrase, as carried in gpg's FAILURE status line.
+constexpr unsigned long GPG_ERR_BAD_PASSPHRASE = 11;
 
 std::string base64(std::string_view bytes) {
     std::string out;
@@ -36,14 +41,168 @@ std::string_view nextLine(std::string_view text, std::size_t& pos) {
     return line;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// gpg escapes bytes in listings as "\xHH" and in status lines as "%HH"; control bytes
+// become blanks so that a verdict stays one line.
+std::string unescaped(std::string_view text, std::string_view lead) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t n = lead.size();
+        if (text.substr(i, n) == lead && i + n + 1 < text.size() && hexValue(text[i + n]) >= 0 &&
+            hexValue(text[i + n + 1]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + n]) * 16 + hexValue(text[i + n + 1]));
+            i += n + 1;
+        } else {
+            out += text[i];
+        }
+    }
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return out;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = line.find(':', start);
+        out.push_back(
+            line.substr(start, colon == std::string_view::npos ? line.npos : colon - start));
+        if (colon == std::string_view::npos)
+            return out;
+        start = colon + 1;
+    }
+}
+
+std::string_view field(const std::vector<std::string_view>& f, std::size_t n) {
+    return n < f.size() ? f[n] : std::string_view();
+}
+
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool userIdMatches(std::string_view uid, std::string_view address) {
+    const std::string u = lowerCase(uid);
+    const std::string a = lowerCase(address);
+    return !a.empty() && (u == a || u.find("<" + a + ">") != std::string::npos);
+}
+
+// The words after a status keyword, e.g. "GOODSIG" -> "<keyid> <uid>".
+bool statusLine(std::string_view statusLines, std::string_view keyword, std::string_view& rest) {
+    std::size_t pos = 0;
+    while (pos < statusLines.size()) {
+        const std::string_view line = nextLine(statusLines, pos);
+        constexpr std::string_view LEAD = "[GNUPG:] ";
+        if (line.rfind(LEAD, 0) != 0)
+            continue;
+        std::string_view words = line.substr(LEAD.size());
+        if (words.rfind(keyword, 0) == 0 &&
+            (words.size() == keyword.size() || words[keyword.size()] == ' ')) {
+            rest = words.substr(std::min(words.size(), keyword.size() + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string firstWord(std::string_view words) {
+    return std::string(words.substr(0, words.find(' ')));
+}
+
+std::string afterFirstWord(std::string_view words) {
+    const std::size_t blank = words.find(' ');
+    return blank == std::string_view::npos ? std::string()
+                                           : unescaped(words.substr(blank + 1), "%");
+}
+
 }  // namespace
+
+RecipientKey findRecipientKey(std::string_view colonListing, std::string_view address) {
+    RecipientKey best;
+    bool usable = false;  // the current primary key can encrypt and is in force
+    bool wantFingerprint = false;
+    std::string fingerprint;
+    std::size_t pos = 0;
+    while (pos < colonListing.size()) {
+        const std::vector<std::string_view> f = fields(nextLine(colonListing, pos));
+        const std::string_view type = field(f, 0);
+        if (type == "pub") {
+            const std::string_view validity = field(f, 1);
+            usable = field(f, 11).find('E') != std::string_view::npos &&
+                     validity.find_first_of("redi") == std::string_view::npos;
+            wantFingerprint = true;
+            fingerprint.clear();
+        } else if (type == "fpr" && wantFingerprint) {
+            fingerprint = std::string(field(f, 9));
+            wantFingerprint = false;
+        } else if (type == "sub") {
+            wantFingerprint = false;
+        } else if (type == "uid" && usable && !fingerprint.empty()) {
+            const std::string_view validity = field(f, 1);
+            if (validity == "r" || !userIdMatches(unescaped(field(f, 9), "\\x"), address))
+                continue;
+            const bool certified = validity == "m" || validity == "f" || validity == "u";
+            if (!best.found || (certified && !best.certified))
+                best = {true, certified, fingerprint};
+        }
+    }
+    return best;
+}
+
+Verdict signatureVerdict(std::string_view statusLines) {
+    std::string_view rest;
+    if (statusLine(statusLines, "GOODSIG", rest))
+        return {"GOOD " + afterFirstWord(rest), PGP_EXIT_OK};
+    for (std::string_view doubtful : {"BADSIG", "EXPKEYSIG", "REVKEYSIG", "EXPSIG"}) {
+        if (statusLine(statusLines, doubtful, rest)) {
+            const std::string who = afterFirstWord(rest);
+            return {"BAD " + (who.empty() ? firstWord(rest) : who), PGP_EXIT_FAILED};
+        }
+    }
+    if (statusLine(statusLines, "NO_PUBKEY", rest))
+        return {"NOKEY " + firstWord(rest), PGP_EXIT_NO_KEY};
+    if (statusLine(statusLines, "ERRSIG", rest))
+        return {"BAD " + firstWord(rest), PGP_EXIT_FAILED};
+    return {"BAD", PGP_EXIT_FAILED};
+}
+
+bool passphraseMissing(std::string_view statusLines) {
+    std::string_view rest;
+    if (statusLine(statusLines, "NEED_PASSPHRASE", rest) ||
+        statusLine(statusLines, "BAD_PASSPHRASE", rest) ||
+        statusLine(statusLines, "MISSING_PASSPHRASE", rest))
+        return true;
+    if (!statusLine(statusLines, "FAILURE", rest))
+        return false;
+    const std::size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos)
+        return false;
+    const unsigned long code =
+        std::strtoul(std::string(rest.substr(blank + 1)).c_str(), nullptr, 10);
+    return (code & 0xFFFFu) == GPG_ERR_BAD_PASSPHRASE;
+}
 
 Request parseRequest(const std::vector<std::string>& args) {
     Request r;
     std::string option;
     std::vector<std::string> words;
     for (const std::string& a : args) {
-        if (!option.empty() && a.rfind("-u", 0) == 0) {
+        if (a == PGP_ACCEPT_UNCERTIFIED) {
+            r.acceptUncertified = true;
+        } else if (!option.empty() && a.rfind("-u", 0) == 0) {
             r.localUser = a.substr(2);  // "-u" directly followed by the user id
         } else if (!a.empty() && a[0] == '-' && option.empty()) {
             option = a;

@@ -24,6 +24,7 @@ enum class Operation {
 struct Request {
     Operation op = Operation::Invalid;
     bool sign = false;               // -eas
+    bool acceptUncertified = false;  // the word PGP_ACCEPT_UNCERTIFIED anywhere
     std::string localUser;           // -u
     std::vector<std::string> files;  // the file arguments in order
     std::string user;                // the key user of -kv, -kxa, -ea
@@ -31,6 +32,33 @@ struct Request {
 
 // Reads the words after the program name.
 Request parseRequest(const std::vector<std::string>& args);
+
+// The recipient key for encryption, from a `gpg --with-colons --list-keys` listing.
+struct RecipientKey {
+    bool found = false;       // a usable encryption key with a matching user id
+    bool certified = false;   // that user id is valid (marginal, full or ultimate)
+    std::string fingerprint;  // of its primary key
+};
+
+// Only a user id that equals `address` or contains "<address>" matches (letter case does
+// not count), so that a key of "hubert@box.de" is never taken for "bert@box.de". Revoked,
+// expired, disabled or invalid keys and keys that cannot encrypt are passed over; among
+// the matches a certified one is preferred, else the first.
+RecipientKey findRecipientKey(std::string_view colonListing, std::string_view address);
+
+// The verdict of a signature check, from gpg's status lines: "GOOD <uid>" (status
+// PGP_EXIT_OK), "NOKEY <keyid>" (PGP_EXIT_NO_KEY), otherwise "BAD <uid>", "BAD <keyid>"
+// when gpg named no user, or "BAD" alone when it found no signature (PGP_EXIT_FAILED). A
+// signature of an expired or revoked key is BAD.
+struct Verdict {
+    std::string line;
+    int status = 0;
+};
+Verdict signatureVerdict(std::string_view statusLines);
+
+// True when gpg's status lines show it stopped for a pass phrase it did not get or that
+// was wrong.
+bool passphraseMissing(std::string_view statusLines);
 
 // PGP 2.6 replaces the extension: text.txt -> text.asc; text.asc -> text.
 std::string withExtension(std::string_view path, std::string_view extension);

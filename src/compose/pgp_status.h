@@ -1,0 +1,28 @@
+#pragma once
+// What the pgp adapter tells the program beyond the files it leaves: its exit statuses,
+// the word that accepts an uncertified recipient key, and where it reads a pass phrase.
+
+#include <string_view>
+
+namespace lv {
+
+inline constexpr int PGP_EXIT_OK = 0;
+// The command failed; for a signature check: the signature is bad.
+inline constexpr int PGP_EXIT_FAILED = 1;
+// A signature check found no key of the signer on the key ring.
+inline constexpr int PGP_EXIT_NO_KEY = 2;
+// The secret key needs a pass phrase that neither the gpg agent nor the caller gave, or
+// the one given was wrong.
+inline constexpr int PGP_EXIT_PASSPHRASE = 3;
+// The recipient's key is on the ring but not certified; run again with
+// PGP_ACCEPT_UNCERTIFIED to encrypt to it all the same.
+inline constexpr int PGP_EXIT_UNCERTIFIED = 4;
+// The words do not form a PGP 2.6 command line the adapter knows.
+inline constexpr int PGP_EXIT_USAGE = 64;
+
+inline constexpr std::string_view PGP_ACCEPT_UNCERTIFIED = "+uncertified";
+// As with PGP 2.6: the environment variable naming the descriptor the pass phrase is
+// read from (one line), so that it never appears on a command line.
+inline constexpr std::string_view PGP_PASSPHRASE_FD = "PGPPASSFD";
+
+}  // namespace lv
