@@ -36,8 +36,28 @@ std::string pgpDecryptCommand(const Settings& s, const std::string& dataPath);
 std::string pgpCheckCommand(const Settings& s, const std::string& dataPath);
 std::string pgpAddKeyCommand(const Settings& s, const std::string& dataPath);
 
-// Runs a PGP command and waits for it. False when PGP could not be started.
-bool runPgp(App& app, const std::string& command);
+// The controls of the pass phrase dialog.
+enum PassphraseControl : int { PASSPHRASE_OK = 1, PASSPHRASE_CANCEL = 2, PASSPHRASE_FIELD = 10 };
+
+// How often the pass phrase is asked before a PGP command is given up.
+inline constexpr int PGP_PASSPHRASE_TRIES = 3;
+
+// Runs a PGP command and waits for it; returns the adapter's exit status
+// (compose/pgp_status.h), -1 when it could not be started. When the secret key wants a
+// pass phrase the gpg agent does not hold, the interactive program asks it in a
+// password dialog (up to PGP_PASSPHRASE_TRIES times) and runs the command again with it
+// on the adapter's standard input; it never goes on a command line or into the
+// protocol. In batch mode nothing is asked: the status says so.
+int runPgp(App& app, const std::string& command);
+
+// The encryption command for the first recipient, run through runPgp. When the
+// recipient's key is not certified, asks once "Schlüssel von <recipient> ist nicht
+// beglaubigt. Trotzdem verschlüsseln?" (batch mode: no) and on Ja runs it again
+// accepting that key. Returns the last exit status.
+int runPgpEncrypt(App& app, std::string_view recipient, bool sign);
+
+// Why a PGP command gave no result, for the protocol: `status` as runPgp returns it.
+std::string pgpFailureText(int status);
 
 // Armour read back from PGP: when the first line of `path` begins with the first
 // `compared` characters of `beginLine`, the line after it is dropped and the following

@@ -6,10 +6,12 @@
 
 #include "app/sort_settings.h"
 #include "compose/pgp_commands.h"
+#include "compose/pgp_status.h"
 #include "compose/random.h"
 #include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/frame.h"
 #include "system/services.h"
 #include "zconnect/sort.h"
 
@@ -245,26 +247,43 @@ WriteResult writeComposedMessage(App& app, bool binary) {
         const bool hasText = fileExistsLong(text);
         if (hasText && !convertFileToOem(d, text))
             return WriteResult::FileError;
-        if (c.encryptFlag) {
-            // Never send in the clear what was meant to be encrypted: no PGP, no text or
-            // no armour from PGP ends here with the user's text as it was.
+        // Never send in the clear or unsigned what was meant to be encrypted or signed:
+        // the message is refused with the user's text as it was, the reason goes into
+        // the protocol.
+        auto refuse = [&](WriteResult result, const std::string& reason) {
             deleteFileLong(asc);
-            bool ok = hasText && !s.pgpDirectory.empty() && !c.recipient.empty() &&
-                      runPgp(app, pgpEncryptCommand(s, d, c.recipient.front(), c.signFlag));
+            const char* what = result == WriteResult::SigningFailed ? "Signieren" : "Verschlüsseln";
+            logProtocol(d, std::string("PGP: ") + what + " fehlgeschlagen: " + reason);
+            if (hasText)
+                convertFileToAnsi(d, text);
+            resetPgp();
+            return result;
+        };
+        const std::string missing = !hasText                 ? "kein Text"
+                                    : s.pgpDirectory.empty() ? "kein PGP-Verzeichnis eingestellt"
+                                                             : "";
+        if (c.encryptFlag) {
+            deleteFileLong(asc);
+            if (!missing.empty() || c.recipient.empty())
+                return refuse(WriteResult::EncryptionFailed,
+                              missing.empty() ? "kein Empfänger" : missing);
+            const int status = runPgpEncrypt(app, c.recipient.front(), c.signFlag);
             std::string armour;
-            ok = ok && readArmourText(asc, PGP_MESSAGE_BEGIN, PGP_MESSAGE_COMPARED, armour);
-            if (!ok || std::rename(asc.c_str(), text.c_str()) != 0) {
-                deleteFileLong(asc);
-                if (hasText)
-                    convertFileToAnsi(d, text);
-                resetPgp();
-                return WriteResult::EncryptionFailed;
-            }
+            if (status != PGP_EXIT_OK ||
+                !readArmourText(asc, PGP_MESSAGE_BEGIN, PGP_MESSAGE_COMPARED, armour))
+                return refuse(WriteResult::EncryptionFailed, pgpFailureText(status));
+            if (std::rename(asc.c_str(), text.c_str()) != 0)
+                return refuse(WriteResult::EncryptionFailed, "text.asc nicht umbenannt");
         } else if (c.signFlag) {
             c.pgpSignature.clear();
             deleteFileLong(asc);
-            if (hasText && !s.pgpDirectory.empty() && runPgp(app, pgpSignCommand(s, d)))
-                readArmourText(asc, PGP_MESSAGE_BEGIN, PGP_MESSAGE_COMPARED, c.pgpSignature);
+            if (!missing.empty())
+                return refuse(WriteResult::SigningFailed, missing);
+            const int status = runPgp(app, pgpSignCommand(s, d));
+            if (status != PGP_EXIT_OK ||
+                !readArmourText(asc, PGP_MESSAGE_BEGIN, PGP_MESSAGE_COMPARED, c.pgpSignature) ||
+                c.pgpSignature.empty())
+                return refuse(WriteResult::SigningFailed, pgpFailureText(status));
             deleteFileLong(asc);
         }
         c.bodyLength = measuredLength(text);

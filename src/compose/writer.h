@@ -41,6 +41,7 @@ std::string ownAddress(const App& app);
 enum class WriteResult {
     Written,
     EncryptionFailed,  // PGP left no encrypted text: nothing was written
+    SigningFailed,     // PGP left no signature: nothing was written
     FileError,         // a working file could not be written or the sort failed
 };
 

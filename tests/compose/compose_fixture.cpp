@@ -1,6 +1,11 @@
 #include "compose_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <memory>
 
 #include "app/box.h"
 #include "platform/process.h"
@@ -62,41 +67,69 @@ void ComposeTest::useAdapter() {
     app.settings.settings.pgpId = "test@box.de";
 }
 
+int runInHome(const std::vector<std::string>& argv, const std::string& home,
+              const std::string& output) {
+    ProgramStreams streams;
+    streams.environment = {"GNUPGHOME=" + home};
+    if (!output.empty())
+        streams.output = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int pid = startProgram(argv, {}, false, streams);
+    int status = -1;
+    while (pid > 0 && processRunning(pid, status)) usleep(1000);
+    if (streams.output >= 0)
+        ::close(streams.output);
+    return pid > 0 ? status : -1;
+}
+
+namespace {
+
+// A new home with one key (an empty pass phrase: none), its agent stopped at exit.
+std::string makeHome(const std::string& path, const std::string& user,
+                     const std::string& passphrase) {
+    if (mkdir(path.c_str(), 0700) != 0)
+        return {};
+    const int status =
+        runInHome({"gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", passphrase,
+                   "--quick-gen-key", user, "future-default", "default", "never"},
+                  path);
+    if (status != 0)
+        return {};
+    struct AgentStopper {
+        std::string home;
+        ~AgentStopper() { runInHome({"gpgconf", "--kill", "gpg-agent"}, home); }
+    };
+    static std::vector<std::unique_ptr<AgentStopper>> stoppers;
+    stoppers.push_back(std::make_unique<AgentStopper>(AgentStopper{path}));
+    return path;
+}
+
+TempDir& homes() {
+    static TempDir dir;
+    return dir;
+}
+
+}  // namespace
+
+const std::string& passphraseGnupgHome() {
+    static const std::string home =
+        makeHome(homes().path() + "pass", "Pass User <pass@box.de>", TEST_PASSPHRASE);
+    return home;
+}
+
 const std::string& testGnupgHome() {
-    static const std::string home = [] {
-        static TempDir keys;
-        const std::string h = keys.path() + "gnupg";
+    static const std::string home = []() -> std::string {
+        const std::string& other = passphraseGnupgHome();
+        const std::string h = makeHome(homes().path() + "gnupg", "Test User <test@box.de>", "");
+        if (h.empty() || other.empty())
+            return {};
+        const std::string key = homes().path() + "pass.key";
+        if (runInHome({"gpg", "--batch", "--passphrase", "", "--quick-gen-key",
+                       "Hubert <hubert@box.de>", "future-default", "default", "never"},
+                      h) != 0 ||
+            runInHome({"gpg", "--batch", "--export", "-o", key, "pass@box.de"}, other) != 0 ||
+            runInHome({"gpg", "--batch", "--import", key}, h) != 0)
+            return {};
         setenv("GNUPGHOME", h.c_str(), 1);
-        std::vector<std::string> mk{"mkdir", "-m", "700", h};
-        int status = -1;
-        int pid = startProgram(mk);
-        while (pid > 0 && processRunning(pid, status)) {
-        }
-        std::vector<std::string> gen{"gpg",
-                                     "--batch",
-                                     "--passphrase",
-                                     "",
-                                     "--quick-gen-key",
-                                     "Test User <test@box.de>",
-                                     "future-default",
-                                     "default",
-                                     "never"};
-        pid = startProgram(gen);
-        if (pid < 0)
-            return std::string();
-        while (processRunning(pid, status)) {
-        }
-        if (status != 0)
-            return std::string();
-        // The agent gpg started for this home ends with the test program.
-        static struct AgentStopper {
-            ~AgentStopper() {
-                int st = 0;
-                const int p = startProgram({"gpgconf", "--kill", "gpg-agent"});
-                while (p > 0 && processRunning(p, st)) {
-                }
-            }
-        } stopper;
         return h;
     }();
     return home;

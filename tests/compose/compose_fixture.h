@@ -34,8 +34,19 @@ class ComposeTest : public ::testing::Test {
     App app{ui, clock};
 };
 
-// A throwaway GnuPG home with one key without pass phrase ("Test User
-// <test@box.de>"); empty when gpg is missing.
+// Throwaway GnuPG homes, made once per test program, their agents stopped at its end;
+// empty when gpg is missing.
+// The home GNUPGHOME points at: the own key "Test User <test@box.de>" without pass
+// phrase, a look-alike "Hubert <hubert@box.de>" and the public key of "Pass User
+// <pass@box.de>", imported and not certified.
 const std::string& testGnupgHome();
+// Only "Pass User <pass@box.de>", secret key with the pass phrase TEST_PASSPHRASE.
+const std::string& passphraseGnupgHome();
+inline constexpr const char* TEST_PASSPHRASE = "geheim 42";
+
+// Runs a program to its end with `home` as GNUPGHOME; its standard output goes to
+// `output` when given. Returns the exit status, -1 when it could not start.
+int runInHome(const std::vector<std::string>& argv, const std::string& home,
+              const std::string& output = {});
 
 }  // namespace lv::test

@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
+#include "compose/compose_dialog.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/pgp_commands.h"
+#include "compose/pgp_status.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
 #include "pgp_adapter.h"
 #include "platform/process.h"
+#include "system/frame.h"
 #include "system/services.h"
 
 namespace lv::test {
@@ -225,13 +230,333 @@ TEST_F(RealPgpTest, KeyRequestCarriesTheOwnKey) {
     EXPECT_NE(buffer.find("BET:\tEmpfangsbest\x84tigung\r\n"), std::string::npos);
 }
 
-TEST_F(RealPgpTest, EncryptionToUnknownKeyIsRefused) {
-    app.compose.recipient = {"niemand@nirgends.de"};
-    writeFile(file("text.txt"), "Geheim\r\n");
+TEST_F(RealPgpTest, EncryptionWithoutTheRecipientsOwnKeyIsRefused) {
+    // "hubert@box.de" has a key; it contains "bert@box.de" but is another address.
+    for (const char* recipient : {"niemand@nirgends.de", "bert@box.de", "Bert@Box.de"}) {
+        app.compose.recipient = {recipient};
+        writeFile(file("text.txt"), "Geheim\r\n");
+        app.compose.encryptFlag = true;
+        EXPECT_EQ(writeComposedMessage(app, false), WriteResult::EncryptionFailed) << recipient;
+        EXPECT_TRUE(outgoingRecords().empty());
+        EXPECT_EQ(readFile(file("text.txt")), "Geheim\r\n");
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+    // The owner's address in another letter case is the same address.
+    app.compose.recipient = {"Hubert@BOX.de"};
     app.compose.encryptFlag = true;
-    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::EncryptionFailed);
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+}
+
+// GNUPGHOME for the scope of a test step.
+struct HomeScope {
+    explicit HomeScope(const std::string& home) { setenv("GNUPGHOME", home.c_str(), 1); }
+    ~HomeScope() { setenv("GNUPGHOME", testGnupgHome().c_str(), 1); }
+};
+
+TEST_F(RealPgpTest, UncertifiedKeyIsUsedOnlyAfterAsking) {
+    const std::string question =
+        "Schlüssel von pass@box.de ist nicht beglaubigt. Trotzdem verschlüsseln?";
+    struct Row {
+        const char* name;
+        bool batch;
+        bool yes;
+        WriteResult expected;
+        std::size_t questions;
+    };
+    std::size_t queued = 0;
+    for (const Row& row : {Row{"Nein", false, false, WriteResult::EncryptionFailed, 1},
+                           Row{"BatchMode", true, true, WriteResult::EncryptionFailed, 0},
+                           Row{"Ja", false, true, WriteResult::Written, 1}}) {
+        SCOPED_TRACE(row.name);
+        app.batch = row.batch;
+        if (!row.batch)
+            ui.answerYesNo(row.yes);
+        const std::size_t before = ui.boxes().size();
+        app.compose.recipient = {"pass@box.de"};
+        writeFile(file("text.txt"), "Geheim\r\n");
+        app.compose.encryptFlag = true;
+        EXPECT_EQ(writeComposedMessage(app, false), row.expected);
+        std::size_t asked = 0;
+        for (std::size_t i = before; i < ui.boxes().size(); ++i)
+            asked += ui.boxes()[i].text == question ? 1 : 0;
+        EXPECT_EQ(asked, row.questions);
+        queued += row.expected == WriteResult::Written ? 1 : 0;
+        EXPECT_EQ(outgoingRecords().size(), queued);
+    }
+    // Encrypted to that key: its owner reads it.
+    const std::string body = bodyOf(std::string(OUTGOING_BOARD_NAME), outgoingRecords().at(0));
+    EXPECT_EQ(body.find("Geheim"), std::string::npos);
+    HomeScope owner(passphraseGnupgHome());
+    writeFile(file("text.asc"), body);
+    app.batch = false;
+    ui.queueDialogText(PASSPHRASE_FIELD, TEST_PASSPHRASE);
+    ui.pressButton(PASSPHRASE_OK);
+    EXPECT_EQ(runPgp(app, pgpDecryptCommand(app.settings.settings, dir.path())), PGP_EXIT_OK);
+    EXPECT_EQ(readFile(file("text")), "Geheim\r\n");
+}
+
+TEST(PgpAdapter, AcceptWordIsNoFileOrUser) {
+    const pgp::Request r = pgp::parseRequest(
+        {"-ea", "/d/text.txt", "bert@box.de", "-uAnna", std::string(PGP_ACCEPT_UNCERTIFIED)});
+    EXPECT_EQ(r.op, Operation::Encrypt);
+    EXPECT_TRUE(r.acceptUncertified);
+    EXPECT_EQ(r.user, "bert@box.de");
+    EXPECT_EQ(r.files, std::vector<std::string>{"/d/text.txt"});
+    EXPECT_FALSE(pgp::parseRequest({"-ea", "/d/text.txt", "bert@box.de"}).acceptUncertified);
+}
+
+// One key of a `gpg --with-colons` listing: primary key, then user ids, then a subkey.
+std::string listedKey(char validity, const std::string& caps, const std::string& fingerprint,
+                      const std::vector<std::pair<char, std::string>>& uids) {
+    std::string out = std::string("pub:") + validity + ":255:22:" + fingerprint.substr(24) +
+                      ":1700000000:::" + validity + ":::" + caps + ":::::ed25519:::0:\n";
+    out += "fpr:::::::::" + fingerprint + ":\n";
+    for (const auto& [v, uid] : uids)
+        out += std::string("uid:") + v + "::::1700000000::0123::" + uid + "::::::::::0:\n";
+    out += std::string("sub:") + validity + ":255:18:5555:1700000000::::::e:::::cv25519::\n";
+    out += "fpr:::::::::" + std::string(40, '5') + ":\n";
+    return out;
+}
+
+TEST(PgpAdapter, RecipientKeyIsTheOneOfThatAddress) {
+    const std::string A(40, 'A'), B(40, 'B'), C(40, 'C');
+    struct Row {
+        const char* name;
+        std::string listing;
+        const char* address;
+        bool found;
+        bool certified;
+        std::string fingerprint;
+    };
+    const Row rows[] = {
+        {"InAngleBrackets", listedKey('u', "scESC", A, {{'u', "Bert <bert@box.de>"}}),
+         "bert@box.de", true, true, A},
+        {"LongerAddressIsAnother", listedKey('u', "scESC", A, {{'u', "Hubert <hubert@box.de>"}}),
+         "bert@box.de", false, false, ""},
+        {"BareAddress", listedKey('f', "scESC", A, {{'f', "bert@box.de"}}), "bert@box.de", true,
+         true, A},
+        {"BareAddressInsideMore", listedKey('f', "scESC", A, {{'f', "robert@box.de.x"}}),
+         "bert@box.de", false, false, ""},
+        {"LetterCase", listedKey('u', "scESC", A, {{'u', "Bert <Bert@Box.DE>"}}), "bert@box.de",
+         true, true, A},
+        {"MarginalCounts", listedKey('m', "scESC", A, {{'m', "<bert@box.de>"}}), "bert@box.de",
+         true, true, A},
+        {"Uncertified", listedKey('-', "scESC", A, {{'-', "Bert <bert@box.de>"}}), "bert@box.de",
+         true, false, A},
+        {"CertifiedPreferred",
+         listedKey('-', "scESC", B, {{'-', "Bert <bert@box.de>"}}) +
+             listedKey('f', "scESC", C, {{'f', "Bert B. <bert@box.de>"}}),
+         "bert@box.de", true, true, C},
+        {"RevokedKeyPassedOver", listedKey('r', "sc", A, {{'r', "Bert <bert@box.de>"}}),
+         "bert@box.de", false, false, ""},
+        {"ExpiredKeyPassedOver", listedKey('e', "sc", A, {{'e', "Bert <bert@box.de>"}}),
+         "bert@box.de", false, false, ""},
+        {"SigningOnlyKey", listedKey('u', "scSC", A, {{'u', "Bert <bert@box.de>"}}), "bert@box.de",
+         false, false, ""},
+        {"RevokedUserId",
+         listedKey('u', "scESC", A, {{'r', "Bert <bert@box.de>"}, {'u', "B <b@box.de>"}}),
+         "bert@box.de", false, false, ""},
+        {"EscapedColon",
+         listedKey('u', "scESC", A, {{'u', "Bert\\x3a B\\xc3\\xbcro <bert@box.de>"}}),
+         "bert@box.de", true, true, A},
+        {"NoListing", "", "bert@box.de", false, false, ""},
+    };
+    for (const Row& row : rows) {
+        const pgp::RecipientKey k = pgp::findRecipientKey(row.listing, row.address);
+        EXPECT_EQ(k.found, row.found) << row.name;
+        EXPECT_EQ(k.certified, row.certified) << row.name;
+        EXPECT_EQ(k.fingerprint, row.fingerprint) << row.name;
+    }
+}
+
+TEST(PgpAdapter, VerdictFromStatusLines) {
+    struct Row {
+        const char* name;
+        std::string status;
+        std::string line;
+        int exit;
+    };
+    const Row rows[] = {
+        {"Good",
+         "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED 19EF 0\n"
+         "[GNUPG:] GOODSIG CF282CA47A748F0F Test User <test@box.de>\n[GNUPG:] VALIDSIG 19EF\n",
+         "GOOD Test User <test@box.de>", PGP_EXIT_OK},
+        {"EscapedUser", "[GNUPG:] GOODSIG 12 J%C3%BCrgen%0A <j@box.de>\n",
+         "GOOD J\xc3\xbcrgen  <j@box.de>", PGP_EXIT_OK},
+        {"Bad", "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG CF282CA47A748F0F Test User <test@box.de>\n",
+         "BAD Test User <test@box.de>", PGP_EXIT_FAILED},
+        {"NoKey",
+         "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG CF282CA47A748F0F 22 8 00 1700000000 9 -\n"
+         "[GNUPG:] NO_PUBKEY CF282CA47A748F0F\n",
+         "NOKEY CF282CA47A748F0F", PGP_EXIT_NO_KEY},
+        {"ExpiredKey", "[GNUPG:] EXPKEYSIG 12 Alt <alt@box.de>\n", "BAD Alt <alt@box.de>",
+         PGP_EXIT_FAILED},
+        {"RevokedKey", "[GNUPG:] REVKEYSIG 12 Alt <alt@box.de>\n", "BAD Alt <alt@box.de>",
+         PGP_EXIT_FAILED},
+        {"UnusableSignature", "[GNUPG:] ERRSIG 77AA 1 2 00 1700000000 4 -\n", "BAD 77AA",
+         PGP_EXIT_FAILED},
+        {"NoSignatureAtAll", "[GNUPG:] NODATA 1\n", "BAD", PGP_EXIT_FAILED},
+        {"GnupgDidNotRun", "", "BAD", PGP_EXIT_FAILED},
+    };
+    for (const Row& row : rows) {
+        const pgp::Verdict v = pgp::signatureVerdict(row.status);
+        EXPECT_EQ(v.line, row.line) << row.name;
+        EXPECT_EQ(v.status, row.exit) << row.name;
+    }
+}
+
+TEST(PgpAdapter, PassphraseMissingFromStatusLines) {
+    EXPECT_TRUE(pgp::passphraseMissing(
+        "[GNUPG:] BEGIN_SIGNING H8\n[GNUPG:] USERID_HINT B76C Pass User <pass@box.de>\n"
+        "[GNUPG:] NEED_PASSPHRASE B76C B76C 22 0\n[GNUPG:] INQUIRE_MAXLEN 100\n"));
+    EXPECT_TRUE(
+        pgp::passphraseMissing("[GNUPG:] BEGIN_SIGNING H8\n[GNUPG:] FAILURE sign 67108875\n"));
+    EXPECT_FALSE(pgp::passphraseMissing("[GNUPG:] INV_RECP 10 x@y\n[GNUPG:] FAILURE encrypt 53\n"));
+    EXPECT_FALSE(pgp::passphraseMissing("[GNUPG:] FAILURE sign 67108881\n"));
+    EXPECT_FALSE(pgp::passphraseMissing(""));
+}
+
+// The check command's one line on standard output and its status, run in `home`.
+std::pair<std::string, int> checkVerdict(const Settings& s, const std::string& dataPath,
+                                         const std::string& home) {
+    const std::string out = dataPath + "verdict.txt";
+    const int status = runInHome(splitCommandLine(pgpCheckCommand(s, dataPath)), home, out);
+    return {readFile(out), status};
+}
+
+TEST_F(RealPgpTest, SignatureCheckPrintsItsVerdict) {
+    writeFile(file("text.txt"), "Unterschrieben\r\n");
+    ASSERT_EQ(run(pgpSignCommand(app.settings.settings, dir.path())), PGP_EXIT_OK);
+    writeFile(file("keys.txt"), "");
+    ASSERT_EQ(runInHome({"gpg", "--with-colons", "--list-keys", "test@box.de"}, testGnupgHome(),
+                        file("keys.txt")),
+              0);
+    const std::string listing = readFile(file("keys.txt"));
+    // The key id is the fifth field of the "pub" line.
+    const std::size_t pub = listing.find("pub:");
+    ASSERT_NE(pub, std::string::npos);
+    std::size_t start = pub;
+    for (int i = 0; i < 4; ++i) start = listing.find(':', start) + 1;
+    const std::string keyId = listing.substr(start, listing.find(':', start) - start);
+    ASSERT_EQ(keyId.size(), 16u);
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string home;
+        std::string line;
+        int status;
+    };
+    const Row rows[] = {
+        {"Good", "Unterschrieben\r\n", testGnupgHome(), "GOOD Test User <test@box.de>\n",
+         PGP_EXIT_OK},
+        {"Bad", "Unterschrieben!\r\n", testGnupgHome(), "BAD Test User <test@box.de>\n",
+         PGP_EXIT_FAILED},
+        // The other home has no key of the signer.
+        {"NoKey", "Unterschrieben\r\n", passphraseGnupgHome(), "NOKEY " + keyId + "\n",
+         PGP_EXIT_NO_KEY},
+    };
+    for (const Row& row : rows) {
+        writeFile(file("text.txt"), row.text);
+        EXPECT_EQ(checkVerdict(app.settings.settings, dir.path(), row.home),
+                  std::make_pair(row.line, row.status))
+            << row.name;
+    }
+}
+
+class PassphrasePgpTest : public ComposeTest {
+  protected:
+    void SetUp() override {
+        if (testGnupgHome().empty() || passphraseGnupgHome().empty())
+            GTEST_SKIP() << "gpg is not installed";
+        home_ = std::make_unique<HomeScope>(passphraseGnupgHome());
+        // Each test starts with an agent that holds no pass phrase.
+        runInHome({"gpgconf", "--kill", "gpg-agent"}, passphraseGnupgHome());
+        useAdapter();
+        app.settings.settings.pgpId = "pass@box.de";
+        app.compose.recipient = {"/T/TEST"};
+        app.compose.subject = "Unterschrieben";
+        settings().editorProgram = "true";
+    }
+    Settings& settings() { return app.settings.settings; }
+    std::size_t passphraseDialogs() const {
+        std::size_t n = 0;
+        for (const auto& d : ui.dialogs()) n += d.form.title == "PGP-Passphrase" ? 1 : 0;
+        return n;
+    }
+    std::string protocol() {
+        return fileExistsLong(file(PROTOCOL_FILE)) ? readFile(file(PROTOCOL_FILE)) : "";
+    }
+    std::unique_ptr<HomeScope> home_;
+};
+
+TEST_F(PassphrasePgpTest, BatchSigningWithoutTheAgentIsRefused) {
+    app.batch = true;
+    writeFile(file("text.txt"), "Unterschrieben ä\r\n");
+    app.compose.signFlag = true;
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::SigningFailed);
     EXPECT_TRUE(outgoingRecords().empty());
-    EXPECT_EQ(readFile(file("text.txt")), "Geheim\r\n");
+    EXPECT_TRUE(boardRecords("/T/TEST").empty());
+    EXPECT_EQ(readFile(file("text.txt")), "Unterschrieben ä\r\n");
+    EXPECT_FALSE(fileExistsLong(file("text.asc")));
+    EXPECT_EQ(passphraseDialogs(), 0u);
+    EXPECT_NE(protocol().find("PGP: Signieren fehlgeschlagen: Passphrase fehlt oder ist falsch"),
+              std::string::npos);
+}
+
+TEST_F(PassphrasePgpTest, PassphraseFromTheDialogSignsAndTheAgentKeepsIt) {
+    app.batch = false;
+    writeFile(file("text.txt"), "Unterschrieben\r\n");
+    ui.queueDialogCheck(CC_SIGN, true);
+    ui.pressButton(CC_SEND);
+    ui.queueDialogText(PASSPHRASE_FIELD, TEST_PASSPHRASE);
+    ui.pressButton(PASSPHRASE_OK);
+    ASSERT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
+    EXPECT_EQ(passphraseDialogs(), 1u);
+    auto out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].flags & FLAG_SIGNED, FLAG_SIGNED);
+    writeFile(file("text.asc"),
+              buildArmour(out[0].extra[EXTRA_SIGNATURE - 1], PGP_MESSAGE_BEGIN, PGP_MESSAGE_END));
+    writeFile(file("text.txt"), bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]));
+    EXPECT_EQ(checkVerdict(settings(), dir.path(), passphraseGnupgHome()),
+              std::make_pair(std::string("GOOD Pass User <pass@box.de>\n"), PGP_EXIT_OK));
+    EXPECT_EQ(protocol().find(TEST_PASSPHRASE), std::string::npos);
+
+    // The agent now holds the pass phrase: a batch run signs without asking.
+    app.batch = true;
+    writeFile(file("text.txt"), "Noch eine\r\n");
+    app.compose.signFlag = true;
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    out = outgoingRecords();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].flags & FLAG_SIGNED, FLAG_SIGNED);
+    EXPECT_EQ(passphraseDialogs(), 1u);
+}
+
+TEST_F(PassphrasePgpTest, WrongOrCancelledPassphraseIsRefused) {
+    const std::string WRONG = "nicht die richtige";
+    app.batch = false;
+    writeFile(file("text.txt"), "Unterschrieben\r\n");
+    for (int i = 0; i < PGP_PASSPHRASE_TRIES; ++i) {
+        ui.queueDialogText(PASSPHRASE_FIELD, WRONG);
+        ui.pressButton(PASSPHRASE_OK);
+    }
+    app.compose.signFlag = true;
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::SigningFailed);
+    EXPECT_EQ(passphraseDialogs(), static_cast<std::size_t>(PGP_PASSPHRASE_TRIES));
+    EXPECT_EQ(readFile(file("text.txt")), "Unterschrieben\r\n");
+
+    // Through the compose dialog: "Abbruch" ends the asking, the error box shows, nothing
+    // goes out.
+    ui.queueDialogCheck(CC_SIGN, true);
+    ui.pressButton(CC_SEND);
+    ui.pressButton(PASSPHRASE_CANCEL);
+    EXPECT_EQ(composeDialog(app, false), ComposeOutcome::Failed);
+    EXPECT_EQ(passphraseDialogs(), static_cast<std::size_t>(PGP_PASSPHRASE_TRIES) + 1);
+    EXPECT_EQ(ui.boxes().back().text, "Ein Fehler ist aufgetreten");
+    EXPECT_TRUE(outgoingRecords().empty());
+    EXPECT_EQ(readFile(file("text.txt")), "Unterschrieben\r\n");
+    EXPECT_EQ(protocol().find(WRONG), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "compose/unsubscribe.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
+#include "system/frame.h"
 #include "system/services.h"
 #include "zconnect/header.h"
 #include "zconnect/sort.h"
@@ -191,7 +192,6 @@ TEST_F(ComposeTest, ComposedMessageFilesIntoBoardAndOutgoing) {
     app.compose.recipient = {"/T/TEST", "/T/ZWEI"};
     app.compose.subject = "Grüße";
     app.compose.receiptFlag = true;
-    app.compose.signFlag = true;  // no PGP directory: goes out unsigned
     writeFile(file("text.txt"), "Zeile ä\n");
     ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
     const auto board = boardRecords("/T/TEST");
@@ -204,7 +204,6 @@ TEST_F(ComposeTest, ComposedMessageFilesIntoBoardAndOutgoing) {
     EXPECT_EQ(out[0].recipients, (std::vector<std::string>{"/T/TEST", "/T/ZWEI"}));
     EXPECT_EQ(out[0].flags, FLAG_RECEIPT_REQUESTED);
     EXPECT_EQ(bodyOf(std::string(OUTGOING_BOARD_NAME), out[0]), "Zeile \x84\r\n");
-    EXPECT_FALSE(app.compose.signFlag);
     EXPECT_TRUE(app.compose.receiptFlag);
     EXPECT_EQ(app.settings.settings.midCounter, 1);
 }
@@ -247,15 +246,22 @@ TEST_F(ComposeTest, NoRefilingFilesOnlyIntoOutgoing) {
     EXPECT_EQ(outgoingRecords().size(), 1u);
 }
 
-TEST_F(ComposeTest, EncryptionWithoutPgpSendsNothing) {
+TEST_F(ComposeTest, EncryptionOrSigningWithoutPgpSendsNothing) {
     app.compose.recipient = {"bert@box.de"};
-    app.compose.encryptFlag = true;
-    writeFile(file("text.txt"), "geheim ä\r\n");
-    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::EncryptionFailed);
-    EXPECT_TRUE(outgoingRecords().empty());
-    EXPECT_EQ(readFile(file("text.txt")), "geheim ä\r\n");
-    EXPECT_FALSE(fileExistsLong(file("out.txt")));
-    EXPECT_FALSE(app.compose.encryptFlag);
+    for (const bool encrypt : {true, false}) {
+        app.compose.encryptFlag = encrypt;
+        app.compose.signFlag = !encrypt;
+        writeFile(file("text.txt"), "geheim ä\r\n");
+        EXPECT_EQ(writeComposedMessage(app, false),
+                  encrypt ? WriteResult::EncryptionFailed : WriteResult::SigningFailed);
+        EXPECT_TRUE(outgoingRecords().empty());
+        EXPECT_EQ(readFile(file("text.txt")), "geheim ä\r\n");
+        EXPECT_FALSE(fileExistsLong(file("out.txt")));
+        EXPECT_FALSE(app.compose.encryptFlag || app.compose.signFlag);
+    }
+    EXPECT_NE(readFile(file(PROTOCOL_FILE))
+                  .find("PGP: Signieren fehlgeschlagen: kein PGP-Verzeichnis eingestellt"),
+              std::string::npos);
 }
 
 TEST_F(ComposeTest, FailingPgpLeavesNoStaleArmour) {
