@@ -94,7 +94,9 @@ std::string passphraseFromCaller() {
     std::string text;
     char buf[256];
     ssize_t n;
-    while (text.size() < PASSPHRASE_LIMIT && (n = ::read(fd, buf, sizeof buf)) > 0)
+    // One line: the descriptor may be a terminal or a pipe that stays open.
+    while (text.size() < PASSPHRASE_LIMIT && text.find('\n') == std::string::npos &&
+           (n = ::read(fd, buf, sizeof buf)) > 0)
         text.append(buf, static_cast<std::size_t>(n));
     const std::size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos)
@@ -196,7 +198,9 @@ int holdAfter(const std::vector<std::string>& argv) {
 int encrypt(const lv::pgp::Request& r, const std::string& passphrase) {
     const std::string& file = r.files[0];
     std::string listing;
-    runGpg({"--with-colons", "--list-keys", "--", r.user}, file, {}, &listing);
+    // The whole ring: gpg reads some search words as key ids or exact names, so the
+    // choice is made here alone.
+    runGpg({"--with-colons", "--list-keys"}, file, {}, &listing);
     const lv::pgp::RecipientKey key = lv::pgp::findRecipientKey(listing, r.user);
     if (!key.found) {
         std::cerr << "pgp: kein Schlüssel für " << r.user << "\n";
