@@ -1,6 +1,12 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace lv {
 namespace {
@@ -49,6 +55,35 @@ TEST(StartProgram, RunsInWorkDirWithoutInput) {
 TEST(StartProgram, DetachedNeedsNoReaping) {
     EXPECT_EQ(startProgram({"true"}, {}, true), 0);
     EXPECT_EQ(startProgram({"/nonexistent/program"}, {}, true), -1);
+}
+
+TEST(StartProgram, StreamsAndAddedEnvironment) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(write(in[1], "eingabe\n", 8), 8);
+    close(in[1]);
+    char name[] = "/tmp/lv-process-XXXXXX";
+    const int out = mkstemp(name);
+    ASSERT_GE(out, 0);
+    setenv("LV_PROCESS_TEST", "alt", 1);
+    ProgramStreams streams;
+    streams.input = in[0];
+    streams.output = out;
+    // An added entry replaces the inherited one of that name, not only shadows it.
+    streams.environment = {"LV_PROCESS_TEST=neu", "LV_PROCESS_MORE=x"};
+    const int pid = startProgram(
+        {"sh", "-c",
+         "read l; echo \"$l $LV_PROCESS_TEST $LV_PROCESS_MORE\"; env | grep -c LV_PROCESS_TEST"},
+        {}, false, streams);
+    close(in[0]);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitFor(pid), 0);
+    close(out);
+    std::ifstream f(name);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    unlink(name);
+    unsetenv("LV_PROCESS_TEST");
+    EXPECT_EQ(text, "eingabe neu x\n1\n");
 }
 
 }  // namespace
