@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,10 @@ GpgRun runGpg(const std::vector<std::string>& args, const std::string& near,
               const std::string& passphrase, std::string* listing = nullptr) {
     GpgRun result;
     Scratch status(near);
-    Scratch out(near);
-    if (status.path.empty() || out.path.empty())
+    std::optional<Scratch> out;
+    if (listing != nullptr)
+        out.emplace(near);
+    if (status.path.empty() || (out && out->path.empty()))
         return result;
     std::vector<std::string> argv{gpgProgram(),      "--batch",  "--yes",         "--quiet",
                                   "--pinentry-mode", "loopback", "--status-file", status.path};
@@ -139,8 +142,8 @@ GpgRun runGpg(const std::vector<std::string>& args, const std::string& near,
         streams.input = feed[0];
     }
     int outFd = -1;
-    if (listing != nullptr) {
-        outFd = ::open(out.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out) {
+        outFd = ::open(out->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         streams.output = outFd;
     }
     argv.insert(argv.end(), args.begin(), args.end());
@@ -149,7 +152,7 @@ GpgRun runGpg(const std::vector<std::string>& args, const std::string& near,
         ::close(feed[0]);
     if (outFd >= 0) {
         ::close(outFd);
-        readAll(out.path, *listing);
+        readAll(out->path, *listing);
     }
     readAll(status.path, result.statusLines);
     return result;
