@@ -334,6 +334,8 @@ ComposeOutcome ComposeRun::run() {
             ctl.text = c_.discussionIn;
         if (ctl.id == CC_RECIPIENTS)
             ctl.rows = c_.recipient;
+        if (ctl.id == CC_RECEIPT)
+            ctl.checked = c_.receiptFlag;
     }
     h_ = ui_.openDialog(form);
     std::fill(std::begin(enabled_), std::end(enabled_), true);

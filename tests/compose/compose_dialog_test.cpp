@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "compose/compose_dialog.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
@@ -201,6 +203,32 @@ TEST_F(DialogTest, ForwardAndPostingModesRelabelSend) {
     EXPECT_FALSE(ui.controlEnabled(1, CC_BINARY));
     EXPECT_FALSE(ui.controlEnabled(1, CC_RECEIPT));
     EXPECT_FALSE(ui.controlEnabled(1, CC_EDIT_COMMENT));
+}
+
+TEST_F(DialogTest, ReceiptBoxStartsFromTheReceiptFlag) {
+    struct Row {
+        bool flag;
+        std::optional<bool> ticked;  // what the user sets, if anything
+        bool requested;
+    } rows[] = {{true, std::nullopt, true},
+                {false, std::nullopt, false},
+                {true, false, false},
+                {false, true, true}};
+    for (const Row& r : rows) {
+        writeFile(file("text.txt"), "x\r\n");
+        app.compose.recipient = {"bert@box.de"};
+        app.compose.receiptFlag = r.flag;
+        if (r.ticked)
+            ui.queueDialogCheck(CC_RECEIPT, *r.ticked);
+        ui.pressButton(CC_SEND);
+        ASSERT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
+        for (const Control& c : ui.dialogs().back().form.controls)
+            if (c.id == CC_RECEIPT)
+                EXPECT_EQ(c.checked, r.flag);
+        const bool requested = (outgoingRecords().back().flags & FLAG_RECEIPT_REQUESTED) != 0;
+        EXPECT_EQ(requested, r.requested) << r.flag << " " << r.ticked.value_or(r.flag);
+        EXPECT_EQ(app.compose.receiptFlag, r.requested);
+    }
 }
 
 class ReEditTest : public DialogTest {
