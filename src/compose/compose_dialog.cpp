@@ -1,6 +1,7 @@
 #include "compose/compose_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "compose/pgp_commands.h"
 #include "compose/postings.h"
@@ -52,6 +53,35 @@ DialogForm composeForm() {
         makeControl(K::Button, CC_UUENCODE, "&UUEncode", 360, 155, 140, 28),
     };
     return d;
+}
+
+// A message whose send failed keeps its text and comment in ungesendet<n>.txt and
+// ungesendet<n>-komm.txt of the data directory, n the first number free for both.
+constexpr std::string_view UNSENT_FILE_PREFIX = "ungesendet";
+constexpr int MAX_UNSENT_FILES = 9999;
+
+// Moves text.txt and komm.txt to the first free pair of those names, so that the next
+// message, which starts by deleting both, cannot take what the user wrote. Returns the
+// text's new path (the comment's when there is no text); empty when nothing moved.
+std::string keepUnsentText(const std::string& dataPath) {
+    const std::string text = dataPath + "text.txt";
+    const std::string komm = dataPath + "komm.txt";
+    const bool hasText = fileExistsLong(text);
+    const bool hasKomm = fileExistsLong(komm);
+    if (!hasText && !hasKomm)
+        return {};
+    for (int n = 1; n <= MAX_UNSENT_FILES; ++n) {
+        const std::string base = dataPath + std::string(UNSENT_FILE_PREFIX) + std::to_string(n);
+        const std::string keptText = base + ".txt";
+        const std::string keptKomm = base + "-komm.txt";
+        if (fileExistsLong(keptText) || fileExistsLong(keptKomm))
+            continue;
+        const bool kommMoved = hasKomm && std::rename(komm.c_str(), keptKomm.c_str()) == 0;
+        if (hasText && std::rename(text.c_str(), keptText.c_str()) == 0)
+            return keptText;
+        return kommMoved ? keptKomm : std::string();
+    }
+    return {};
 }
 
 // The button a typed letter stands for; 0 for none.
@@ -237,9 +267,12 @@ ComposeOutcome ComposeRun::send() {
     }
     ui_.closeDialog(h_);
     if (!ok) {
-        // The text stays in text.txt; nothing was sent.
+        // Nothing was sent; what the user wrote is kept.
         c_.composeCancelled = true;
         showMessage(ui_, COMPOSE_ERROR_TEXT);
+        const std::string kept = keepUnsentText(app_.dataPath);
+        if (!kept.empty())
+            showMessage(ui_, "Ihr Text wurde in " + kept + " gesichert");
         return ComposeOutcome::Failed;
     }
     deleteFileLong(app_.dataPath + "komm.txt");
