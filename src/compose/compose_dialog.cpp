@@ -17,8 +17,12 @@
 namespace lv {
 namespace {
 
-constexpr int DIALOG_WIDTH = 520;
+// The right column is wide enough for the receipt box's check mark and whole text at the
+// desktop's default font, with room to spare for a somewhat larger one.
+constexpr int DIALOG_WIDTH = 540;
 constexpr int DIALOG_HEIGHT = 330;
+constexpr int RIGHT_BUTTON_WIDTH = 160;
+constexpr int RECEIPT_WIDTH = 170;
 
 DialogForm composeForm() {
     DialogForm d;
@@ -41,16 +45,16 @@ DialogForm composeForm() {
         makeControl(K::Edit, CC_DISCUSSION, "", 95, 199, 175, 22),
         makeControl(K::Button, CC_CHOOSE_DISCUSSION, "Wahl", 275, 199, 40, 22),
         makeControl(K::Button, CC_OWN_ADDRESS, "P", 320, 199, 20, 22),
-        makeControl(K::DefaultButton, CC_SEND, "&Senden", 360, 25, 140, 28),
-        makeControl(K::Button, CC_EDIT, "&Editieren", 360, 58, 140, 28),
-        makeControl(K::Button, CC_EDIT_COMMENT, "&Kommentar", 360, 91, 140, 28),
-        makeControl(K::CheckBox, CC_RECEIPT, "Em&pfangsbestätigung", 360, 124, 150, 22),
-        makeControl(K::Button, CC_CANCEL, "&Abbruch", 360, 290, 140, 28),
+        makeControl(K::DefaultButton, CC_SEND, "&Senden", 360, 25, RIGHT_BUTTON_WIDTH, 28),
+        makeControl(K::Button, CC_EDIT, "&Editieren", 360, 58, RIGHT_BUTTON_WIDTH, 28),
+        makeControl(K::Button, CC_EDIT_COMMENT, "&Kommentar", 360, 91, RIGHT_BUTTON_WIDTH, 28),
+        makeControl(K::CheckBox, CC_RECEIPT, "Em&pfangsbestätigung", 360, 124, RECEIPT_WIDTH, 22),
+        makeControl(K::Button, CC_CANCEL, "&Abbruch", 360, 290, RIGHT_BUTTON_WIDTH, 28),
         makeControl(K::CheckBox, CC_BINARY, "Binär", 10, 235, 120, 22),
         makeControl(K::CheckBox, CC_ENCRYPT, "Verschlüsseln", 10, 260, 120, 22),
         makeControl(K::CheckBox, CC_SIGN, "Signieren", 140, 260, 120, 22),
         makeControl(K::CheckBox, CC_SEND_KEY, "PublicKey mitschicken", 10, 285, 200, 22),
-        makeControl(K::Button, CC_UUENCODE, "&UUEncode", 360, 155, 140, 28),
+        makeControl(K::Button, CC_UUENCODE, "&UUEncode", 360, 155, RIGHT_BUTTON_WIDTH, 28),
     };
     return d;
 }
