@@ -132,8 +132,11 @@ class UserFilesBackup {
     ~UserFilesBackup() {
         for (const std::string& path : kept_) {
             const std::string backup = path + BACKUP_SUFFIX;
-            if (written_ || std::rename(backup.c_str(), path.c_str()) != 0)
+            // A backup that cannot be put back stays: it is the only copy left.
+            if (written_)
                 deleteFileLong(backup);
+            else
+                std::rename(backup.c_str(), path.c_str());
         }
     }
     void written() { written_ = true; }
