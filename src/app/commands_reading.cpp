@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compose/unsubscribe.h"
 #include "platform/encoding.h"
 #include "system/frame.h"
 #include "view/board_rows.h"
@@ -219,8 +220,9 @@ void deleteCommand(App& app) {
                 return;
             }
             releaseMessageList(app.messageList);
-            deleteBoardsFromList(app.ui, app.boards, rows,
-                                 {app.dataPath, app.box.messageDir, app.box.boardList});
+            sendUnsubscribeList(
+                app, deleteBoardsFromList(app.ui, app.boards, rows,
+                                          {app.dataPath, app.box.messageDir, app.box.boardList}));
             app.currentBoard = 0;
             break;
         }

@@ -74,7 +74,11 @@ void setProgramPasswordCommand(App& app) {
         app.ui.messageBox("Paßwörter stimmen nicht überein - Abbruch", "Fehler", Icon::Error);
         return;
     }
-    setProgramPassword(app.settings.settings, first);
+    // Hashing needs memory of its own; when it fails the old password stays in force.
+    if (!setProgramPassword(app.settings.settings, first)) {
+        app.ui.messageBox("Paßwort konnte nicht gesetzt werden", "Fehler", Icon::Error);
+        return;
+    }
     showMessage(app.ui, "Paßwort wurde gesetzt");
 }
 

@@ -12,6 +12,7 @@ namespace lv {
 bool askProgramPassword(App& app, std::string_view title);
 
 // The menu command "Paßwort einstellen": the old password first, then the new one twice.
+// When the new one cannot be hashed the old one stays and the user is told so.
 void setProgramPasswordCommand(App& app);
 
 }  // namespace lv

@@ -1,6 +1,7 @@
 #include "compose/compose_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "compose/pgp_commands.h"
 #include "compose/postings.h"
@@ -16,8 +17,12 @@
 namespace lv {
 namespace {
 
-constexpr int DIALOG_WIDTH = 520;
+// The right column is wide enough for the receipt box's check mark and whole text at the
+// desktop's default font, with room to spare for a somewhat larger one.
+constexpr int DIALOG_WIDTH = 540;
 constexpr int DIALOG_HEIGHT = 330;
+constexpr int RIGHT_BUTTON_WIDTH = 160;
+constexpr int RECEIPT_WIDTH = 170;
 
 DialogForm composeForm() {
     DialogForm d;
@@ -40,18 +45,47 @@ DialogForm composeForm() {
         makeControl(K::Edit, CC_DISCUSSION, "", 95, 199, 175, 22),
         makeControl(K::Button, CC_CHOOSE_DISCUSSION, "Wahl", 275, 199, 40, 22),
         makeControl(K::Button, CC_OWN_ADDRESS, "P", 320, 199, 20, 22),
-        makeControl(K::DefaultButton, CC_SEND, "&Senden", 360, 25, 140, 28),
-        makeControl(K::Button, CC_EDIT, "&Editieren", 360, 58, 140, 28),
-        makeControl(K::Button, CC_EDIT_COMMENT, "&Kommentar", 360, 91, 140, 28),
-        makeControl(K::CheckBox, CC_RECEIPT, "Em&pfangsbestätigung", 360, 124, 150, 22),
-        makeControl(K::Button, CC_CANCEL, "&Abbruch", 360, 290, 140, 28),
+        makeControl(K::DefaultButton, CC_SEND, "&Senden", 360, 25, RIGHT_BUTTON_WIDTH, 28),
+        makeControl(K::Button, CC_EDIT, "&Editieren", 360, 58, RIGHT_BUTTON_WIDTH, 28),
+        makeControl(K::Button, CC_EDIT_COMMENT, "&Kommentar", 360, 91, RIGHT_BUTTON_WIDTH, 28),
+        makeControl(K::CheckBox, CC_RECEIPT, "Em&pfangsbestätigung", 360, 124, RECEIPT_WIDTH, 22),
+        makeControl(K::Button, CC_CANCEL, "&Abbruch", 360, 290, RIGHT_BUTTON_WIDTH, 28),
         makeControl(K::CheckBox, CC_BINARY, "Binär", 10, 235, 120, 22),
         makeControl(K::CheckBox, CC_ENCRYPT, "Verschlüsseln", 10, 260, 120, 22),
         makeControl(K::CheckBox, CC_SIGN, "Signieren", 140, 260, 120, 22),
         makeControl(K::CheckBox, CC_SEND_KEY, "PublicKey mitschicken", 10, 285, 200, 22),
-        makeControl(K::Button, CC_UUENCODE, "&UUEncode", 360, 155, 140, 28),
+        makeControl(K::Button, CC_UUENCODE, "&UUEncode", 360, 155, RIGHT_BUTTON_WIDTH, 28),
     };
     return d;
+}
+
+// A message whose send failed keeps its text and comment in ungesendet<n>.txt and
+// ungesendet<n>-komm.txt of the data directory, n the first number free for both.
+constexpr std::string_view UNSENT_FILE_PREFIX = "ungesendet";
+constexpr int MAX_UNSENT_FILES = 9999;
+
+// Moves text.txt and komm.txt to the first free pair of those names, so that the next
+// message, which starts by deleting both, cannot take what the user wrote. Returns the
+// text's new path (the comment's when there is no text); empty when nothing moved.
+std::string keepUnsentText(const std::string& dataPath) {
+    const std::string text = dataPath + "text.txt";
+    const std::string komm = dataPath + "komm.txt";
+    const bool hasText = fileExistsLong(text);
+    const bool hasKomm = fileExistsLong(komm);
+    if (!hasText && !hasKomm)
+        return {};
+    for (int n = 1; n <= MAX_UNSENT_FILES; ++n) {
+        const std::string base = dataPath + std::string(UNSENT_FILE_PREFIX) + std::to_string(n);
+        const std::string keptText = base + ".txt";
+        const std::string keptKomm = base + "-komm.txt";
+        if (fileExistsLong(keptText) || fileExistsLong(keptKomm))
+            continue;
+        const bool kommMoved = hasKomm && std::rename(komm.c_str(), keptKomm.c_str()) == 0;
+        if (hasText && std::rename(text.c_str(), keptText.c_str()) == 0)
+            return keptText;
+        return kommMoved ? keptKomm : std::string();
+    }
+    return {};
 }
 
 // The button a typed letter stands for; 0 for none.
@@ -237,9 +271,12 @@ ComposeOutcome ComposeRun::send() {
     }
     ui_.closeDialog(h_);
     if (!ok) {
-        // The text stays in text.txt; nothing was sent.
+        // Nothing was sent; what the user wrote is kept.
         c_.composeCancelled = true;
         showMessage(ui_, COMPOSE_ERROR_TEXT);
+        const std::string kept = keepUnsentText(app_.dataPath);
+        if (!kept.empty())
+            showMessage(ui_, "Ihr Text wurde in " + kept + " gesichert");
         return ComposeOutcome::Failed;
     }
     deleteFileLong(app_.dataPath + "komm.txt");
@@ -334,6 +371,8 @@ ComposeOutcome ComposeRun::run() {
             ctl.text = c_.discussionIn;
         if (ctl.id == CC_RECIPIENTS)
             ctl.rows = c_.recipient;
+        if (ctl.id == CC_RECEIPT)
+            ctl.checked = c_.receiptFlag;
     }
     h_ = ui_.openDialog(form);
     std::fill(std::begin(enabled_), std::end(enabled_), true);

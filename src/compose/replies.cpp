@@ -75,6 +75,16 @@ bool decryptedTextOf(App& app, std::string& text) {
     return readWorkFile(plain, text);
 }
 
+// A message that answers nothing: the template variables must not take the values of the
+// message answered last.
+void forgetAnsweredMessage(ComposeState& c) {
+    c.referenceMid.clear();
+    c.answeredSender.clear();
+    c.answeredMid.clear();
+    c.answeredDate.clear();
+    c.answeredFlags = 0;
+}
+
 }  // namespace
 
 void removeDecryptedText(App& app) {
@@ -86,7 +96,7 @@ void removeDecryptedText(App& app) {
 void newMessage(App& app) {
     ComposeState& c = app.compose;
     c.subject.clear();
-    c.referenceMid.clear();
+    forgetAnsweredMessage(c);
     c.recipient.clear();
     const PointData& p = app.settings.point;
     const Board* board = shownBoard(app);
@@ -113,7 +123,7 @@ void newMessage(App& app) {
 void letterToAuthor(App& app) {
     ComposeState& c = app.compose;
     c.subject.clear();
-    c.referenceMid.clear();
+    forgetAnsweredMessage(c);
     c.recipient = {std::string(SUPPORT_ADDRESS)};
     deleteFileLong(app.dataPath + "text.txt");
     appendSignature(app);
@@ -128,7 +138,7 @@ void startPrivateMessage(App& app) {
     }
     ComposeState& c = app.compose;
     c.subject.clear();
-    c.referenceMid.clear();
+    forgetAnsweredMessage(c);
     c.recipient.clear();
     runTextCompose(app, true, true);
 }
@@ -218,7 +228,7 @@ void forwardMessage(App& app) {
     c.originalRecipient = recipients.empty() ? std::string() : recipients.front();
     c.originalSender = recordField(list, n, SLOT_SENDER);
     c.recipient.clear();
-    c.referenceMid.clear();  // a forward answers nothing
+    forgetAnsweredMessage(c);  // a forward answers nothing
     c.subject = oemToUtf8(recordField(list, n, SLOT_SUBJECT));
     std::string body;
     readMessageBody(list, n, body);

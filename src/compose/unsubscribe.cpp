@@ -8,8 +8,13 @@
 namespace lv {
 
 bool sendUnsubscribeList(App& app, const BoardDeletionResult& result) {
-    if (!result.unsubscribeReady || result.unsubscribeListPath.empty())
+    if (result.unsubscribeListPath.empty())
         return false;
+    if (!result.unsubscribeReady) {
+        // Nothing worth sending (only ">>" boards, or none deleted).
+        deleteFileLong(result.unsubscribeListPath);
+        return false;
+    }
     std::string body;
     if (!readWorkFile(result.unsubscribeListPath, body))
         return false;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/sort_settings.h"
 #include "compose/pgp_commands.h"
@@ -105,6 +107,47 @@ bool appendToOutgoing(App& app, const IndexRecord& record, std::string_view body
         reloadOutgoingList(app);
     return ok;
 }
+
+// The user's text.txt and komm.txt as they were before the writer converted or replaced
+// them, kept under a second name and put back unless the message was written, so a
+// failed send leaves them in the user's own encoding. The writer replaces these files
+// only by renaming onto them, so a hard link keeps the old contents without taking room
+// on a full disk (a copy where links are not possible); putting back is a rename too.
+class UserFilesBackup {
+  public:
+    explicit UserFilesBackup(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            if (!fileExistsLong(path))
+                continue;
+            const std::string backup = path + BACKUP_SUFFIX;
+            deleteFileLong(backup);
+            std::error_code ec;
+            std::filesystem::create_hard_link(path, backup, ec);
+            if (ec)
+                std::filesystem::copy_file(path, backup, ec);
+            if (!ec)
+                kept_.push_back(path);
+        }
+    }
+    UserFilesBackup(const UserFilesBackup&) = delete;
+    UserFilesBackup& operator=(const UserFilesBackup&) = delete;
+    ~UserFilesBackup() {
+        for (const std::string& path : kept_) {
+            const std::string backup = path + BACKUP_SUFFIX;
+            // A backup that cannot be put back stays: it is the only copy left.
+            if (written_)
+                deleteFileLong(backup);
+            else
+                std::rename(backup.c_str(), path.c_str());
+        }
+    }
+    void written() { written_ = true; }
+
+  private:
+    static constexpr const char* BACKUP_SUFFIX = ".orig";
+    std::vector<std::string> kept_;
+    bool written_ = false;
+};
 
 }  // namespace
 
@@ -235,6 +278,7 @@ WriteResult writeComposedMessage(App& app, bool binary) {
 
     c.commentLength = 0;
     c.bodyLength = 0;
+    UserFilesBackup originals({komm, text});
     if (fileExistsLong(komm)) {
         if (!convertFileToOem(d, komm))
             return WriteResult::FileError;
@@ -254,8 +298,6 @@ WriteResult writeComposedMessage(App& app, bool binary) {
             deleteFileLong(asc);
             const char* what = result == WriteResult::SigningFailed ? "Signieren" : "Verschlüsseln";
             logProtocol(d, std::string("PGP: ") + what + " fehlgeschlagen: " + reason);
-            if (hasText)
-                convertFileToAnsi(d, text);
             resetPgp();
             return result;
         };
@@ -327,7 +369,10 @@ WriteResult writeComposedMessage(App& app, bool binary) {
         app.currentBoard = ctx.currentBoard;
     deleteFileLong(outPath);
     resetPgp();
-    return r.status == SortStatus::Sorted && copied ? WriteResult::Written : WriteResult::FileError;
+    if (r.status != SortStatus::Sorted || !copied)
+        return WriteResult::FileError;
+    originals.written();
+    return WriteResult::Written;
 }
 
 bool storeOutgoingCopy(App& app, const HeaderFields& f, std::string_view body) {

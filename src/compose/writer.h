@@ -48,7 +48,8 @@ enum class WriteResult {
 // Writes the compose state and text.txt / komm.txt (or chosenFile for binary) as one
 // message into out.txt, hands it to the sorter in own-message mode (filed into its
 // boards and, through storeOutgoingCopy, the outgoing board) and deletes out.txt.
-// Resets encryptFlag, signFlag and sendKeyFlag.
+// Resets encryptFlag, signFlag and sendKeyFlag. Unless the result is Written, text.txt
+// and komm.txt are left byte for byte as they were.
 WriteResult writeComposedMessage(App& app, bool binary);
 
 // The header lines of out.txt as the compose state gives them (step 4 of the writer),

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "app/commands_compose.h"
 #include "compose/compose_dialog.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
@@ -112,7 +116,59 @@ TEST_F(DialogTest, EncryptionToOnePersonPassesTheCheck) {
     EXPECT_TRUE(sawBox("Ein Fehler ist aufgetreten"));
     EXPECT_FALSE(sawBox("Verschlüsselte Nachrichten nur an EINE PERSON möglich"));
     EXPECT_TRUE(outgoingRecords().empty());
-    EXPECT_EQ(readFile(file("text.txt")), "geheim\r\n");
+    EXPECT_EQ(readFile(file("ungesendet1.txt")), "geheim\r\n");
+}
+
+TEST_F(DialogTest, FailedSendKeepsTheTextAsTheUserWroteIt) {
+    struct Row {
+        const char* name;
+        std::string text;  // as the user's editor saved it
+        std::string comment;
+        bool binary;
+        std::string keptText;  // where text.txt is kept ("" = nowhere)
+        std::string keptComment;
+    } rows[] = {
+        {"Utf8", "Grüße ä €\r\n", "", false, "ungesendet1.txt", ""},
+        {"Cp1252WithComment", "Gr\xfc\xdf\x65\r\n", "Anmerkung \x80\r\n", false, "ungesendet2.txt",
+         "ungesendet2-komm.txt"},
+        {"BinaryComment", "", "Zum Bild: ä\r\n", true, "", "ungesendet3-komm.txt"},
+    };
+    writeFile(file("bild.gif"), "GIF89a");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.binary)
+            writeFile(file("text.txt"), r.text);
+        if (!r.comment.empty())
+            writeFile(file("komm.txt"), r.comment);
+        app.compose.recipient = {"bert@box.de"};
+        app.compose.chosenFile = file("bild.gif");
+        app.compose.noRefiling = true;                       // komm.txt stays when the dialog opens
+        std::filesystem::create_directory(file("out.txt"));  // the writer cannot write it
+        const std::size_t boxes = ui.boxes().size();
+        if (r.binary)
+            ui.queueDialogText(CC_COMMENT, "Bild");
+        ui.pressButton(CC_SEND);
+        ASSERT_EQ(composeDialog(app, r.binary), ComposeOutcome::Failed);
+        app.compose.noRefiling = false;
+        std::filesystem::remove(file("out.txt"));
+        ASSERT_EQ(ui.boxes().size(), boxes + 2);
+        EXPECT_EQ(ui.boxes()[boxes].text, COMPOSE_ERROR_TEXT);
+        const std::string kept = r.keptText.empty() ? r.keptComment : r.keptText;
+        EXPECT_EQ(ui.boxes()[boxes + 1].text, "Ihr Text wurde in " + file(kept) + " gesichert");
+
+        // The next new message starts afresh and leaves the kept text alone.
+        ui.pressButton(CC_CANCEL);
+        runComposeCommand(app, Command::Write);
+        if (!r.keptText.empty()) {
+            EXPECT_EQ(readFile(file(r.keptText)), r.text);
+        }
+        if (!r.keptComment.empty()) {
+            EXPECT_EQ(readFile(file(r.keptComment)), r.comment);
+        }
+        EXPECT_FALSE(fileExistsLong(file("text.txt.orig")));
+        EXPECT_FALSE(fileExistsLong(file("komm.txt.orig")));
+        EXPECT_TRUE(outgoingRecords().empty());
+    }
 }
 
 TEST_F(DialogTest, BinaryToggleWithoutPgpKeepsPgpBoxesDisabled) {
@@ -201,6 +257,34 @@ TEST_F(DialogTest, ForwardAndPostingModesRelabelSend) {
     EXPECT_FALSE(ui.controlEnabled(1, CC_BINARY));
     EXPECT_FALSE(ui.controlEnabled(1, CC_RECEIPT));
     EXPECT_FALSE(ui.controlEnabled(1, CC_EDIT_COMMENT));
+}
+
+TEST_F(DialogTest, ReceiptBoxStartsFromTheReceiptFlag) {
+    struct Row {
+        bool flag;
+        std::optional<bool> ticked;  // what the user sets, if anything
+        bool requested;
+    } rows[] = {{true, std::nullopt, true},
+                {false, std::nullopt, false},
+                {true, false, false},
+                {false, true, true}};
+    for (const Row& r : rows) {
+        writeFile(file("text.txt"), "x\r\n");
+        app.compose.recipient = {"bert@box.de"};
+        app.compose.receiptFlag = r.flag;
+        if (r.ticked)
+            ui.queueDialogCheck(CC_RECEIPT, *r.ticked);
+        ui.pressButton(CC_SEND);
+        ASSERT_EQ(composeDialog(app, false), ComposeOutcome::Sent);
+        for (const Control& c : ui.dialogs().back().form.controls) {
+            if (c.id == CC_RECEIPT) {
+                EXPECT_EQ(c.checked, r.flag);
+            }
+        }
+        const bool requested = (outgoingRecords().back().flags & FLAG_RECEIPT_REQUESTED) != 0;
+        EXPECT_EQ(requested, r.requested) << r.flag << " " << r.ticked.value_or(r.flag);
+        EXPECT_EQ(app.compose.receiptFlag, r.requested);
+    }
 }
 
 class ReEditTest : public DialogTest {

@@ -553,9 +553,11 @@ TEST_F(PassphrasePgpTest, WrongOrCancelledPassphraseIsRefused) {
     ui.pressButton(PASSPHRASE_CANCEL);
     EXPECT_EQ(composeDialog(app, false), ComposeOutcome::Failed);
     EXPECT_EQ(passphraseDialogs(), static_cast<std::size_t>(PGP_PASSPHRASE_TRIES) + 1);
-    EXPECT_EQ(ui.boxes().back().text, "Ein Fehler ist aufgetreten");
+    // The error, then where the dialog put the text aside.
+    ASSERT_GE(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[ui.boxes().size() - 2].text, "Ein Fehler ist aufgetreten");
     EXPECT_TRUE(outgoingRecords().empty());
-    EXPECT_EQ(readFile(file("text.txt")), "Unterschrieben\r\n");
+    EXPECT_EQ(readFile(file("ungesendet1.txt")), "Unterschrieben\r\n");
     EXPECT_EQ(protocol().find(WRONG), std::string::npos);
 }
 

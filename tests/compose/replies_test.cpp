@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/commands_compose.h"
 #include "compose/compose_dialog.h"
 #include "compose/replies.h"
 #include "compose/templates.h"
@@ -230,6 +233,51 @@ TEST_F(ReplyTest, LetterToAuthorGoesToTheSupportAddress) {
     letterToAuthor(app);
     EXPECT_EQ(app.compose.recipient, std::vector<std::string>{std::string(SUPPORT_ADDRESS)});
 }
+
+// A message that answers nothing, started after a reply: the origin and cookie lines
+// must not carry the values of the message answered before.
+struct UnansweredRow {
+    const char* name;
+    std::function<void(App&)> start;
+};
+
+class StaleReplyValuesTest : public ReplyTest,
+                             public ::testing::WithParamInterface<UnansweredRow> {};
+
+TEST_P(StaleReplyValuesTest, AreGoneFromTheNextMessage) {
+    const std::string line = "A[$ABS]V[$VOR]M[$MID]D[$DAT]W[$WOC]";
+    writeFile(app.templateDir + "oorigin.txt", line);
+    writeFile(app.templateDir + "porigin.txt", line);
+    writeFile(app.templateDir + "signatur.txt", "Anna\r\n");
+    writeFile(app.templateDir + "cookies.txt", "C[$ABS$MID$DAT]\r\n");
+    readMessage(3, "x\r\n");
+    ui.pressButton(CC_SEND);
+    replyToMessage(app, false);
+    ASSERT_NE(sentBody().find("A[Bert Klein]V[Bert]M[99@box.de]D[05.03.1998]W[Donnerstag]"),
+              std::string::npos)
+        << sentBody();
+
+    app.viewLevel = ViewLevel::MessageList;
+    ui.pressButton(CC_NEW);
+    ui.queueDialogText(CH_FIELD, "carla@box.de");
+    ui.pressButton(CH_OK);
+    ui.pressButton(CC_SEND);
+    GetParam().start(app);
+    ASSERT_EQ(outgoingRecords().size(), 2u);
+    const std::string body = sentBody();
+    EXPECT_NE(body.find("\r\nC[]\r\nA[]V[]M[]D[]W[]\r\n"), std::string::npos) << body;
+    EXPECT_TRUE(outgoingRecords().back().reference.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StaleReplyValuesTest,
+    ::testing::Values(
+        UnansweredRow{"NewMessage", [](App& a) { runComposeCommand(a, Command::Write); }},
+        UnansweredRow{"PrivateMessage",
+                      [](App& a) { runComposeCommand(a, Command::PrivateReply); }},
+        UnansweredRow{"LetterToAuthor",
+                      [](App& a) { runComposeMenuCommand(a, MENU_LETTER_TO_AUTHOR); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplyTest, ForwardTextMessage) {
     readMessage(3, "Kommentar\r\nText \x84\r\n");

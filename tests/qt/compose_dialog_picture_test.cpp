@@ -1,0 +1,159 @@
+// The compose dialog as the Qt Ui draws it at the default font: the text of every label,
+// button and check box fits inside its control, and the control inside the dialog.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+
+#include "app/app.h"
+#include "compose/compose_dialog.h"
+#include "platform/clock.h"
+#include "platform/qt/dialog_window.h"
+#include "platform/qt/qt_ui.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+namespace {
+
+DialogWindow* shownDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = dynamic_cast<DialogWindow*>(w); d != nullptr && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+// Where a button or check box draws its text, in its own coordinates.
+QRect textArea(QAbstractButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+    return b->style()->subElementRect(
+        check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
+}
+
+struct Shown {
+    QString text;   // as drawn, without the mnemonic's '&'
+    QRect area;     // where it may be drawn, in dialog coordinates
+    int width = 0;  // what the whole text needs
+};
+
+Shown shownText(QWidget* w) {
+    Shown s;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        s.text = label->text();
+        s.area = label->contentsRect().translated(label->pos());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        s.text = button->text().remove(u'&');
+        s.area = textArea(button).translated(button->pos()).intersected(button->geometry());
+    }
+    s.width = w->fontMetrics().horizontalAdvance(s.text);
+    return s;
+}
+
+constexpr int INK = 200;  // darker than the dialog's face: part of a glyph
+
+bool inkInColumn(const QImage& picture, int x, int y0, int y1) {
+    for (int y = std::max(y0, 0); y <= y1 && y < picture.height(); ++y) {
+        if (x >= 0 && x < picture.width() && picture.pixelColor(x, y).value() < INK) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last column a text inks when drawn from x = 0 in this font.
+int lastInkColumn(const QString& text, const QFont& font) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 10, metrics.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(0, metrics.ascent(), text);
+    p.end();
+    for (int x = image.width() - 1; x >= 0; --x) {
+        if (inkInColumn(image, x, 0, image.height() - 1)) {
+            return x;
+        }
+    }
+    return -1;
+}
+
+// Checks the compose dialog once it is shown, then closes it.
+void checkShownDialog() {
+    DialogWindow* d = shownDialog();
+    ASSERT_NE(d, nullptr);
+    // Closed whatever the checks find, so that the dialog's wait ends.
+    struct Closer {
+        DialogWindow* d;
+        ~Closer() { d->reject(); }
+    } closer{d};
+    const QRect dialog(QPoint(0, 0), d->size());
+    for (int id = CC_RECIPIENT_TITLE; id <= CC_UUENCODE; ++id) {
+        QWidget* w = d->control(id);
+        const Shown s = shownText(w);
+        if (s.text.isEmpty()) {
+            continue;  // fields and the list
+        }
+        SCOPED_TRACE(s.text.toStdString());
+        EXPECT_TRUE(dialog.contains(w->geometry()));
+        EXPECT_LE(s.width, s.area.width());
+    }
+    // The picture: the receipt box's text ends where it should, not at the edge of the
+    // space it may use.
+    auto* receipt = qobject_cast<QCheckBox*>(d->control(CC_RECEIPT));
+    ASSERT_NE(receipt, nullptr);
+    const QImage picture = d->grab().toImage();
+    const Shown s = shownText(receipt);
+    const int last = s.area.x() + lastInkColumn(s.text, receipt->font());
+    const int top = receipt->y();
+    const int bottom = receipt->geometry().bottom();
+    const int right = s.area.right();
+    EXPECT_TRUE(inkInColumn(picture, last, top, bottom) ||
+                inkInColumn(picture, last - 1, top, bottom))
+        << "the text's last ink column " << last << " is blank";
+    // A cut text inks the last column it may use; a whole one ends before it.
+    EXPECT_FALSE(inkInColumn(picture, right, top, bottom)) << "ink at the text's edge " << right;
+}
+
+TEST(ComposeDialogPicture, EveryTextFitsAtTheDefaultFont) {
+    struct Row {
+        const char* name;
+        bool binary;   // "&File wählen", "Filename"
+        bool forward;  // "&Weiterleiten"
+    } rows[] = {{"Text", false, false}, {"Binary", true, false}, {"Forward", false, true}};
+    test::TempDir dir;
+    QtUi ui;
+    VirtualClock clock;
+    App app{ui, clock};
+    app.dataPath = dir.path();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        app.compose.forwardMode = r.forward;
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            checked = true;
+            checkShownDialog();
+        });
+        EXPECT_EQ(composeDialog(app, r.binary), ComposeOutcome::Cancelled);
+        EXPECT_TRUE(checked);
+    }
+}
+
+}  // namespace
+}  // namespace lv
