@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_mask.h"
+
 extern char** environ;
 
 namespace lv {
@@ -53,12 +55,15 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
         return -1;
     }
     if (pid == 0) {
-        // A detached program runs as a grandchild, so init reaps it.
+        // A detached program runs as a grandchild, so init reaps it. It works for the user
+        // (a viewer, the editor, a terminal), so its files follow the user's umask; a
+        // program waited for works on the data directory and keeps the private one.
         if (detached) {
             pid_t grandchild = fork();
             if (grandchild != 0) {
                 _exit(grandchild < 0 ? 127 : 0);
             }
+            restoreUserFileMask();
         }
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) {

@@ -14,8 +14,8 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // Starts argv[0] (searched in PATH when it has no '/') with the given arguments in
 // `workDir` (empty = current directory). Standard input is /dev/null. Returns the
 // process id, or -1 when the program could not be started.
-// With `detached`, the program is not a child of ours (nothing to reap) and the result
-// is 0 on success.
+// With `detached`, the program is not a child of ours (nothing to reap), it gets the
+// user's own umask back (file_mask.h), and the result is 0 on success.
 int startProgram(const std::vector<std::string>& argv, const std::string& workDir = {},
                  bool detached = false);
 
