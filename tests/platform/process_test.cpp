@@ -1,6 +1,11 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/file_mask.h"
+#include "support/file_modes.h"
+#include "support/temp_dir.h"
 
 namespace lv {
 namespace {
@@ -49,6 +54,24 @@ TEST(StartProgram, RunsInWorkDirWithoutInput) {
 TEST(StartProgram, DetachedNeedsNoReaping) {
     EXPECT_EQ(startProgram({"true"}, {}, true), 0);
     EXPECT_EQ(startProgram({"/nonexistent/program"}, {}, true), -1);
+}
+
+// A program waited for works on the data directory and keeps the private umask; a
+// detached one works for the user and gets the user's own back.
+TEST(StartProgram, OnlyADetachedProgramGetsTheUsersUmask) {
+    test::UmaskFor userMask(022);
+    keepCreatedFilesPrivate();
+    EXPECT_EQ(userFileMask(), 022u);
+    test::TempDir dir;
+    const std::string waited = dir.path() + "gewartet";
+    EXPECT_EQ(waitFor(startProgram({"touch", waited})), 0);
+    EXPECT_EQ(test::modeOf(waited), 0600);
+
+    // The detached program reports through a pipe, so nothing has to poll for it.
+    const std::string pipe = dir.path() + "umask";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(startProgram({"sh", "-c", "umask > \"$0\"", pipe}, {}, true), 0);
+    EXPECT_EQ(test::readFile(pipe), "0022\n");
 }
 
 }  // namespace
