@@ -195,6 +195,58 @@ TEST_F(ReadingFlow, MarkAllOldThenLaterArrivalsAreNewAgain) {
     EXPECT_EQ(ui.listRows()[3].substr(0, 2), "- ");
 }
 
+// An older store may hold boards whose name ends in '/' ("/" from a recipient "/"):
+// each is a board row of its own, and a group row deletes exactly the boards under it.
+TEST_F(ReadingFlow, DeletingABoardListRowTakesExactlyWhatItShows) {
+    addBoard("/A/X");
+    addBoard("/A/Y");
+    addBoard("/AB");
+    for (const char* name : {"/", "/A/"}) {
+        Board old;
+        old.name = name;
+        old.boardId = app.boards.nextBoardId++;
+        app.boards.boards.push_back(old);
+    }
+    sortBoards(app.boards);
+    auto userBoards = [this] {
+        std::vector<std::string> names;
+        for (int i = FIRST_USER_BOARD; i <= app.boards.boardLast(); ++i) {
+            names.push_back(app.boards.boards[static_cast<std::size_t>(i)].name);
+        }
+        return names;
+    };
+    // The row showing `name` at the top level, after its two-character marker.
+    auto rowShowing = [this](const std::string& name) {
+        const std::vector<std::string> rows = ui.listRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string shown = rows[i].substr(2);
+            if (shown.starts_with(name) &&
+                (shown.size() == name.size() || shown[name.size()] == ' ')) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    auto deleteRow = [this](int row) {
+        ui.setListSelection({row});
+        ui.answerYesNo(true);
+        ui.answerYesNo(false);
+        runCommand(app, Command::Delete);
+    };
+
+    refreshView(app);
+    const int group = rowShowing("/A/");
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(app.browser.rowGroup[static_cast<std::size_t>(group)], "/A/");
+    deleteRow(group);
+    EXPECT_EQ(userBoards(), (std::vector<std::string>{"/", "/AB", "/T"}));
+
+    const int slash = rowShowing("/");
+    ASSERT_GE(slash, 0);
+    deleteRow(slash);
+    EXPECT_EQ(userBoards(), (std::vector<std::string>{"/AB", "/T"}));
+}
+
 TEST_F(ReadingFlow, MarkAllOldAtTheBoardList) {
     refreshView(app);
     runCommand(app, Command::MarkAllOld);
