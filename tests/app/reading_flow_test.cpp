@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/commands_reading.h"
 #include "app/dispatch.h"
+#include "system/frame.h"
 #include "system/services.h"
 #include "view/browser.h"
 #include "view/store_fixture.h"
@@ -174,6 +175,26 @@ TEST_F(ReadingFlow, CrunchKeepsAHeldMessageAndCountsTheRemovedOnes) {
     MessageList l;
     loadMessageList(ui, l, app.box.messageDir, app.boards.boards[board]);
     EXPECT_EQ(recordField(l, 1, SLOT_MESSAGE_ID), "b@x");
+}
+
+// A negative hold time in the board list (damaged or edited by hand) would expire every
+// message at once: it loads as 0, keep for ever, and the protocol names the board.
+TEST_F(ReadingFlow, NegativeHoldTimeFromTheFileLoadsAsKeepForEver) {
+    app.boards.boards[board].holdDays = -3;
+    addMessage(board, {"a@x", "", "Eins", "a@x", packTimestamp(2020, 1, 1, 0, 0, 0), FLAG_READ});
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    ASSERT_NE(test::readFile(app.box.boardList).find("\r\n/T\r\nerstellt am: 01.12.2026\r\n-3\r\n"),
+              std::string::npos);
+    loadBoards(app);
+    const int loaded = *boardIndexByName(app.boards, "/T");
+    EXPECT_EQ(app.boards.boards[loaded].holdDays, 0);
+    EXPECT_NE(test::readFile(app.dataPath + PROTOCOL_FILE)
+                  .find("Negative Haltezeit -3 von Brett /T als 0 (unbegrenzt) geladen\r\n"),
+              std::string::npos);
+    ui.answerYesNo(true);
+    runCommand(app, Command::Crunch);
+    EXPECT_TRUE(sawBox("Insgesamt wurden <0> Nachrichten gelöscht"));
+    EXPECT_EQ(recordsOnDisk(loaded), 1);
 }
 
 TEST_F(ReadingFlow, CrunchCanBeDeclined) {
