@@ -107,8 +107,8 @@ bool boardSortKeyLess(std::string_view a, std::string_view b);
 std::string blankControlBytes(std::string_view text);
 
 // False for a name beginning with '/' that has an empty level: "/" alone, a name ending
-// in '/' or holding "//". Such a name would show as a group that cannot be entered, and
-// deleting "/" as a group would take every board with it.
+// in '/' or holding "//". Such a name names no board of the tree: a recipient like that
+// has no target, and no board of that name is created.
 bool namesBoard(std::string_view name);
 
 // Appends a board named `name` (control bytes blanked) with holdDays `holdDays`, comment
@@ -161,9 +161,10 @@ struct BoardDeletionResult {
 
 // The "Löschen" command on the board list: asks "Wirklich löschen?" and "Bretter auch
 // abbestellen?" (both "Sicherheitsabfrage"), deletes the rows' boards (a group row: every
-// board whose name begins with its path; "/" alone is no group), writes the names of deleted boards
-// that do not begin with ">>" to result.lst when unsubscribing, and saves the board list. Each row
-// keeps naming the board it showed when the selection was made.
+// board whose name begins with its path, which ends in '/'; "/" alone is no group), writes
+// the names of deleted boards that do not begin with ">>" to result.lst when
+// unsubscribing, and saves the board list. Each row keeps naming the board it showed when
+// the selection was made.
 BoardDeletionResult deleteBoardsFromList(Ui& ui, BoardTable& table,
                                          const std::vector<BoardListRow>& rows,
                                          const BoardDeletionPaths& paths);
