@@ -10,6 +10,7 @@
 #include "compose/replies.h"
 #include "netcall/session.h"
 #include "platform/encoding.h"
+#include "platform/file_mask.h"
 #include "store/timestamp.h"
 #include "system/frame.h"
 #include "system/services.h"
@@ -136,6 +137,8 @@ bool exchangeAtStartAndEnd(const App& app) {
 }  // namespace
 
 StartResult startUp(App& app, const ProgramOptions& options) {
+    // Before the first file: what the data directory holds is the user's private mail.
+    keepCreatedFilesPrivate();
     app.commandLine = upperCaseUtf8(options.boxName);
     app.batch = !app.commandLine.empty();
     app.settings.activeBox = 0;

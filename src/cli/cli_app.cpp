@@ -4,11 +4,14 @@
 
 #include "app/box.h"
 #include "app/options.h"
+#include "platform/file_mask.h"
 #include "system/services.h"
 
 namespace lv {
 
 bool openCliApp(App& app, const CliOptions& options, bool exclusive) {
+    // Before the first file: what the data directory holds is the user's private mail.
+    keepCreatedFilesPrivate();
     app.batch = true;
     app.dataPath = resolveDataPath(options.dataDir);
     app.templateDir = app.dataPath + "dat/";

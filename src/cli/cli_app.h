@@ -13,8 +13,8 @@ struct CliOptions {
     int box = -1;         // -1 = the active box stored in lorivane.lpo
 };
 
-// Resolves the data directory, makes the box active and loads its settings and board
-// list. With
+// Makes every file created from here on private to the user (file_mask.h), resolves the
+// data directory, makes the box active and loads its settings and board list. With
 // `exclusive`, takes the data directory's lock first and fails (with a notice on stderr)
 // when another program works on it.
 bool openCliApp(App& app, const CliOptions& options, bool exclusive);

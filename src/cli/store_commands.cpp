@@ -6,6 +6,7 @@
 #include "platform/ui.h"
 #include "store/boards.h"
 #include "store/messages.h"
+#include "system/services.h"
 #include "view/message_view.h"
 
 namespace lv {
@@ -187,6 +188,10 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
 }
 
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
+    if (fileExistsLong(file) && !regularFileExists(file)) {
+        std::fprintf(ctx.err, "lorivane-cli: %s ist keine reguläre Datei\n", file.c_str());
+        return CLI_FAILED;
+    }
     OpenStore store;
     if (!openStore(ctx, store))
         return CLI_FAILED;

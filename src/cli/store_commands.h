@@ -55,7 +55,9 @@ int cliShowView(StoreCliContext& ctx, std::string_view board, std::string_view n
 
 // `import FILE [--delete]`: sorts the buffer (unpacking it when needed) as "Puffer
 // sortieren" does; the file is never renamed and is deleted only with `deleteAfter` and
-// a sort without defect. Prints "Nachrichten: m, abgelegt: k".
+// a sort without defect. Prints "Nachrichten: m, abgelegt: k". What is not a regular
+// file (a named pipe would block the sort for ever, a directory holds no buffer) is
+// refused before anything is opened.
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter);
 
 }  // namespace lv

@@ -233,7 +233,9 @@ std::string decodeAttachment(App& app, bool silent) {
             }
             target = app.ui.chooseSaveFile("Datei speichern", "Alle Files", "*.*", proposal);
         }
-        if (!target.empty() && !writeWorkFile(target, found.data)) {
+        // A file saved where the user chose is the user's, not part of the store.
+        if (!target.empty() &&
+            !(silent ? writeWorkFile(target, found.data) : writeUserFile(target, found.data))) {
             deleteFileLong(target);
             target.clear();
         }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_mask.h"
+
 extern char** environ;
 
 namespace lv {
@@ -80,12 +82,15 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
         return -1;
     }
     if (pid == 0) {
-        // A detached program runs as a grandchild, so init reaps it.
+        // A detached program runs as a grandchild, so init reaps it. It works for the user
+        // (a viewer, the editor, a terminal), so its files follow the user's umask; a
+        // program waited for works on the data directory and keeps the private one.
         if (detached) {
             pid_t grandchild = fork();
             if (grandchild != 0) {
                 _exit(grandchild < 0 ? 127 : 0);
             }
+            restoreUserFileMask();
         }
         if (streams.input >= 0) {
             dup2(streams.input, 0);

@@ -22,8 +22,8 @@ struct ProgramStreams {
 // Starts argv[0] (searched in PATH when it has no '/') with the given arguments in
 // `workDir` (empty = current directory). Standard input is /dev/null unless `streams`
 // says otherwise. Returns the process id, or -1 when the program could not be started.
-// With `detached`, the program is not a child of ours (nothing to reap) and the result
-// is 0 on success.
+// With `detached`, the program is not a child of ours (nothing to reap), it gets the
+// user's own umask back (file_mask.h), and the result is 0 on success.
 int startProgram(const std::vector<std::string>& argv, const std::string& workDir = {},
                  bool detached = false, const ProgramStreams& streams = {});
 

@@ -32,7 +32,8 @@ std::vector<std::uint32_t> resolveRows(const BoardTable& table,
     for (const BoardListRow& row : rows) {
         if (row.kind == BoardListRow::Kind::Board) {
             take(row.boardIndex);
-        } else if (!row.groupPath.empty()) {
+        } else if (row.groupPath.size() > 1 && row.groupPath.back() == '/') {
+            // Exactly the boards under the group: "/" alone would be every board.
             for (int i = FIRST_USER_BOARD; i <= table.boardLast(); ++i) {
                 if (table.boards[i].name.starts_with(row.groupPath)) {
                     take(i);

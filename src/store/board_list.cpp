@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 #include "store/boards.h"
 #include "store/store_files.h"
+#include "system/frame.h"
 
 namespace lv {
 
@@ -142,6 +143,20 @@ bool ensureSpecialBoards(BoardTable& table) {
     return true;
 }
 
+// A negative hold time (a damaged or hand-edited file) would make a crunch delete every
+// message of the board: it loads as 0, keep for ever, and the protocol says so.
+void keepNegativeHoldTimesForEver(BoardTable& table, const std::string& path) {
+    const std::string dataPath = path.substr(0, path.rfind('/') + 1);
+    for (Board& board : table.boards) {
+        if (board.holdDays < 0) {
+            logProtocol(dataPath, "Negative Haltezeit " + std::to_string(board.holdDays) +
+                                      " von Brett " + blankControlBytes(board.name) +
+                                      " als 0 (unbegrenzt) geladen");
+            board.holdDays = 0;
+        }
+    }
+}
+
 void appendLine(std::string& out, std::string_view text) {
     out += blankControlBytes(text);
     out += "\r\n";
@@ -163,8 +178,10 @@ BoardListLoadResult loadBoardList(Ui& ui, const std::string& path, BoardTable& t
         result.status = BoardListLoad::Missing;
         return result;
     }
-    if (read == store::ReadStatus::Error ||
-        !readBoardList(bytes, table.nextBoardId, table.boards)) {
+    const bool complete =
+        read == store::ReadStatus::Ok && readBoardList(bytes, table.nextBoardId, table.boards);
+    keepNegativeHoldTimesForEver(table, path);
+    if (!complete) {
         ui.messageBox(BOARD_LIST_ERROR, "Meldung", Icon::None);
         // The rest of the file is kept in "<name>.bak" at the first save; the special
         // boards are needed by everything else, so they are made to exist in memory.

@@ -69,9 +69,15 @@ std::string blankControlBytes(std::string_view text) {
     return out;
 }
 
+bool namesBoard(std::string_view name) {
+    return !name.starts_with('/') ||
+           (!name.ends_with('/') && name.find("//") == std::string_view::npos);
+}
+
 std::optional<int> createBoard(BoardTable& table, std::string_view name, int holdDays,
                                PackedTimestamp today) {
-    if (table.boardLast() >= MAX_BOARDS - 1 || table.nextBoardId >= MAX_BOARD_ID) {
+    if (table.boardLast() >= MAX_BOARDS - 1 || table.nextBoardId >= MAX_BOARD_ID ||
+        !namesBoard(name)) {
         return std::nullopt;
     }
     Board board;

@@ -106,9 +106,15 @@ bool boardSortKeyLess(std::string_view a, std::string_view b);
 // line structure of the board list.
 std::string blankControlBytes(std::string_view text);
 
+// False for a name beginning with '/' that has an empty level: "/" alone, a name ending
+// in '/' or holding "//". Such a name names no board of the tree: a recipient like that
+// has no target, and no board of that name is created.
+bool namesBoard(std::string_view name);
+
 // Appends a board named `name` (control bytes blanked) with holdDays `holdDays`, comment
 // "erstellt am: " + formatDate(today), lastArrival 0, countsStale set, the next board id.
-// None when MAX_BOARDS boards exist or the ids are used up (MAX_BOARD_ID).
+// None when MAX_BOARDS boards exist, the ids are used up (MAX_BOARD_ID) or the name names
+// no board (namesBoard).
 std::optional<int> createBoard(BoardTable& table, std::string_view name, int holdDays,
                                PackedTimestamp today);
 
@@ -155,9 +161,10 @@ struct BoardDeletionResult {
 
 // The "Löschen" command on the board list: asks "Wirklich löschen?" and "Bretter auch
 // abbestellen?" (both "Sicherheitsabfrage"), deletes the rows' boards (a group row: every
-// board whose name begins with its path), writes the names of deleted boards that do not
-// begin with ">>" to result.lst when unsubscribing, and saves the board list. Each row
-// keeps naming the board it showed when the selection was made.
+// board whose name begins with its path, which ends in '/'; "/" alone is no group), writes
+// the names of deleted boards that do not begin with ">>" to result.lst when
+// unsubscribing, and saves the board list. Each row keeps naming the board it showed when
+// the selection was made.
 BoardDeletionResult deleteBoardsFromList(Ui& ui, BoardTable& table,
                                          const std::vector<BoardListRow>& rows,
                                          const BoardDeletionPaths& paths);

@@ -1,6 +1,8 @@
 #include "system/services.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include <fstream>
 
 #include "platform/desktop.h"
+#include "platform/file_mask.h"
 #include "platform/process.h"
 
 namespace lv {
@@ -126,6 +129,24 @@ void createEmptyFileLong(const std::string& path) {
         return;
     }
     std::ofstream out(path, std::ios::binary);
+}
+
+bool regularFileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool writeUserFile(const std::string& path, std::string_view bytes) {
+    // Created here only to give a new file its mode; the stream then writes it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0666 & ~userFileMask());
+        ::close(fd);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 std::string queryClassesRoot(std::string_view key) {

@@ -36,6 +36,12 @@ std::string shortPathOf(const std::string& path);
 bool deleteFileLong(const std::string& path);
 bool copyFileLong(const std::string& source, const std::string& target);  // overwrites
 void createEmptyFileLong(const std::string& path);                        // when missing
+// A regular file (not a directory, pipe or device) exists at path; never blocks.
+bool regularFileExists(const std::string& path);
+// Writes a file for the user or another program, outside the store (a file saved where
+// the user chose): a new file gets the user's own umask, not the private one of the data
+// directory; an existing file keeps its mode. False when it was not written in full.
+bool writeUserFile(const std::string& path, std::string_view bytes);
 
 // The MIME type name of an extension such as ".rtf", and for "<type>\SHELL\OPEN\COMMAND"
 // the command line of that type's default application. Empty when unknown.

@@ -23,6 +23,12 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
+// A component ending in '/' is a group, unless it is the '/' alone of a board whose name
+// ends where the path does (a name from an older store): that row is the board itself.
+bool isGroup(std::string_view component) {
+    return component.size() > 1 && component.back() == '/';
+}
+
 }  // namespace
 
 bool isSpecialBoard(int index, std::string_view name) {
@@ -54,7 +60,7 @@ BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
     std::unordered_map<std::string_view, PackedTimestamp> groupNewest;
     for (const Board& b : table.boards) {
         std::string_view c = boardComponent(b.name, boardPath);
-        if (!c.empty() && c.back() == '/') {
+        if (isGroup(c)) {
             PackedTimestamp& t = groupNewest[c];
             t = std::max(t, b.lastArrival);
         }
@@ -76,7 +82,7 @@ BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
         }
         last = c;
         any = true;
-        const bool group = c.back() == '/' && !isSpecialBoard(i, b.name);
+        const bool group = isGroup(c) && !isSpecialBoard(i, b.name);
         PackedTimestamp newest = group ? groupNewest[c] : b.lastArrival;
         std::string row = newest >= referenceDate || b.newCount > 0 ? "- " : "  ";
         if (group) {

@@ -71,6 +71,9 @@ std::optional<RouteTarget> routeRecipient(BoardTable& table, const std::vector<M
                                           BoardRouteCache& cache) {
     const std::string& recipient = fields.recipients.at(r - 1);
     if (!recipient.empty() && recipient.front() == '/') {
+        // Not even a board of that name from an older store is a target.
+        if (!namesBoard(recipient))
+            return std::nullopt;
         const auto cached = cache.byRecipient.find(recipient);
         if (cached != cache.byRecipient.end()) {
             const int board = cached->second.board;

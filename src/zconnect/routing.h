@@ -68,7 +68,8 @@ struct BoardRouteCache {
 };
 
 // The target of recipient number `r` (1-based), creating the board of a public message
-// when the rules allow it. None when the message is not filed for that recipient.
+// when the rules allow it. None when the message is not filed for that recipient, also
+// for a board recipient that names no board (namesBoard).
 // `candidates` is listCandidates(fields), computed once per message.
 std::optional<RouteTarget> routeRecipient(BoardTable& table, const std::vector<MailingList>& lists,
                                           const HeaderFields& fields,

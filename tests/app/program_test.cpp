@@ -8,6 +8,7 @@
 #include "app/box.h"
 #include "app/menu.h"
 #include "platform/scripted/scripted_ui.h"
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 namespace lv {
@@ -54,6 +55,37 @@ TEST_F(ProgramRun, FreshDataDirectoryGetsItsLayoutAndSettingsFiles) {
     EXPECT_EQ(ui.mainControls().size(), 26u);
     EXPECT_FALSE(ui.timerRunning());
     EXPECT_FALSE(ui.aboutOpen());
+}
+
+TEST_F(ProgramRun, WhatTheProgramCreatesInAnOpenDataDirectoryIsPrivate) {
+    // The user's umask lets others read; the data directory was made beforehand 0755.
+    test::UmaskFor userMask(022);
+    test::makeDirectory(data(), 0755);
+    // lv.bat is the user's; the file its line creates is the program's doing.
+    test::writeFile(data() + "lv.bat", "touch " + data() + "batch.txt\r\n");
+    chmod((data() + "lv.bat").c_str(), 0600);
+    // The second message has no MID: the first is filed, the defect goes to the protocol.
+    const std::string buffer = tmp.path() + "puffer";
+    test::writeFile(buffer,
+                    "EMP: /T/TEST\r\nABS: a@b.de\r\nMID: m1@b.de\r\nLEN: 5\r\n\r\nHallo"
+                    "EMP: /T/TEST\r\nABS: a@b.de\r\nLEN: 0\r\n\r\n");
+    App app(ui, clock);
+    ASSERT_EQ(startUp(app, options()), StartResult::Interactive);
+    ui.answerFile(buffer);
+    ui.answerYesNo(false);
+    handleEvent(app, {EventKind::KeyDown, 0, KEY_F3});
+    shutDown(app, true);
+
+    ASSERT_TRUE(fs::exists(data() + "batch.txt"));
+    EXPECT_NE(test::readFile(data() + "lvlog.txt").find("fehlerhaft"), std::string::npos);
+    BoardTable saved;
+    loadBoardList(ui, data() + "lorb0.dat", saved);
+    EXPECT_TRUE(boardIndexByName(saved, "/T/TEST").has_value());
+    int entries = 0;
+    EXPECT_EQ(test::notPrivateBelow(data(), entries), std::vector<std::string>{});
+    EXPECT_GT(entries, 20);
+    // The user's own directory keeps the mode the user gave it.
+    EXPECT_EQ(test::modeOf(data()), 0755);
 }
 
 TEST_F(ProgramRun, ExistingReceiptTemplateIsKept) {

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/commands_reading.h"
 #include "app/dispatch.h"
+#include "system/frame.h"
 #include "system/services.h"
 #include "view/browser.h"
 #include "view/store_fixture.h"
@@ -176,6 +177,26 @@ TEST_F(ReadingFlow, CrunchKeepsAHeldMessageAndCountsTheRemovedOnes) {
     EXPECT_EQ(recordField(l, 1, SLOT_MESSAGE_ID), "b@x");
 }
 
+// A negative hold time in the board list (damaged or edited by hand) would expire every
+// message at once: it loads as 0, keep for ever, and the protocol names the board.
+TEST_F(ReadingFlow, NegativeHoldTimeFromTheFileLoadsAsKeepForEver) {
+    app.boards.boards[board].holdDays = -3;
+    addMessage(board, {"a@x", "", "Eins", "a@x", packTimestamp(2020, 1, 1, 0, 0, 0), FLAG_READ});
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    ASSERT_NE(test::readFile(app.box.boardList).find("\r\n/T\r\nerstellt am: 01.12.2026\r\n-3\r\n"),
+              std::string::npos);
+    loadBoards(app);
+    const int loaded = *boardIndexByName(app.boards, "/T");
+    EXPECT_EQ(app.boards.boards[loaded].holdDays, 0);
+    EXPECT_NE(test::readFile(app.dataPath + PROTOCOL_FILE)
+                  .find("Negative Haltezeit -3 von Brett /T als 0 (unbegrenzt) geladen\r\n"),
+              std::string::npos);
+    ui.answerYesNo(true);
+    runCommand(app, Command::Crunch);
+    EXPECT_TRUE(sawBox("Insgesamt wurden <0> Nachrichten gelöscht"));
+    EXPECT_EQ(recordsOnDisk(loaded), 1);
+}
+
 TEST_F(ReadingFlow, CrunchCanBeDeclined) {
     app.boards.boards[board].holdDays = 5;
     addMessage(board, {"a@x", "", "Eins", "a@x", packTimestamp(2020, 1, 1, 0, 0, 0)});
@@ -193,6 +214,58 @@ TEST_F(ReadingFlow, MarkAllOldThenLaterArrivalsAreNewAgain) {
     addMessage(board, {"b@x", "", "Zwei"});
     refreshView(app);
     EXPECT_EQ(ui.listRows()[3].substr(0, 2), "- ");
+}
+
+// An older store may hold boards whose name ends in '/' ("/" from a recipient "/"):
+// each is a board row of its own, and a group row deletes exactly the boards under it.
+TEST_F(ReadingFlow, DeletingABoardListRowTakesExactlyWhatItShows) {
+    addBoard("/A/X");
+    addBoard("/A/Y");
+    addBoard("/AB");
+    for (const char* name : {"/", "/A/"}) {
+        Board old;
+        old.name = name;
+        old.boardId = app.boards.nextBoardId++;
+        app.boards.boards.push_back(old);
+    }
+    sortBoards(app.boards);
+    auto userBoards = [this] {
+        std::vector<std::string> names;
+        for (int i = FIRST_USER_BOARD; i <= app.boards.boardLast(); ++i) {
+            names.push_back(app.boards.boards[static_cast<std::size_t>(i)].name);
+        }
+        return names;
+    };
+    // The row showing `name` at the top level, after its two-character marker.
+    auto rowShowing = [this](const std::string& name) {
+        const std::vector<std::string> rows = ui.listRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string shown = rows[i].substr(2);
+            if (shown.starts_with(name) &&
+                (shown.size() == name.size() || shown[name.size()] == ' ')) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    auto deleteRow = [this](int row) {
+        ui.setListSelection({row});
+        ui.answerYesNo(true);
+        ui.answerYesNo(false);
+        runCommand(app, Command::Delete);
+    };
+
+    refreshView(app);
+    const int group = rowShowing("/A/");
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(app.browser.rowGroup[static_cast<std::size_t>(group)], "/A/");
+    deleteRow(group);
+    EXPECT_EQ(userBoards(), (std::vector<std::string>{"/", "/AB", "/T"}));
+
+    const int slash = rowShowing("/");
+    ASSERT_GE(slash, 0);
+    deleteRow(slash);
+    EXPECT_EQ(userBoards(), (std::vector<std::string>{"/AB", "/T"}));
 }
 
 TEST_F(ReadingFlow, MarkAllOldAtTheBoardList) {

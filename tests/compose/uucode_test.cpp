@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "app/commands_compose.h"
+#include "app/menu.h"
 #include "compose/uucode.h"
 #include "compose_fixture.h"
+#include "platform/file_mask.h"
 #include "settings/line_reader.h"
+#include "support/file_modes.h"
 #include "system/services.h"
 
 namespace lv::test {
@@ -200,6 +205,28 @@ TEST_F(DecodeCommandTest, SaveDialogProposesTheExportPath) {
     ui.answerFile(file("ziel.txt"));
     EXPECT_EQ(decodeAttachment(app, false), file("ziel.txt"));
     EXPECT_EQ(readFile(file("ziel.txt")), "abc");
+}
+
+// The file saved where the user chose is the user's: it follows the user's umask, not
+// the private one of the data directory; a file that exists keeps its mode. The silent
+// decode for a viewer stays in the data directory and private.
+TEST_F(DecodeCommandTest, TheSavedFileFollowsTheUsersUmask) {
+    UmaskFor userMask(022);
+    keepCreatedFilesPrivate();
+    readBody("begin 644 a.txt\r\n#86)C\r\nend\r\n");
+    ui.answerFile(file("neu.txt"));
+    runComposeMenuCommand(app, MENU_DECODE);
+    EXPECT_EQ(readFile(file("neu.txt")), "abc");
+    EXPECT_EQ(modeOf(file("neu.txt")), 0644);
+
+    writeFile(file("alt.txt"), "vorher");
+    chmod(file("alt.txt").c_str(), 0640);
+    ui.answerFile(file("alt.txt"));
+    runComposeMenuCommand(app, MENU_DECODE);
+    EXPECT_EQ(readFile(file("alt.txt")), "abc");
+    EXPECT_EQ(modeOf(file("alt.txt")), 0640);
+
+    EXPECT_EQ(modeOf(decodeAttachment(app, true)), 0600);
 }
 
 TEST_F(DecodeCommandTest, CancelledSaveWritesNothing) {

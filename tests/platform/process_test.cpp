@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "platform/file_mask.h"
+#include "support/file_modes.h"
+#include "support/temp_dir.h"
 
 namespace lv {
 namespace {
@@ -84,6 +89,24 @@ TEST(StartProgram, StreamsAndAddedEnvironment) {
     unlink(name);
     unsetenv("LV_PROCESS_TEST");
     EXPECT_EQ(text, "eingabe neu x\n1\n");
+}
+
+// A program waited for works on the data directory and keeps the private umask; a
+// detached one works for the user and gets the user's own back.
+TEST(StartProgram, OnlyADetachedProgramGetsTheUsersUmask) {
+    test::UmaskFor userMask(022);
+    keepCreatedFilesPrivate();
+    EXPECT_EQ(userFileMask(), 022u);
+    test::TempDir dir;
+    const std::string waited = dir.path() + "gewartet";
+    EXPECT_EQ(waitFor(startProgram({"touch", waited})), 0);
+    EXPECT_EQ(test::modeOf(waited), 0600);
+
+    // The detached program reports through a pipe, so nothing has to poll for it.
+    const std::string pipe = dir.path() + "umask";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(startProgram({"sh", "-c", "umask > \"$0\"", pipe}, {}, true), 0);
+    EXPECT_EQ(test::readFile(pipe), "0022\n");
 }
 
 }  // namespace

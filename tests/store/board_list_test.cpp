@@ -148,7 +148,7 @@ TEST_F(BoardListFile, LinesOfAnyLengthAndLfOnlyLineEnds) {
     ASSERT_EQ(table.boardLast(), 3);
     EXPECT_EQ(table.boards[3].name, longName);
     EXPECT_EQ(table.boards[3].comment, "comment, with \"quotes\"");
-    EXPECT_EQ(table.boards[3].holdDays, -1);
+    EXPECT_EQ(table.boards[3].holdDays, 0);  // a negative hold time loads as keep for ever
 }
 
 TEST_F(BoardListFile, ControlBytesNeverBreakTheLines) {

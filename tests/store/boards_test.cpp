@@ -141,6 +141,26 @@ TEST(CreateBoard, ControlBytesInTheNameBecomeBlanks) {
     EXPECT_EQ(table.boards[*index].name, "/A  B C ");
 }
 
+TEST(CreateBoard, ANameWithAnEmptyLevelNamesNoBoard) {
+    struct Row {
+        const char* name;
+        bool created;
+    } rows[] = {
+        {"/", false},          {"/A/", false},   {"/A//B", false},
+        {"//A", false},        {"/A/B/", false}, {"/A", true},
+        {"/A/B", true},        {"/ ", true},     {">> Liste <a@b.de>", true},
+        {">> http://x", true},
+    };
+    for (const Row& r : rows) {
+        BoardTable table;
+        makeSpecialBoards(table);
+        EXPECT_EQ(namesBoard(r.name), r.created) << r.name;
+        EXPECT_EQ(createBoard(table, r.name, 14, 0).has_value(), r.created) << r.name;
+        EXPECT_EQ(table.boardLast(), r.created ? FIRST_USER_BOARD : BOARD_OUTGOING) << r.name;
+        EXPECT_EQ(table.nextBoardId, r.created ? 4u : 3u) << r.name;
+    }
+}
+
 TEST(CreateBoard, RefusedWhenTheTableIsFull) {
     BoardTable table;
     makeSpecialBoards(table);
@@ -279,6 +299,27 @@ TEST_F(DeleteFromList, NoDeletesNothing) {
 TEST_F(DeleteFromList, NoRowsAsksNothing) {
     EXPECT_EQ(deleteBoardsFromList(ui, table, {}, paths).deleted, 0);
     EXPECT_TRUE(ui.boxes().empty());
+}
+
+// A group row is its path and the boards under it; "/" alone is the whole tree, not a
+// group, and a path without its closing '/' would take "/AB" with "/A".
+TEST_F(DeleteFromList, AGroupRowTakesExactlyTheBoardsUnderIt) {
+    sortBoards(table);  // as every save leaves it
+    const auto before = names();
+    for (const char* path : {"/", "/A", ""}) {
+        ui.answerYesNo(true);
+        ui.answerYesNo(false);
+        EXPECT_EQ(
+            deleteBoardsFromList(ui, table, {{BoardListRow::Kind::Group, -1, path}}, paths).deleted,
+            0)
+            << path;
+        EXPECT_EQ(names(), before) << path;
+    }
+    ui.answerYesNo(true);
+    ui.answerYesNo(false);
+    EXPECT_EQ(
+        deleteBoardsFromList(ui, table, {{BoardListRow::Kind::Group, -1, "/A/3/"}}, paths).deleted,
+        1);
 }
 
 TEST_F(DeleteFromList, SpecialBoardRowsAreIgnored) {

@@ -132,6 +132,52 @@ TEST_F(Sort, CrosspostToUnknownBoardNeedsTheSetting) {
     EXPECT_EQ(filedByName("/NEU").size(), 1u);
 }
 
+struct NoBoardRow {
+    const char* name;
+    std::vector<std::string> recipients;
+    int filings;
+    std::vector<std::string> boardsAfter;  // user boards after the sort, in the saved order
+};
+
+class SortNoBoard : public SortFixture, public testing::WithParamInterface<NoBoardRow> {};
+
+// A recipient with an empty level names no board: none is created for it and the message
+// is not filed for it, as for any recipient without a target; no notice.
+TEST_P(SortNoBoard, RecipientWithAnEmptyLevel) {
+    addBoard("/OK");
+    // A board of such a name from an older store is no target either.
+    Board old;
+    old.name = "/ALT/";
+    old.boardId = boards.nextBoardId++;
+    boards.boards.push_back(old);
+    invalidateBoardLookup(boards);
+    ctx.settings.createCrossposts = true;
+    std::string header;
+    for (const std::string& r : GetParam().recipients) header += "EMP: " + r + "\r\n";
+    const SortResult result =
+        sortBuffer(ctx, writeBuffer("puffer", header + message({"ABS: x@y", "MID: m1"}, "x")));
+    EXPECT_EQ(result.status, SortStatus::Sorted);
+    EXPECT_EQ(result.messages, 1);
+    EXPECT_EQ(result.filings, GetParam().filings);
+    std::vector<std::string> names;
+    for (int i = FIRST_USER_BOARD; i <= boards.boardLast(); ++i)
+        names.push_back(boards.boards[static_cast<std::size_t>(i)].name);
+    EXPECT_EQ(names, GetParam().boardsAfter);
+    EXPECT_TRUE(filed(*boardIndexByName(boards, "/ALT/")).empty());
+    EXPECT_TRUE(boxTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SortNoBoard,
+    testing::Values(NoBoardRow{"SlashAlone", {"/"}, 0, {"/ALT/", "/OK"}},
+                    NoBoardRow{"EndsInSlash", {"/neu/"}, 0, {"/ALT/", "/OK"}},
+                    NoBoardRow{"DoubleSlash", {"/neu//x"}, 0, {"/ALT/", "/OK"}},
+                    NoBoardRow{"LeadingDoubleSlash", {"//neu"}, 0, {"/ALT/", "/OK"}},
+                    NoBoardRow{"OldBoardEndingInSlash", {"/alt/"}, 0, {"/ALT/", "/OK"}},
+                    NoBoardRow{"BesideABoard", {"/", "/ok"}, 1, {"/ALT/", "/OK"}},
+                    NoBoardRow{"BesideANewBoard", {"/neu/x", "/"}, 1, {"/ALT/", "/NEU/X", "/OK"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Sort, SingleRecipientCreatesItsBoardWithoutTheSetting) {
     sortBuffer(ctx, writeBuffer("p", message({"EMP: /Neu/Brett", "MID: m"}, "x")));
     EXPECT_EQ(filedByName("/NEU/BRETT").size(), 1u);

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "app/sort_settings.h"
+#include "cli/cli_app.h"
 #include "sort_fixture.h"
+#include "support/file_modes.h"
+#include "system/frame.h"
 #include "system/services.h"
 
 namespace lv::test {
@@ -143,6 +149,59 @@ TEST_F(Cli, ControlBytesInHeadersReachNoTerminal) {
     const std::string text = listOut.text();
     EXPECT_NE(text.find("\tx@y [2J\ta b c\n"), std::string::npos) << text;
 }
+
+TEST_F(Cli, WhatImportCreatesInAnOpenDataDirectoryIsPrivate) {
+    // The user's umask lets others read; the data directory was made beforehand 0755.
+    UmaskFor userMask(022);
+    const std::string data = dir.path() + "data/";
+    makeDirectory(data, 0755);
+    // The second message has no MID: the first is filed, the defect goes to the protocol.
+    const std::string buffer =
+        writeBuffer("puffer", message({"EMP: /A", "MID: m1"}, "x") + message({"EMP: /A"}, "y"));
+
+    App app(ui, clock);
+    CliOptions options;
+    options.dataDir = data;
+    ASSERT_TRUE(openCliApp(app, options, true));
+    StoreCliContext store(ui, clock);
+    store.dataPath = app.dataPath;
+    store.boxNumber = app.settings.activeBox;
+    store.settings = sortSettingsFor(app);
+    store.out = out.file();
+    store.err = err.file();
+    EXPECT_EQ(cliImport(store, buffer, false), CLI_FAILED);
+
+    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
+    ASSERT_TRUE(fileExistsLong(data + PROTOCOL_FILE));
+    int entries = 0;
+    EXPECT_EQ(notPrivateBelow(data, entries), std::vector<std::string>{});
+    EXPECT_GE(entries, 5);  // lock, board list, protocol, message directory and its files
+    EXPECT_EQ(modeOf(data), 0755);
+}
+
+struct NotRegularRow {
+    const char* name;
+    int (*make)(const char* path);
+};
+
+class CliImportRefuses : public Cli, public testing::WithParamInterface<NotRegularRow> {};
+
+// A named pipe would block the sort for ever waiting for a writer: refused at once.
+TEST_P(CliImportRefuses, WhatIsNotARegularFile) {
+    const std::string path = dir.path() + "kein-puffer";
+    ASSERT_EQ(GetParam().make(path.c_str()), 0);
+    EXPECT_EQ(cliImport(cli, path, true), CLI_FAILED);
+    EXPECT_EQ(err.text(), "lorivane-cli: " + path + " ist keine reguläre Datei\n");
+    EXPECT_EQ(out.text(), "");
+    EXPECT_TRUE(fileExistsLong(path));
+    EXPECT_FALSE(fileExistsLong(dir.path() + "lorb0.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CliImportRefuses,
+    testing::Values(NotRegularRow{"NamedPipe", [](const char* p) { return mkfifo(p, 0600); }},
+                    NotRegularRow{"Directory", [](const char* p) { return mkdir(p, 0700); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, ImportOfAMissingFileFails) {
     EXPECT_EQ(cliImport(cli, dir.path() + "fehlt", false), CLI_FAILED);
