@@ -14,7 +14,6 @@ namespace lv {
 
 namespace {
 
-constexpr int LABEL_WIDTH = 15;
 constexpr int SEPARATOR_LENGTH = 78;
 constexpr int LINE_HEIGHT = 19;  // the display font's height; at least 12
 constexpr int QUOTE_REACH = 4;   // a marker counts within this many characters
@@ -30,7 +29,7 @@ void addLine(std::vector<std::string>& out, std::string line) {
 }
 
 void headerLine(std::vector<std::string>& out, std::string_view label, const std::string& value) {
-    addLine(out, HEADER_LINE_MARK + fitText(label, LABEL_WIDTH) + value);
+    addLine(out, HEADER_LINE_MARK + fitText(label, HEADER_LABEL_WIDTH) + value);
 }
 
 void optionalHeader(std::vector<std::string>& out, std::string_view label, const std::string& raw) {
