@@ -131,7 +131,8 @@ bool chooseInstallDir(Ui& ui, std::string& installDir) {
     for (;;) {
         DialogEvent e = ui.waitDialogEvent(dialog);
         if (e.kind == DialogEventKind::Button && e.id == DIR_CHOOSE) {
-            std::string chosen = ui.chooseDirectory("Directory wählen", ui.controlText(dialog, DIR_FIELD));
+            std::string chosen =
+                ui.chooseDirectory("Directory wählen", ui.controlText(dialog, DIR_FIELD));
             if (!chosen.empty()) {
                 if (chosen.size() > 1 && chosen.back() == '/') {
                     chosen.pop_back();
@@ -286,9 +287,8 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
     }
     bool updateMode = false;
     if (exists(withSlash(typedDirectory(installDir, paths)) + PROGRAM_FILE)) {
-        updateMode = options.yes ||
-                     ui.choose("Lorivane ist schon installiert!",
-                               "Update installieren|Neuinstallation", 0) == 0;
+        updateMode = options.yes || ui.choose("Lorivane ist schon installiert!",
+                                              "Update installieren|Neuinstallation", 0) == 0;
     }
     if (!updateMode && !options.yes && !chooseInstallDir(ui, installDir)) {
         return SetupResult::Cancelled;
@@ -311,8 +311,8 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
         }
     }
     if (!exists(installDir)) {
-        if (!options.yes && ui.choose("Angegebenes Directory existiert nicht", "Anlegen|Abbruch",
-                                      0) != 0) {
+        if (!options.yes &&
+            ui.choose("Angegebenes Directory existiert nicht", "Anlegen|Abbruch", 0) != 0) {
             return SetupResult::Cancelled;
         }
         if (!ensureDirectory(ui, dirSlash)) {
@@ -339,9 +339,10 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
             return SetupResult::Failed;
         }
     }
-    ui.choose("Installation erfolgreich!|Lorivane kann jetzt aus dem Startmenü|heraus "
-              "aufgerufen werden",
-              "OK", 0);
+    ui.choose(
+        "Installation erfolgreich!|Lorivane kann jetzt aus dem Startmenü|heraus "
+        "aufgerufen werden",
+        "OK", 0);
     return updateMode ? SetupResult::Updated : SetupResult::Installed;
 }
 

@@ -18,11 +18,11 @@ extern const std::vector<const char*> UPDATE_FILES;
 
 // Where setup reads and writes; directories end with '/'.
 struct SetupPaths {
-    std::string sourceDir;   // inst.dat and the files it names (the current directory)
-    std::string homeDir;     // the default installation directory lies below it
-    std::string configDir;   // $XDG_CONFIG_HOME: lorivane.ini, "@WIN"
-    std::string systemDir;   // ~/.local/lib/: "@SYS"
-    std::string dataHome;    // $XDG_DATA_HOME: the desktop entries
+    std::string sourceDir;  // inst.dat and the files it names (the current directory)
+    std::string homeDir;    // the default installation directory lies below it
+    std::string configDir;  // $XDG_CONFIG_HOME: lorivane.ini, "@WIN"
+    std::string systemDir;  // ~/.local/lib/: "@SYS"
+    std::string dataHome;   // $XDG_DATA_HOME: the desktop entries
 };
 
 // The places of the user running setup, from $HOME, $XDG_CONFIG_HOME and $XDG_DATA_HOME,

@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     lv::installGermanQtTexts(app);
-    lv::InstallerWindow window(lv::toQString(lv::INSTALLER_TITLE), lv::gradientColour,
-                               {lv::toQString(lv::INSTALLER_HEADLINE), lv::INSTALLER_HEADLINE_X,
-                                lv::INSTALLER_HEADLINE_Y, lv::INSTALLER_HEADLINE_HEIGHT,
-                                lv::INSTALLER_HEADLINE_COLOUR});
+    lv::InstallerWindow window(
+        lv::toQString(lv::INSTALLER_TITLE), lv::gradientColour,
+        {lv::toQString(lv::INSTALLER_HEADLINE), lv::INSTALLER_HEADLINE_X, lv::INSTALLER_HEADLINE_Y,
+         lv::INSTALLER_HEADLINE_HEIGHT, lv::INSTALLER_HEADLINE_COLOUR});
     window.showMaximized();
     QEventLoop settle;
     QTimer::singleShot(SETTLE_MS, &settle, &QEventLoop::quit);

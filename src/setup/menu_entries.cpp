@@ -100,9 +100,9 @@ bool writeMenuEntries(const std::string& installDir, const std::string& dataHome
                        entry("History", "Die Versionsgeschichte von Lorivane",
                              open + desktopExecArgument(installDir + HISTORY_FILE), icon,
                              "Office;" + categories)) &&
-           replaceFile(dataHome + "desktop-directories/lorivane.directory",
-                       "[Desktop Entry]\nType=Directory\nName=Lorivane\nIcon=" + entryValue(icon) +
-                           "\n") &&
+           replaceFile(
+               dataHome + "desktop-directories/lorivane.directory",
+               "[Desktop Entry]\nType=Directory\nName=Lorivane\nIcon=" + entryValue(icon) + "\n") &&
            replaceFile(configDir + "menus/applications-merged/lorivane.menu",
                        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
                        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"

@@ -90,41 +90,41 @@ std::string printedText(std::string_view displayLine,
     return fitPrintLabel(label, width) + std::string(displayLine.substr(cut));
 }
 
+bool printLines(PrintJob& job, const std::vector<std::string>& displayLines) {
+    const PrintMetrics metrics = printMetrics(job.pageHeight());
+    if (metrics.lineHeight <= PRINT_FONT_SHRINK || !job.beginDocument(PRINT_DOCUMENT_NAME)) {
+        return false;
+    }
+    job.setFont(metrics.lineHeight - PRINT_FONT_SHRINK, PRINT_FONT_WEIGHT);
+    auto width = [&job](std::string_view text) { return job.textWidth(text); };
+    std::vector<std::string> printed;
+    printed.reserve(displayLines.size());
+    for (const std::string& line : displayLines) {
+        printed.push_back(printedText(line, width));
+    }
+    const std::vector<PrintedPage> pages = layoutPrintPages(printed, metrics);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (p > 0) {
+            job.newPage();
+        }
+        for (const PrintedLine& line : pages[p]) {
+            job.drawText(PRINT_LEFT, line.y, line.text);
+        }
+    }
+    return job.endDocument();
+}
+
 void printMessage(App& app) {
     if (app.viewLevel != ViewLevel::Message) {
         showMessage(app.ui, "Sie müssen die Nachricht lesen, die Sie drucken wollen");
         return;
     }
     std::unique_ptr<PrintJob> job = app.ui.choosePrinter();
-    const PrintMetrics metrics = printMetrics(job ? job->pageHeight() : 0);
-    if (!job || metrics.lineHeight <= PRINT_FONT_SHRINK ||
-        !job->beginDocument(PRINT_DOCUMENT_NAME)) {
-        showMessage(app.ui, "Der Drucker läßt sich nicht ansprechen");
-        return;
-    }
-    job->setFont(metrics.lineHeight - PRINT_FONT_SHRINK, PRINT_FONT_WEIGHT);
     // The lines as the view produces them, with the window's wrap width; the view's own
     // lines, marks and scroll position are not touched.
     const WindowGeometry g = app.ui.mainWindowGeometry();
-    const std::vector<std::string> display =
-        produceDisplayLines(app.messageList, app.currentMessage, app.currentBoard,
-                            wrapWidthFor(g.width));
-    auto width = [&job](std::string_view text) { return job->textWidth(text); };
-    std::vector<std::string> printed;
-    printed.reserve(display.size());
-    for (const std::string& line : display) {
-        printed.push_back(printedText(line, width));
-    }
-    const std::vector<PrintedPage> pages = layoutPrintPages(printed, metrics);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0) {
-            job->newPage();
-        }
-        for (const PrintedLine& line : pages[p]) {
-            job->drawText(PRINT_LEFT, line.y, line.text);
-        }
-    }
-    if (!job->endDocument()) {
+    if (!job || !printLines(*job, produceDisplayLines(app.messageList, app.currentMessage,
+                                                      app.currentBoard, wrapWidthFor(g.width)))) {
         showMessage(app.ui, "Der Drucker läßt sich nicht ansprechen");
     }
 }

@@ -22,7 +22,7 @@ inline constexpr int PRINT_FONT_WEIGHT = 700;
 
 struct PrintMetrics {
     int pageHeight = 0;
-    int lineHeight = 0;    // 0: the page is too small to print on
+    int lineHeight = 0;  // 0: the page is too small to print on
     int linesPerPage = 0;
 };
 
@@ -48,6 +48,10 @@ std::string fitPrintLabel(std::string_view label,
 // label fitted to the label column; a body line stays as it is.
 std::string printedText(std::string_view displayLine,
                         const std::function<int(std::string_view)>& width);
+
+// Prints display lines as the document PRINT_DOCUMENT_NAME on `job` in the printer font;
+// false when the printer cannot take it (a page too small for a line, refused, failed).
+bool printLines(PrintJob& job, const std::vector<std::string>& displayLines);
 
 // "&Drucken": prints app.currentMessage at level 2 on the printer chosen in the print
 // dialog. The screen's lines, marks and scroll position stay as they are.
