@@ -15,7 +15,8 @@
 namespace lv {
 
 const std::vector<const char*> UPDATE_FILES = {
-    PROGRAM_FILE, "lorivane-cli", "lorivane-testbox", "pgp", "lv-lha", MANUAL_FILE, HISTORY_FILE,
+    PROGRAM_FILE,   "lorivane-cli", "lorivane-testbox", "pgp",
+    PACKER_ADAPTER, MANUAL_FILE,    HISTORY_FILE,
 };
 
 namespace {

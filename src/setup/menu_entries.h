@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "system/shipped_files.h"
+
 namespace lv {
 
-inline constexpr const char* MANUAL_FILE = "lorivane-anleitung.html";
-inline constexpr const char* HISTORY_FILE = "lorivane-geschichte.html";
 inline constexpr const char* ICON_FILE = "lorivane.svg";
 // The category that puts an entry into the "Lorivane" menu directory.
 inline constexpr const char* MENU_CATEGORY = "X-Lorivane";
