@@ -53,6 +53,9 @@ TEST(PrintPdf, PdfFileChosenInTheDialogGetsPagesAndUmlauts) {
     std::unique_ptr<PrintJob> job = ui.choosePrinter();
     ASSERT_TRUE(sawDialog);
     ASSERT_NE(job, nullptr);
+    // A4 or Letter at 300 dots per inch, less the margins.
+    EXPECT_GT(job->pageHeight(), 2800);
+    EXPECT_LT(job->pageHeight(), 3600);
     const int perPage = printMetrics(job->pageHeight()).linesPerPage;
     ASSERT_GT(perPage, 0);
 

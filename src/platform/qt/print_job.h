@@ -11,6 +11,10 @@
 
 namespace lv {
 
+// The device units of printing: the left margin (60) and the label column (600 units)
+// are sized for printers of this resolution; the PDF and the printer still get vectors.
+inline constexpr int PRINTER_DOTS_PER_INCH = 300;
+
 class QtPrintJob final : public PrintJob {
   public:
     // Takes a printer set up by the print dialog (or by a test: a PDF file).

@@ -277,7 +277,8 @@ std::string QtUi::chooseDirectory(std::string_view title, std::string_view direc
 // --- printing ----------------------------------------------------------------------------------
 
 std::unique_ptr<PrintJob> QtUi::choosePrinter() {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+    printer->setResolution(PRINTER_DOTS_PER_INCH);
     QPrintDialog dialog(printer.get(), topWindow());
     if (dialog.exec() != QDialog::Accepted || !printer->isValid()) {
         return nullptr;
