@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/long_operation.h"
 #include "app/sort_settings.h"
 #include "compose/pgp_commands.h"
 #include "compose/random.h"
@@ -295,6 +296,7 @@ WriteResult writeComposedMessage(App& app, bool binary) {
         return WriteResult::FileError;
     }
 
+    LongOperation busy(app);
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.sortingOwnMessage = true;

@@ -17,6 +17,7 @@
 
 #include "app/box.h"
 #include "app/dispatch.h"
+#include "app/long_operation.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "cli/box_command.h"
@@ -690,6 +691,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Start, ::testing::ValuesIn(START_ROWS),
                          });
 
 TEST_F(CallTest, WhileACallRunsOtherCommandsWait) {
+    LongOperation call(app);
     app.call.callRunning = true;
     handleEvent(app, {EventKind::Menu, MENU_QUIT});
     handleEvent(app, {EventKind::KeyDown, 0, KEY_F2});
