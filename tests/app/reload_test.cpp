@@ -42,6 +42,10 @@ struct ShownRow {
     std::vector<std::string> leftAfterDelete;
 };
 
+void PrintTo(const ShownRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ShownMessage : public Reload, public ::testing::WithParamInterface<ShownRow> {};
 
 TEST_P(ShownMessage, CrunchWhileReadingThenDelete) {
@@ -89,6 +93,10 @@ struct WalkRow {
     std::vector<std::string> leftInBoard;
     const char* locationAfter;  // where the view stands once the walk is over
 };
+
+void PrintTo(const WalkRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class WalkDeletions : public Reload, public ::testing::WithParamInterface<WalkRow> {};
 
