@@ -65,7 +65,7 @@ bool showAndWait(App& app, int r) {
 void startWalk(App& app) {
     BrowserState& b = app.browser;
     b.walkMode = true;
-    b.walkBoardId = app.messageList.boardId;
+    b.walkBoardId = currentBoard(app).boardId;
     b.walkDeletes.clear();
 }
 
