@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/long_operation.h"
-
 #include "platform/encoding.h"
 #include "store/record_identity.h"
 #include "system/frame.h"
