@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "app/program.h"
 #include "system/services.h"
@@ -10,25 +12,54 @@
 namespace lv {
 namespace {
 
-// A sort started by F3 whose lv.bat keeps it waiting while the user goes on typing.
-struct SortWhileTyping : ::testing::Test, test::StoreFixture {
+// What keeps a sort started by F3 waiting for a program while the user goes on typing.
+struct SortWait {
+    const char* name;
+    // Sets the wait up; returns the file to choose for a sort of the plain buffer.
+    std::function<std::string(test::StoreFixture&, const std::string& plain)> prepare;
+};
+
+void PrintTo(const SortWait& wait, std::ostream* os) {
+    *os << wait.name;
+}
+
+const SortWait SORT_WAITS[] = {
+    // lv.bat runs before the buffer is sorted.
+    {"BatchLine",
+     [](test::StoreFixture& f, const std::string& plain) {
+         test::writeFile(f.app.dataPath + "lv.bat", "sleep 0.3\r\n");
+         return plain;
+     }},
+    // An unpack command that takes its time over a packed buffer.
+    {"UnpackCommand",
+     [](test::StoreFixture& f, const std::string& plain) {
+         const std::string unpack = f.tmp.path() + "langsam-entpacken";
+         test::writeFile(unpack, "#!/bin/sh\nsleep 0.3\nexec unzip -o -j -qq \"$1\" -d \"$2\"\n");
+         std::filesystem::permissions(unpack, std::filesystem::perms::owner_all);
+         f.app.settings.point.unpackCommand = unpack + " $A";
+         f.app.settings.point.packerExtension = ".ZIP";
+         const std::string packed = f.tmp.path() + "puffer.zip";
+         EXPECT_EQ(runAndWait(f.ui, f.clock, "zip -j -q " + packed + " " + plain, true), 0);
+         return packed;
+     }},
+};
+
+struct SortWhileTyping : ::testing::TestWithParam<SortWait>, test::StoreFixture {
     int board = -1;
-    std::string buffer;
 
     void SetUp() override {
         ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
         board = addBoard("/T");
         addMessage(board, {"alt@x", "", "Alt"});
-        // The batch runs before the buffer is sorted; the events queued behind F3 reach
-        // the dispatcher while it waits.
-        test::writeFile(app.dataPath + "lv.bat", "sleep 0.3\r\n");
-        buffer = tmp.path() + "puffer.txt";
-        test::writeFile(buffer, test::zconnectBuffer({{"/T", "neu1@x"}, {"/NEU", "neu2@x"}}));
+        const std::string plain = tmp.path() + "puffer.txt";
+        test::writeFile(plain, test::zconnectBuffer({{"/T", "neu1@x"}, {"/NEU", "neu2@x"}}));
+        const std::string chosen = GetParam().prepare(*this, plain);
         refreshCounts(app);
         refreshView(app);
         ui.setListCaret(rowOf(board));
-        ui.answerFile(buffer);
+        ui.answerFile(chosen);
         ui.answerYesNo(false);  // "Puffer danach löschen?"
+        // The events queued behind F3 reach the dispatcher while the sort waits.
         ui.queueEvent({EventKind::KeyDown, 0, KEY_F3});
     }
     int rowOf(int boardIndex) const {
@@ -42,7 +73,7 @@ struct SortWhileTyping : ::testing::Test, test::StoreFixture {
     }
 };
 
-TEST_F(SortWhileTyping, OpeningAndReadingWaitForTheSort) {
+TEST_P(SortWhileTyping, OpeningAndReadingWaitForTheSort) {
     ui.queueEvent({EventKind::Char, 0, KEY_NONE, '\r'});  // open /T
     ui.queueEvent({EventKind::Char, 0, KEY_NONE, '\r'});  // read its first message
     ui.queueEvent({EventKind::Repaint});
@@ -57,7 +88,7 @@ TEST_F(SortWhileTyping, OpeningAndReadingWaitForTheSort) {
               (std::vector<std::string>{"alt@x", "neu1@x"}));
 }
 
-TEST_F(SortWhileTyping, BoxSwitchWaitsForTheSort) {
+TEST_P(SortWhileTyping, BoxSwitchWaitsForTheSort) {
     test::writeFile(app.dataPath + "lori3.dat", "BOX3\r\n");
     saveBoardList(app.box.boardList, app.boards);
     ui.queueEvent({EventKind::KeyDown, 0, KEY_F7});
@@ -74,6 +105,9 @@ TEST_F(SortWhileTyping, BoxSwitchWaitsForTheSort) {
               box0.boards[static_cast<std::size_t>(*boardIndexByName(box0, "/T"))].boardId);
     EXPECT_FALSE(fileExistsLong(app.dataPath + "lorb3.dat"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, SortWhileTyping, ::testing::ValuesIn(SORT_WAITS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lv
