@@ -219,6 +219,8 @@ std::string composedHeader(App& app, bool binary, const std::string& messageId,
 }
 
 WriteResult writeComposedMessage(App& app, bool binary) {
+    // PGP and the sort of the message (with lv.bat) wait for programs.
+    LongOperation busy(app);
     ComposeState& c = app.compose;
     const Settings& s = app.settings.settings;
     const std::string& d = app.dataPath;
@@ -296,7 +298,6 @@ WriteResult writeComposedMessage(App& app, bool binary) {
         return WriteResult::FileError;
     }
 
-    LongOperation busy(app);
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.sortingOwnMessage = true;
