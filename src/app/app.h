@@ -63,6 +63,8 @@ struct App {
     // Frame state.
     bool starting = true;
     bool quitRequested = false;
+    // LongOperation guards held now (app/long_operation.h).
+    int longOperations = 0;
     bool passwordOk = true;
     std::string manualViewer;  // the program that shows the manual
     std::string editor;        // the text editor actually used

@@ -189,11 +189,6 @@ bool dispatchBrowserEvent(App& app, const Event& event) {
                 scrollView(app, ScrollCode::Thumb, event.x);
             }
             return true;
-        case EventKind::Repaint:
-            if (app.viewLevel == ViewLevel::Message) {
-                drawView(app, app.browser.viewTop);
-            }
-            return true;
         default:
             return false;
     }

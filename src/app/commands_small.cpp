@@ -1,6 +1,8 @@
 #include "app/commands_small.h"
 
 #include "app/box.h"
+#include "app/commands_reading.h"
+#include "app/long_operation.h"
 #include "app/sort_settings.h"
 #include "platform/encoding.h"
 #include "system/frame.h"
@@ -42,6 +44,7 @@ void chooseAndSortBuffer(App& app) {
         return;
     }
     path = shortPathOf(path);
+    LongOperation busy(app);
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.deleteBufferAfterSort = app.ui.askYesNo("Puffer danach löschen?", "Frage", Icon::Question);
@@ -114,6 +117,8 @@ void chooseServerBox(App& app) {
 }
 
 void switchToBox(App& app, int box) {
+    // Deletions marked in a reading walk belong to a board of the box being left.
+    removeWalkDeletions(app);
     saveSettings(app.settings, app.dataPath);
     releaseMessageList(app.messageList);
     // The old box's board list keeps its last arrivals and new marks.

@@ -4,6 +4,7 @@
 
 #include "app/box.h"
 #include "app/dispatch.h"
+#include "app/long_operation.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
@@ -201,17 +202,10 @@ StartResult startUp(App& app, const ProgramOptions& options) {
 }
 
 void handleEvent(App& app, const Event& event) {
-    // While a call runs, keys go to its waits (Escape stops the dialing); nothing else
-    // but repainting is done.
-    if (app.call.callRunning) {
-        noteCallKey(app.call, event);
-        if (event.kind == EventKind::Repaint) {
-            dispatch(app, event);
-        }
-        return;
-    }
     if (event.kind == EventKind::Timer) {
-        tooltipCheck(app);
+        if (!longOperationRunning(app)) {
+            tooltipCheck(app);
+        }
         return;
     }
     dispatch(app, event);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/long_operation.h"
 #include "app/sort_settings.h"
 #include "compose/outgoing_buffers.h"
 #include "netcall/copies.h"
@@ -310,6 +311,7 @@ void startNetCall(App& app) {
 }
 
 void runNetCall(App& app, CallSession& s) {
+    LongOperation busy(app);
     CallState& call = app.call;
     const PointData& point = app.settings.point;
     call.callRunning = true;

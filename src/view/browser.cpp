@@ -1,6 +1,7 @@
 #include "view/browser.h"
 
 #include "app/app.h"
+#include "store/record_identity.h"
 #include "view/board_rows.h"
 #include "view/main_layout.h"
 #include "view/message_rows.h"
@@ -161,6 +162,32 @@ void refreshCounts(App& app) {
     for (Board& board : app.boards.boards) {
         board.countsStale = false;
     }
+}
+
+void findShownMessageAgain(App& app) {
+    const BrowserState& b = app.browser;
+    if (app.viewLevel != ViewLevel::Message || b.shownIdentity.empty()) {
+        return;
+    }
+    MessageList& list = app.messageList;
+    if (list.loaded && list.boardId == b.shownBoardId) {
+        if (recordHasIdentity(list, app.currentMessage, b.shownIdentity)) {
+            return;
+        }
+        const int found = findRecord(list, b.shownIdentity);
+        if (found > 0) {
+            app.currentMessage = found;
+            return;
+        }
+    }
+    app.viewLevel = ViewLevel::MessageList;
+    if (app.currentBoard >= 0 && app.currentBoard <= app.boards.boardLast()) {
+        const Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
+        if (!list.loaded || list.boardId != board.boardId) {
+            loadMessageList(app.ui, list, app.box.messageDir, board);
+        }
+    }
+    refreshView(app);
 }
 
 void openBoard(App& app, int index) {

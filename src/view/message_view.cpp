@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "platform/encoding.h"
+#include "store/record_identity.h"
 #include "system/services.h"
 #include "view/board_rows.h"
 #include "view/columns.h"
@@ -293,6 +294,8 @@ void showCurrentMessage(App& app) {
     b.lineMark.assign(b.displayLine.size(), false);
     std::string reply = recordField(list, n, SLOT_REPLY_TO);
     b.replyAddress = reply.empty() ? recordField(list, n, SLOT_SENDER) : reply;
+    b.shownBoardId = list.boardId;
+    b.shownIdentity = recordIdentity(list, n);
 
     const MessageFlags flags = recordFlags(list, n);
     const bool valid = n >= 1 && n <= recordCount(list);

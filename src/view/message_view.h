@@ -48,7 +48,7 @@ std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int
                                              int wrapWidth);
 
 // Builds the display of app.currentMessage, marks it read (counts, new mark of the
-// board), and sets the scroll range; drawing is left to drawView.
+// board), remembers its identity and sets the scroll range; drawing is left to drawView.
 void showCurrentMessage(App& app);
 
 // Draws the visible lines from `top` (clamped) and sets viewTop.

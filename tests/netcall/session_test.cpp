@@ -690,13 +690,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, Start, ::testing::ValuesIn(START_ROWS),
                          });
 
 TEST_F(CallTest, WhileACallRunsOtherCommandsWait) {
-    app.call.callRunning = true;
-    handleEvent(app, {EventKind::Menu, MENU_QUIT});
-    handleEvent(app, {EventKind::KeyDown, 0, KEY_F2});
-    EXPECT_FALSE(app.quitRequested);
-    EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
-    handleEvent(app, {EventKind::Char, 0, KEY_NONE, CHAR_ESC});
-    EXPECT_EQ(takeLastKey(app.call), CHAR_ESC);
+    PointData& p = app.settings.point;
+    p.comPort = "TCP";
+    p.phoneNumber = "127.0.0.1:1";  // nothing answers; packing and dialing poll the window
+    p.dialAttempts = 2;
+    p.dialPause = 30;
+    queueOutgoing(1);
+    ui.queueEvent({EventKind::KeyDown, 0, KEY_F3});  // "Puffer sortieren"
+    ui.queueEvent({EventKind::KeyDown, 0, KEY_F7});  // "Server wählen"
+    ui.queueEvent({EventKind::Menu, MENU_QUIT});
+    ui.queueEvent({EventKind::Close});
+    startNetCall(app);
+    EXPECT_TRUE(ui.dialogs().empty());
+    for (const std::string& call : ui.trace()) {
+        EXPECT_EQ(call.find("open file"), std::string::npos) << call;
+    }
+    EXPECT_TRUE(app.quitRequested);  // the close box, noted for when the call is over
+    EXPECT_EQ(app.longOperations, 0);
+    EXPECT_EQ(app.settings.activeBox, 0);
 }
 
 TEST_F(CallTest, BufferThatCannotBeWrittenCancelsTheCall) {
