@@ -288,7 +288,11 @@ void startNetCall(App& app) {
     }
     // Unattended calls keep the last choice.
     if (janus2(app) && !app.batch) {
-        const int choice = app.ui.choose(JANUS2_CHOICE_TITLE, JANUS2_CHOICE_BUTTONS, 0);
+        // Closing the box cancels, like "Abbruch"; Return takes "Alles".
+        const int choice = app.ui.choose(ChoiceBox{.title = JANUS2_CHOICE_TITLE,
+                                                   .buttons = JANUS2_CHOICE_BUTTONS,
+                                                   .defaultIndex = EXCHANGE_ALL,
+                                                   .closeIndex = EXCHANGE_CANCEL});
         if (choice < EXCHANGE_ALL || choice >= EXCHANGE_CANCEL) {
             return;
         }

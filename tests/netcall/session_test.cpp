@@ -639,21 +639,36 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
 
 // --- calls that end before the box is reached ----------------------------------------
 
-TEST_F(CallTest, Janus2CancelWritesNothingAndOpensNothing) {
+// "Abbruch" and closing the box (Escape, the close box) both end F2 at once.
+class Janus2Cancel : public CallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Janus2Cancel, WritesNothingAndOpensNothing) {
     app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
     app.settings.point.comPort = "KEINPORT";
     app.batch = false;
     queueOutgoing(1);
-    ui.answerChoice(EXCHANGE_CANCEL);
+    if (GetParam()) {
+        ui.closeChoice();
+    } else {
+        ui.answerChoice(EXCHANGE_CANCEL);
+    }
 
-    startNetCall(app);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
 
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{JANUS2_CHOICE_TITLE});
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].title, JANUS2_CHOICE_TITLE);
+    EXPECT_EQ(ui.boxes()[0].text, "");
+    EXPECT_EQ(ui.boxes()[0].buttons, JANUS2_CHOICE_BUTTONS);
     EXPECT_FALSE(fs::exists(janus2MailBufferPath(app)));
     EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
     EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
     EXPECT_EQ(outgoingCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Janus2Cancel, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "BoxClosed" : "Abbruch");
+                         });
 
 struct StartRow {
     const char* name;
