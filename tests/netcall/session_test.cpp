@@ -490,6 +490,48 @@ TEST_F(CallTest, BufferThatDoesNotUnpackIsKeptBeyondTheNextCall) {
     EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
 }
 
+// Two buffers of one call, one of which does not unpack. Renamed to carry the packer
+// extension, both would have the same name.
+struct TwoBuffersRow {
+    const char* name;
+    const char* broken;  // name at the box
+    const char* good;
+};
+
+const TwoBuffersRow TWO_BUFFERS_ROWS[] = {
+    {"BrokenOneFirst", "PUFFER.A", "PUFFER.B"},
+    {"GoodOneStillWaiting", "PUFFER.1", "PUFFER.ZIP"},
+};
+
+void PrintTo(const TwoBuffersRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct TwoBuffers : CallTest, ::testing::WithParamInterface<TwoBuffersRow> {};
+
+TEST_P(TwoBuffers, BrokenOneIsKeptAndTheOtherSorted) {
+    const TwoBuffersRow& row = GetParam();
+    const std::string broken(500, '\x01');
+    fs::create_directories(boxOut());
+    test::writeFile(boxOut() + row.broken, broken);
+    queueAtBox(row.good, zcMessage("/T/ZWEI", "b@testbox", "b\r\n"));
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    EXPECT_EQ(boardCount("/T/ZWEI"), 1);
+    const std::string kept = dir.path() + "temp/unsortiert/";
+    const std::vector<std::string> names = listDirectoryFiles(kept);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(test::readFile(kept + names[0]), broken);
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TwoBuffers, ::testing::ValuesIn(TWO_BUFFERS_ROWS),
+                         [](const ::testing::TestParamInfo<TwoBuffersRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(CallTest, WrongPasswordIsAFailedLoginAndKeepsEverything) {
     queueOutgoing(1);
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
