@@ -32,6 +32,7 @@
 #include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
+#include "view/browser.h"
 #include "zconnect/command.h"
 
 namespace lv {
@@ -642,6 +643,99 @@ TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     EXPECT_TRUE(boardIndexByName(saved, "/T/TEST").has_value());
     EXPECT_EQ(cliCall(run, "NIRGENDS"), 2);
 }
+
+// Ways a queued message can be damaged on disk; each damages the last of the outgoing
+// board's messages.
+struct DamageRow {
+    const char* name;
+    void (*damage)(const std::string& messageDir, std::uint32_t boardId);
+};
+
+const DamageRow DAMAGE_ROWS[] = {
+    {"BodyCutShort",
+     [](const std::string& messageDir, std::uint32_t boardId) {
+         const std::string path = bodyFilePath(messageDir, boardId);
+         fs::resize_file(path, fs::file_size(path) - 1);
+     }},
+    {"RecordDoesNotDecode",
+     [](const std::string& messageDir, std::uint32_t boardId) {
+         // The route's text offset points past the record's end.
+         const std::string path = indexFilePath(messageDir, boardId);
+         std::string index = test::readFile(path);
+         const std::size_t first = static_cast<unsigned char>(index[0]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(index[1]))
+                                       << 8;
+         const std::size_t route = 2 + first + 2 + RECORD_TEXT_OFFSETS + 2 * SLOT_ROUTE;
+         index[route] = index[route + 1] = '\xff';
+         test::writeFile(path, index);
+     }},
+};
+
+void PrintTo(const DamageRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct DamagedQueue : CallTest, ::testing::WithParamInterface<DamageRow> {};
+
+const std::string DAMAGED_NAME =
+    "Nicht lesbar: Nachricht \"Frage 1\" an sysop@testbox.de (Nr. 2 im Ausgang)";
+
+// A damaged queued message: the call fetches the mail and sends nothing, the error names
+// the message, the user deletes it in the outgoing board and the next call sends the
+// rest.
+TEST_P(DamagedQueue, CallFetchesTheMailAndTheMessageCanBeDeleted) {
+    queueOutgoing(2);
+    GetParam().damage(app.box.messageDir, app.boards.boards[BOARD_OUTGOING].boardId);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    {
+        BoxProcess box(spool.path(), {});
+        app.settings.point.phoneNumber = box.address();
+        ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+        ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+        CliCaller cli(dir.path());
+        // A call that does not happen leaves the box waiting: end the test here.
+        ASSERT_EQ(cliCall(cli.app, "TestBox"), 0);
+        box.finish();
+        const std::string notices = contentsOf(cli.notices);
+        EXPECT_NE(notices.find(OUTGOING_BUILD_ERROR), std::string::npos) << notices;
+        EXPECT_NE(notices.find(DAMAGED_NAME), std::string::npos) << notices;
+    }
+    loadBoards(app);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(unpackedAtBox("ausgang.ZIP"), "\r\n");
+    EXPECT_EQ(outgoingCount(), 2);
+    const std::vector<std::string> log = logTexts(dir.path());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(),
+                  "Nicht lesbar: Nachricht \"Frage 1\" an sysop@testbox.de (Nr. 2 im Ausgang)"),
+        log.end());
+
+    // The outgoing board in the browser: the damaged message is deleted like any other.
+    app.batch = false;
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, BOARD_OUTGOING);
+    refreshView(app);
+    const std::vector<int>& rows = app.browser.rowMessage;
+    const auto row = std::find(rows.begin(), rows.end(), 2);
+    ASSERT_NE(row, rows.end());
+    ui.setListSelection({static_cast<int>(row - rows.begin())});
+    ui.answerYesNo(true);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_DELETE});
+    EXPECT_EQ(outgoingCount(), 1);
+
+    fs::remove(boxIn() + "ausgang.ZIP");
+    BoxProcess box(spool.path(), {});
+    app.settings.point.phoneNumber = box.address();
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+    box.finish();
+    EXPECT_NE(unpackedAtBox("ausgang.ZIP").find("BET:\tFrage 0\r\n"), std::string::npos);
+    EXPECT_EQ(outgoingCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedQueue, ::testing::ValuesIn(DAMAGE_ROWS),
+                         [](const ::testing::TestParamInfo<DamageRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A fresh slot set up from the command line alone calls the test box.
 TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
