@@ -349,7 +349,7 @@ TEST_F(CallTest, GoodJanus2CallSendsBothBuffersAndCopiesDirectories) {
     call(box);
 
     ASSERT_EQ(ui.boxes().size(), 1u);
-    EXPECT_EQ(ui.boxes()[0].text, JANUS2_CHOICE_TITLE);
+    EXPECT_EQ(ui.boxes()[0].title, JANUS2_CHOICE_TITLE);
     EXPECT_EQ(ui.boxes()[0].buttons, JANUS2_CHOICE_BUTTONS);
     EXPECT_NE(unpackedAtBox("PP000001.ZIP").find("BET:\tFrage 0"), std::string::npos);
     EXPECT_NE(unpackedAtBox("NP000001.ZIP").find("BET:\tPosting"), std::string::npos);
