@@ -23,6 +23,7 @@
 #include "cli/call_command.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
+#include "netcall/call_note.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/session.h"
@@ -530,6 +531,99 @@ TEST_P(TwoBuffers, BrokenOneIsKeptAndTheOtherSorted) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TwoBuffers, ::testing::ValuesIn(TWO_BUFFERS_ROWS),
                          [](const ::testing::TestParamInfo<TwoBuffersRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Calls killed at a chosen moment: the call runs in a child process that ends with
+// _exit, as a killed program ends, when `killNow` first holds in an event poll.
+constexpr int KILLED = 77;
+
+// An interrupted call and what the next one makes of the files it left.
+struct InterruptRow {
+    const char* name;
+    bool (*killNow)(const std::string& dataPath);
+    std::vector<std::string> sortedBoards;  // each with one message afterwards
+    std::vector<std::string> resumed;       // in the resume directory
+    std::vector<std::string> kept;          // new in temp/unsortiert/
+};
+
+const InterruptRow INTERRUPT_ROWS[] = {
+    {"WhileTheThirdFileArrives",
+     [](const std::string& dataPath) { return fs::exists(dataPath + "temp/C.ZIP"); },
+     {"/T/EINS", "/T/ZWEI"},
+     {"C.ZIP"},
+     {}},
+    // A's sort is done, B's unpack runs.
+    {"WhileTheSecondBufferIsSorted",
+     [](const std::string& dataPath) {
+         const std::optional<CallNote> note = readCallNote(dataPath);
+         return note && note->sorting && note->complete == std::vector<std::string>{"C.ZIP"};
+     },
+     {"/T/EINS", "/T/DREI"},
+     {},
+     {"B.ZIP"}},
+};
+
+void PrintTo(const InterruptRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Interrupted : CallTest, ::testing::WithParamInterface<InterruptRow> {
+    void callUntilKilled() {
+        const std::string dataPath = dir.path();
+        bool (*killNow)(const std::string&) = GetParam().killNow;
+        ui.setEventHandler([this, dataPath, killNow](const Event&) {
+            if (killNow(dataPath)) {
+                _exit(KILLED);
+            }
+            ui.queueEvent({EventKind::Repaint});
+        });
+        ui.queueEvent({EventKind::Repaint});
+        startNetCall(app);
+        _exit(0);
+    }
+};
+
+TEST_P(Interrupted, NextCallSortsWhatArrivedAndLosesNothing) {
+    const InterruptRow& row = GetParam();
+    queueAtBox("A.ZIP", zcMessage("/T/EINS", "a@testbox", "a\r\n"));
+    queueAtBox("B.ZIP", zcMessage("/T/ZWEI", "b@testbox", "b\r\n"));
+    queueAtBox("C.ZIP", zcMessage("/T/DREI", "c@testbox", noisyText(300'000)));
+    const std::string kept = dir.path() + "temp/unsortiert/";
+    fs::create_directories(kept);
+    test::writeFile(kept + "ALT.ZIP", "von frueher");
+    {
+        BoxProcess box(spool.path(), {});
+        app.settings.point.phoneNumber = box.address();
+        EXPECT_EXIT(callUntilKilled(), ::testing::ExitedWithCode(KILLED), "");
+        box.finish();
+    }
+    // The program starts again; the box counts what it sent as delivered.
+    loadBoards(app);
+    ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
+        fs::remove(boxOut() + name);
+    }
+    BoxProcess box(spool.path(), {});
+    call(box);
+
+    for (const std::string board : {"/T/EINS", "/T/ZWEI", "/T/DREI"}) {
+        const bool sorted = std::find(row.sortedBoards.begin(), row.sortedBoards.end(), board) !=
+                            row.sortedBoards.end();
+        EXPECT_EQ(boardCount(board), sorted ? 1 : -1) << board;
+    }
+    EXPECT_EQ(listDirectoryFiles(app.box.resumeDir), row.resumed);
+    std::vector<std::string> keptNames = row.kept;
+    keptNames.insert(keptNames.begin(), "ALT.ZIP");
+    std::sort(keptNames.begin(), keptNames.end());
+    EXPECT_EQ(listDirectoryFiles(kept), keptNames);
+    EXPECT_EQ(test::readFile(kept + "ALT.ZIP"), "von frueher");
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+    EXPECT_FALSE(fs::exists(dir.path() + CALL_NOTE_NAME));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Interrupted, ::testing::ValuesIn(INTERRUPT_ROWS),
+                         [](const ::testing::TestParamInfo<InterruptRow>& info) {
                              return std::string(info.param.name);
                          });
 
