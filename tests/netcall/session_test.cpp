@@ -248,6 +248,12 @@ struct CallTest : ::testing::Test {
         return files.size() == 1 ? test::readFile(work.path() + files[0]) : std::string();
     }
 
+    // Settings and board list on disk, for a program that starts on the data directory.
+    void saveForNextProgram() {
+        ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+        ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    }
+
     void call(BoxProcess& box) {
         app.settings.point.phoneNumber = box.address();
         startNetCall(app);
@@ -664,8 +670,7 @@ TEST_F(CallTest, BatchStartCallsTheNamedBoxAndEnds) {
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});
     app.settings.point.phoneNumber = box.address();
-    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    saveForNextProgram();
 
     ScriptedUi batchUi;
     ProgramOptions options;
@@ -719,8 +724,7 @@ TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});
     app.settings.point.phoneNumber = box.address();
-    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    saveForNextProgram();
 
     CliCaller cli(dir.path());
     App& run = cli.app;
@@ -784,8 +788,7 @@ TEST_P(DamagedQueue, CallFetchesTheMailAndTheMessageCanBeDeleted) {
     {
         BoxProcess box(spool.path(), {});
         app.settings.point.phoneNumber = box.address();
-        ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-        ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+        saveForNextProgram();
         CliCaller cli(dir.path());
         // A call that does not happen leaves the box waiting: end the test here.
         ASSERT_EQ(cliCall(cli.app, "TestBox"), 0);
@@ -837,8 +840,7 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});
     app.settings.point = PointData{};
-    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    saveForNextProgram();
 
     CliCaller cli(dir.path());
     App& run = cli.app;
