@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -100,6 +101,31 @@ TEST(BoxesTest, ChooseSplitsLinesAndButtonsAndClosingGivesTheDefault) {
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Filtern"), QStringLiteral("Abbruch")}));
     whenBoxOpens(seen, closeBox);
     EXPECT_EQ(ui.choose(text, "Filtern|Abbruch", 1), 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Lorivane"));
+}
+
+// A box whose Return and Escape choose different buttons, titled as asked.
+TEST(BoxesTest, ChooseTakesItsTitleAndEscapeGivesTheCloseButton) {
+    QtUi ui;
+    SeenBox seen;
+    const ChoiceBox choice{.title = "Janus2 Datenaustausch",
+                           .buttons = "Alles|Bretter|PMs|Abbruch",
+                           .defaultIndex = 0,
+                           .closeIndex = 3};
+    const auto key = [](int key) {
+        return [key](QMessageBox& box) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&box, &press);
+        };
+    };
+    whenBoxOpens(seen, key(Qt::Key_Escape));
+    EXPECT_EQ(ui.choose(choice), 3);
+    EXPECT_EQ(seen.title, QStringLiteral("Janus2 Datenaustausch"));
+    EXPECT_EQ(seen.text, QString());
+    whenBoxOpens(seen, closeBox);
+    EXPECT_EQ(ui.choose(choice), 3);
+    whenBoxOpens(seen, key(Qt::Key_Return));
+    EXPECT_EQ(ui.choose(choice), 0);
 }
 
 struct FilterRow {

@@ -29,6 +29,8 @@ class ScriptedUi final : public Ui {
     // --- what the test feeds in ---
     void answerYesNo(bool yes) { yesNo_.push_back(yes); }
     void answerChoice(int index) { choices_.push_back(index); }
+    // The next choice box is closed (Escape or its close box).
+    void closeChoice() { choices_.push_back(CHOICE_CLOSED); }
     void answerFile(std::string path) { files_.push_back(std::move(path)); }
     void answerPopup(int index) { popups_.push_back(index); }
     void queueEvent(Event e) { events_.push_back(std::move(e)); }
@@ -79,7 +81,8 @@ class ScriptedUi final : public Ui {
 
     void messageBox(std::string_view text, std::string_view title, Icon icon) override;
     bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
-    int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
+    using Ui::choose;
+    int choose(const ChoiceBox& box) override;
 
     int openDialog(const DialogForm& form) override;
     DialogEvent waitDialogEvent(int dialog) override;
@@ -166,6 +169,8 @@ class ScriptedUi final : public Ui {
 
     std::function<void(const Event&)> handler_;
     std::deque<bool> yesNo_;
+    // In choices_: the box is closed instead of answered.
+    static constexpr int CHOICE_CLOSED = -1;
     std::deque<int> choices_;
     std::deque<std::string> files_;
     std::deque<int> popups_;
