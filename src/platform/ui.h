@@ -105,7 +105,8 @@ class Ui {
     virtual bool askYesNo(std::string_view text, std::string_view title, Icon icon) = 0;
     // `text` lines are separated by '|', `buttons` likewise ("Filtern|Abbruch"). Returns
     // the index of the chosen button; closing the box gives `defaultIndex`.
-    virtual int choose(std::string_view text, std::string_view buttons, int defaultIndex) = 0;
+    virtual int choose(std::string_view text, std::string_view buttons, int defaultIndex,
+                       std::string_view title = "Lorivane") = 0;
 
     // --- modal dialogs --------------------------------------------------------------
     virtual int openDialog(const DialogForm& form) = 0;  // returns a handle

@@ -4,7 +4,6 @@
 #include <array>
 #include <unordered_map>
 
-#include "platform/encoding.h"
 #include "view/columns.h"
 
 namespace lv {
@@ -40,10 +39,6 @@ std::string_view boardComponent(std::string_view name, std::string_view boardPat
 
 PackedTimestamp beforeReference(PackedTimestamp referenceDate) {
     return referenceDate == 0 ? 0 : referenceDate - 1;
-}
-
-std::string boardNameText(std::string_view name) {
-    return isValidUtf8(name) ? std::string(name) : oemToUtf8(name);
 }
 
 BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,

@@ -26,9 +26,6 @@ std::string_view boardComponent(std::string_view name, std::string_view boardPat
 // With a reference date of 0 nothing is older, and the value stays 0.
 PackedTimestamp beforeReference(PackedTimestamp referenceDate);
 
-// A board name as shown: UTF-8 as it is, other bytes read as the DOS code page.
-std::string boardNameText(std::string_view name);
-
 // Level 0, one level at a time.
 BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
                          PackedTimestamp referenceDate);

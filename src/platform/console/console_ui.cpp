@@ -29,9 +29,10 @@ bool ConsoleUi::askYesNo(std::string_view text, std::string_view title, Icon) {
     return false;
 }
 
-int ConsoleUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
-    std::fprintf(notices_, "%s [%s] -> %d\n", oneLine(text).c_str(), std::string(buttons).c_str(),
-                 defaultIndex);
+int ConsoleUi::choose(std::string_view text, std::string_view buttons, int defaultIndex,
+                      std::string_view title) {
+    std::fprintf(notices_, "%.*s: %s [%s] -> %d\n", static_cast<int>(title.size()), title.data(),
+                 oneLine(text).c_str(), std::string(buttons).c_str(), defaultIndex);
     return defaultIndex;
 }
 

@@ -149,10 +149,11 @@ bool QtUi::askYesNo(std::string_view text, std::string_view title, Icon icon) {
     return box.clickedButton() == yes;
 }
 
-int QtUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
+int QtUi::choose(std::string_view text, std::string_view buttons, int defaultIndex,
+                 std::string_view title) {
     QString lines = toQString(text);
     lines.replace(u'|', u'\n');
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lorivane"), lines, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::NoIcon, toQString(title), lines, QMessageBox::NoButton,
                     topWindow());
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> list;
@@ -179,8 +180,12 @@ int QtUi::openDialog(const DialogForm& form) {
     // Window 1 owns every dialog, never another dialog: the system may close them in any
     // order, and a dialog deleted with its parent would be deleted twice.
     auto window = std::make_unique<DialogWindow>(form, mainOpen_ ? main_.get() : nullptr);
-    centre(window.get(),
-           form.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
+    if (form.x != DIALOG_CENTRED && form.y != DIALOG_CENTRED && mainOpen_) {
+        window->move(main_->frameGeometry().topLeft() + QPoint(form.x, form.y));
+    } else {
+        centre(window.get(), form.centredOnScreen || !mainOpen_ ? screenArea(main_.get())
+                                                                : main_->frameGeometry());
+    }
     window->show();
     const int handle = nextDialog_++;
     dialogs_[handle] = std::move(window);

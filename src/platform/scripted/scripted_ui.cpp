@@ -85,8 +85,10 @@ bool ScriptedUi::askYesNo(std::string_view text, std::string_view title, Icon ic
     return yes;
 }
 
-int ScriptedUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
-    boxes_.push_back({"choose", {}, std::string(text), Icon::Question, std::string(buttons)});
+int ScriptedUi::choose(std::string_view text, std::string_view buttons, int defaultIndex,
+                       std::string_view title) {
+    boxes_.push_back(
+        {"choose", std::string(title), std::string(text), Icon::Question, std::string(buttons)});
     if (choices_.empty()) {
         ++unanswered_;
         return defaultIndex;
