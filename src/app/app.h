@@ -65,7 +65,6 @@ struct App {
     bool quitRequested = false;
     bool passwordOk = true;
     std::string manualViewer;  // the program that shows the manual
-    std::string editor;        // the text editor actually used
     std::string tooltipText;   // the text of the shown tooltip, empty = hidden
     InstanceLock lock;
 

@@ -56,8 +56,6 @@ void findManualViewer(App& app) {
         type.empty() ? std::string() : queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND");
     app.manualViewer =
         command.empty() ? std::string("xdg-open") : shortPathOf(programPart(command));
-    app.editor = app.settings.settings.editorProgram.empty() ? std::string("xdg-open")
-                                                             : app.settings.settings.editorProgram;
 }
 
 void openMainWindow(App& app) {
