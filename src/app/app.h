@@ -67,7 +67,6 @@ struct App {
     int longOperations = 0;
     bool passwordOk = true;
     std::string manualViewer;  // the program that shows the manual
-    std::string editor;        // the text editor actually used
     std::string tooltipText;   // the text of the shown tooltip, empty = hidden
     InstanceLock lock;
 

@@ -4,6 +4,7 @@
 #include "app/commands_reading.h"
 #include "app/commands_small.h"
 #include "app/dispatch.h"
+#include "system/frame.h"
 #include "view/browser.h"
 #include "view/message_view.h"
 #include "view/navigation.h"
@@ -59,9 +60,11 @@ constexpr MenuBinding MENU_COMMANDS[] = {
 };
 
 enum : int {
+    MENU_SIGNATURE = 27,
     MENU_SORT_LIST = 54,
     MENU_PROTOCOL_READ = 55,
     MENU_PROTOCOL_DELETE = 56,
+    MENU_BEFORE_SORT_BATCH = 57,
     MENU_MANUAL = 68,
     MENU_HISTORY = 69,
     MENU_HOME_PAGE = 71,
@@ -102,9 +105,11 @@ bool browserMenuAvailable(int menuId) {
         }
     }
     switch (menuId) {
+        case MENU_SIGNATURE:
         case MENU_SORT_LIST:
         case MENU_PROTOCOL_READ:
         case MENU_PROTOCOL_DELETE:
+        case MENU_BEFORE_SORT_BATCH:
         case MENU_MANUAL:
         case MENU_HISTORY:
         case MENU_HOME_PAGE:
@@ -122,6 +127,9 @@ bool runBrowserMenuCommand(App& app, int menuId) {
         }
     }
     switch (menuId) {
+        case MENU_SIGNATURE:
+            editSignature(app);
+            return true;
         case MENU_SORT_LIST:
             sortMessageList(app);
             return true;
@@ -130,6 +138,9 @@ bool runBrowserMenuCommand(App& app, int menuId) {
             return true;
         case MENU_PROTOCOL_DELETE:
             deleteProtocol(app);
+            return true;
+        case MENU_BEFORE_SORT_BATCH:
+            editBeforeSortBatch(app);
             return true;
         case MENU_MANUAL:
             showManual(app);
@@ -272,7 +283,11 @@ void runCommand(App& app, Command command) {
         case Command::Help:
             showManual(app);
             break;
+        case Command::None:
+            break;
         default:
+            // Keys and buttons of commands still to be built say so instead of nothing.
+            showMessage(app.ui, NOT_YET_AVAILABLE);
             break;
     }
 }

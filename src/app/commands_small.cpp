@@ -4,11 +4,13 @@
 #include "app/commands_reading.h"
 #include "app/long_operation.h"
 #include "app/sort_settings.h"
+#include "compose/compose_dialog.h"
 #include "platform/encoding.h"
 #include "system/frame.h"
 #include "system/services.h"
 #include "view/browser.h"
 #include "view/message_view.h"
+#include "zconnect/batch.h"
 #include "zconnect/routing.h"
 #include "zconnect/sort.h"
 
@@ -169,7 +171,17 @@ void readProtocol(App& app) {
         showMessage(app.ui, "Kein Protokoll vorhanden");
         return;
     }
-    runAndWait(app.ui, app.clock, app.editor + " " + quoted(path), false, app.dataPath);
+    openInEditor(app, path);
+}
+
+void editSignature(App& app) {
+    openInEditor(app, app.templateDir + signatureFileName(app.settings.activeBox));
+}
+
+void editBeforeSortBatch(App& app) {
+    if (createBeforeSortBatch(app.dataPath)) {
+        openInEditor(app, app.dataPath + std::string(kBatchFileName));
+    }
 }
 
 void deleteProtocol(App& app) {
@@ -185,7 +197,7 @@ void showHistory(App& app) {
 }
 
 void openHomePage(App& app) {
-    openWithShell("open", HOME_PAGE_ADDRESS, app.dataPath);
+    openWithShell(app.ui, "open", HOME_PAGE_ADDRESS, app.dataPath);
 }
 
 void stopReading(App& app) {

@@ -224,7 +224,8 @@ int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_vi
     if (!openNamedMessage(ctx, boardText, numberText, m))
         return CLI_FAILED;
     // The lines the message view shows, without the colour marker of header lines.
-    for (std::string line : produceDisplayLines(m.list, m.number, m.board, wrapWidthFor(width))) {
+    const int wrap = wrapWidthFor(textAreaWidth(width) / NOMINAL_CHAR_WIDTH);
+    for (std::string line : produceDisplayLines(m.list, m.number, m.board, wrap)) {
         if (!line.empty() && line[0] == HEADER_LINE_MARK)
             line.erase(0, 1);
         printLine(ctx.out, line);

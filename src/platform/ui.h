@@ -116,9 +116,11 @@ class Ui {
     virtual bool askYesNo(std::string_view text, std::string_view title, Icon icon) = 0;
     // Returns the index of the chosen button.
     virtual int choose(const ChoiceBox& box) = 0;
-    // The program's own box: titled "Lorivane", closing it gives `defaultIndex`.
-    int choose(std::string_view text, std::string_view buttons, int defaultIndex) {
-        return choose(ChoiceBox{"Lorivane", text, buttons, defaultIndex, defaultIndex});
+    // `text` lines are separated by '|', `buttons` likewise ("Filtern|Abbruch"); closing
+    // the box gives `defaultIndex`. The program's own boxes are titled "Lorivane".
+    int choose(std::string_view text, std::string_view buttons, int defaultIndex,
+               std::string_view title = "Lorivane") {
+        return choose(ChoiceBox{title, text, buttons, defaultIndex, defaultIndex});
     }
 
     // --- modal dialogs --------------------------------------------------------------

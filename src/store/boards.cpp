@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/encoding.h"
 #include "store/messages.h"
 #include "store/store_files.h"
 
@@ -159,6 +160,10 @@ std::optional<int> boardIndexById(const BoardTable& table, std::uint32_t boardId
 void invalidateBoardLookup(const BoardTable& table) {
     table.nameLookupValid = false;
     table.nameLookup.clear();
+}
+
+std::string boardNameText(std::string_view name) {
+    return isValidUtf8(name) ? std::string(name) : oemToUtf8(name);
 }
 
 void markAllCountsStale(BoardTable& table) {

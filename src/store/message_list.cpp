@@ -82,7 +82,7 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     buildLookup(list);
 
     if (result == MessageListLoad::RecordTooLong) {
-        ui.messageBox("Fehler in " + board.name, "Meldung", Icon::None);
+        ui.messageBox("Fehler in " + boardNameText(board.name), "Meldung", Icon::None);
     } else if (result == MessageListLoad::ReadError) {
         ui.messageBox("Ladefehler", "Meldung", Icon::None);
     }

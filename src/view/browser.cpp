@@ -12,6 +12,10 @@ namespace lv {
 
 namespace {
 
+// The list stands 10 pixels from either side of the window; its frame, its scroll bar
+// and the margins of a row take about 30 more.
+constexpr int LIST_TEXT_INSET = 20 + 30;
+
 void showList(App& app, bool list) {
     app.ui.setMainControlVisible(CTRL_LIST, list);
     app.ui.setMainControlVisible(CTRL_SCROLLBAR, !list);
@@ -39,6 +43,12 @@ void countFromList(Board& board, const MessageList& list, PackedTimestamp ref) {
     }
 }
 
+// The characters a row of the list shows: the list's width less its frame, scroll bar
+// and the rows' margins.
+int listRowChars(App& app) {
+    return charactersFitting(app, app.ui.mainWindowGeometry().width - LIST_TEXT_INSET);
+}
+
 void showBoardList(App& app) {
     BrowserState& b = app.browser;
     releaseMessageList(app.messageList);
@@ -46,8 +56,8 @@ void showBoardList(App& app) {
     app.locationTitle = b.boardPath == "/" ? "Hauptmenü" : boardNameText(b.boardPath);
     const PackedTimestamp ref = app.settings.point.referenceDate;
     BoardRows rows = app.settings.settings.boardTreeView
-                         ? boardTreeRows(app.boards, ref)
-                         : boardLevelRows(app.boards, b.boardPath, ref);
+                         ? boardTreeRows(app.boards, ref, listRowChars(app))
+                         : boardLevelRows(app.boards, b.boardPath, ref, listRowChars(app));
     b.rowBoard = std::move(rows.rowBoard);
     b.rowGroup = std::move(rows.rowGroup);
     b.rowMessage.clear();
@@ -78,12 +88,13 @@ void showMessageList(App& app) {
     rows.reserve(list.nodes.size());
     b.rowMessage.reserve(list.nodes.size());
     int firstNew = -1;
+    const int rowChars = listRowChars(app);
     for (const ThreadRow& t : threadMessages(list.messageIds, list.references)) {
         if (firstNew < 0 &&
             isNewMessage(recordArrival(list, t.record), recordFlags(list, t.record), ref)) {
             firstNew = static_cast<int>(rows.size());
         }
-        rows.push_back(messageRowText(list, t.record, t.depth, app.currentBoard, ref));
+        rows.push_back(messageRowText(list, t.record, t.depth, app.currentBoard, ref, rowChars));
         b.rowMessage.push_back(t.record);
     }
     int top = 0;

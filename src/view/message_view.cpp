@@ -8,6 +8,7 @@
 #include "system/services.h"
 #include "view/board_rows.h"
 #include "view/columns.h"
+#include "view/main_layout.h"
 #include "view/message_rows.h"
 #include "view/navigation.h"
 
@@ -17,8 +18,12 @@ namespace {
 
 constexpr int LABEL_WIDTH = 15;
 constexpr int SEPARATOR_LENGTH = 78;
-constexpr int LINE_HEIGHT = 19;  // the display font's height; at least 12
-constexpr int QUOTE_REACH = 4;   // a marker counts within this many characters
+constexpr int LINE_HEIGHT = DISPLAY_FONT_HEIGHT;  // at least 12
+// A drawn line ends this far before the window's right edge.
+constexpr int TEXT_RIGHT_MARGIN = 51;
+// Letters measured at once: one advance alone is rounded to whole pixels.
+constexpr int MEASURED_CHARS = 50;
+constexpr int QUOTE_REACH = 4;  // a marker counts within this many characters
 
 bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -95,8 +100,26 @@ ViewColours coloursOf(const Settings& s) {
 
 }  // namespace
 
-int wrapWidthFor(int windowWidth) {
-    return std::max(1, (windowWidth - 30 - 20) / 8);
+std::string displayFontFace(const Settings& settings) {
+    return settings.fontName.empty() ? std::string("system") : settings.fontName;
+}
+
+int charactersFitting(App& app, int pixels) {
+    const int sample =
+        app.ui.textWidth(std::string(MEASURED_CHARS, 'W'), displayFontFace(app.settings.settings),
+                         DISPLAY_FONT_HEIGHT);
+    if (sample <= 0) {
+        return std::max(0, pixels) / NOMINAL_CHAR_WIDTH;
+    }
+    return std::max(0, pixels) * MEASURED_CHARS / sample;
+}
+
+int textAreaWidth(int windowWidth) {
+    return windowWidth - TEXT_RIGHT_MARGIN;
+}
+
+int wrapWidthFor(int lineChars) {
+    return std::max(1, lineChars - 1);
 }
 
 std::vector<std::string> wrapBodyLine(std::string_view line, int width, bool iso1) {
@@ -290,7 +313,8 @@ void showCurrentMessage(App& app) {
     const int n = app.currentMessage;
     const PackedTimestamp ref = app.settings.point.referenceDate;
     WindowGeometry g = app.ui.mainWindowGeometry();
-    b.displayLine = produceDisplayLines(list, n, app.currentBoard, wrapWidthFor(g.width));
+    b.displayLine = produceDisplayLines(
+        list, n, app.currentBoard, wrapWidthFor(charactersFitting(app, textAreaWidth(g.width))));
     b.lineMark.assign(b.displayLine.size(), false);
     std::string reply = recordField(list, n, SLOT_REPLY_TO);
     b.replyAddress = reply.empty() ? recordField(list, n, SLOT_SENDER) : reply;
@@ -325,7 +349,7 @@ void drawView(App& app, int top) {
     area.width = g.width - 36 - area.x;
     area.height = g.height - 103 - g.captionHeight - area.y;
     area.lineHeight = LINE_HEIGHT;
-    area.clipWidth = g.width - 51;
+    area.clipWidth = textAreaWidth(g.width);
     area.background = colours.background;
     for (int i = top; i <= top + visible && i < count; ++i) {
         area.lines.push_back(lineSegments(b.displayLine[static_cast<std::size_t>(i)],

@@ -93,8 +93,10 @@ TEST(BoxesTest, ChooseSplitsLinesAndButtonsAndClosingGivesTheDefault) {
     const char* text =
         "Wirklich <a@b.de> ab jetzt filtern?|Nachrichten von diesem Absender werden|dann in "
         "Zukunft nicht mehr einsortiert!";
+    Ui& boxes = ui;
     whenBoxOpens(seen, press(QStringLiteral("Filtern")));
-    EXPECT_EQ(ui.choose(text, "Filtern|Abbruch", 1), 0);
+    EXPECT_EQ(boxes.choose(text, "Filtern|Abbruch", 1), 0);
+    EXPECT_EQ(seen.title, QStringLiteral("Lorivane"));
     EXPECT_EQ(seen.text, QStringLiteral("Wirklich <a@b.de> ab jetzt filtern?\nNachrichten von "
                                         "diesem Absender werden\ndann in Zukunft nicht mehr "
                                         "einsortiert!"));
@@ -102,6 +104,12 @@ TEST(BoxesTest, ChooseSplitsLinesAndButtonsAndClosingGivesTheDefault) {
     whenBoxOpens(seen, closeBox);
     EXPECT_EQ(ui.choose(text, "Filtern|Abbruch", 1), 1);
     EXPECT_EQ(seen.title, QStringLiteral("Lorivane"));
+
+    // A box with a title of its own and no text, as the search asks.
+    whenBoxOpens(seen, press(QStringLiteral("weiter suchen")));
+    EXPECT_EQ(ui.choose("", "aktuelles Brett|weiter suchen", 0, "Suchen.."), 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Suchen.."));
+    EXPECT_EQ(seen.text, QString());
 }
 
 // A box whose Return and Escape choose different buttons, titled as asked.

@@ -84,6 +84,16 @@ TEST_F(MessageListFile, LoadingAnotherBoardReleasesTheFirst) {
     EXPECT_EQ(recordFlags(again, 1), FLAG_READ);
 }
 
+TEST_F(MessageListFile, DamagedIndexNamesTheBoardInTheDosCodePage) {
+    board.name = "/Z-NETZ/M\x84RZ";  // 0x84 is a small a umlaut in the DOS code page
+    test::writeFile(indexPath(), entry("a") + "\x11\x27" + std::string(10001, 'x'));
+    ScriptedUi boxUi;
+    MessageList damaged;
+    EXPECT_EQ(loadMessageList(boxUi, damaged, dir.path(), board), MessageListLoad::RecordTooLong);
+    ASSERT_EQ(boxUi.boxes().size(), 1u);
+    EXPECT_EQ(boxUi.boxes()[0].text, "Fehler in /Z-NETZ/MäRZ");
+}
+
 struct DamagedIndexRow {
     const char* name;
     std::string tail;  // what follows two good records

@@ -186,8 +186,12 @@ int QtUi::openDialog(const DialogForm& form) {
     // Window 1 owns every dialog, never another dialog: the system may close them in any
     // order, and a dialog deleted with its parent would be deleted twice.
     auto window = std::make_unique<DialogWindow>(form, mainOpen_ ? main_.get() : nullptr);
-    centre(window.get(),
-           form.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
+    if (form.x != DIALOG_CENTRED && form.y != DIALOG_CENTRED && mainOpen_) {
+        window->move(main_->frameGeometry().topLeft() + QPoint(form.x, form.y));
+    } else {
+        centre(window.get(), form.centredOnScreen || !mainOpen_ ? screenArea(main_.get())
+                                                                : main_->frameGeometry());
+    }
     window->show();
     const int handle = nextDialog_++;
     dialogs_[handle] = std::move(window);
