@@ -45,6 +45,11 @@ void chooseAndSortBuffer(App& app) {
     if (path.empty() || !fileExistsLong(path)) {
         return;
     }
+    // A named pipe or a device would block the sort for ever.
+    if (!regularFileExists(path)) {
+        showMessage(app.ui, path + " ist keine reguläre Datei");
+        return;
+    }
     path = shortPathOf(path);
     LongOperation busy(app);
     SortContext ctx(app.ui, app.clock, app.boards);
