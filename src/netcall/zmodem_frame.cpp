@@ -21,6 +21,8 @@ constexpr std::array<bool, 256> ESCAPE_TABLE = makeEscapeTable();
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 constexpr int STATUS_WIDTH = 30;  // status and error lines are padded to this
+// CAN bytes of the cancel sequence, and as many backspaces after them.
+constexpr std::size_t CANCEL_LENGTH = 10;
 
 void appendHex(std::string& out, std::uint8_t b) {
     out += HEX_DIGITS[b >> 4];
@@ -592,7 +594,7 @@ void receiveSubpacket(ZmodemState& z) {
     }
 }
 
-void putPosition(ZmodemState& z, std::uint32_t p) {
+void putPosition(ZmodemState& z, std::uint64_t p) {
     for (int i = 0; i < 4; ++i) {
         z.headerOut[i] = static_cast<std::uint8_t>(p >> (8 * i));
     }
@@ -604,6 +606,25 @@ std::uint32_t getPosition(const ZmodemState& z) {
         p = (p << 8) | z.headerIn[i];
     }
     return p;
+}
+
+std::uint64_t positionNear(std::uint32_t wire, std::uint64_t reference) {
+    constexpr std::uint64_t SPAN = std::uint64_t{1} << 32;
+    std::uint64_t candidate = (reference & ~(SPAN - 1)) | wire;
+    if (candidate > reference && candidate - reference > SPAN / 2 && candidate >= SPAN) {
+        return candidate - SPAN;
+    }
+    if (candidate < reference && reference - candidate > SPAN / 2 &&
+        candidate <= UINT64_MAX - SPAN) {
+        return candidate + SPAN;
+    }
+    return candidate;
+}
+
+void sendCancel(ZmodemState& z) {
+    std::string cancel(CANCEL_LENGTH, static_cast<char>(CAN));
+    cancel.append(CANCEL_LENGTH, '\b');
+    sendRaw(z, cancel);
 }
 
 void zmodemBegin(ZmodemState& z, bool receiving) {

@@ -118,8 +118,9 @@ struct ZmodemState {
     bool transferAborted = false;
     int userAbort = 0;  // 1 close button pressed, 2 the sender has sent ZABORT for it
     bool carrierLost = false;
-    std::uint32_t filePosition = 0;
-    std::uint32_t transferLength = 0;
+    // 64 bits inside, so that no file wraps; a header carries the low 32 bits.
+    std::uint64_t filePosition = 0;
+    std::uint64_t transferLength = 0;
     int transferFailed = 0;
 
     std::vector<char> receiveBuffer;
@@ -166,8 +167,15 @@ int receiveHeader(ZmodemState& z, int pushback = -1);
 // buffer holds makes the subpacket bad.
 void receiveSubpacket(ZmodemState& z);
 
-void putPosition(ZmodemState& z, std::uint32_t p);
+// Header positions are the low 32 bits of a file position: putPosition stores them,
+// getPosition reads them, positionNear gives the file position they stand for, the one
+// nearest `reference` (the position the transfer has reached).
+void putPosition(ZmodemState& z, std::uint64_t p);
 std::uint32_t getPosition(const ZmodemState& z);
+std::uint64_t positionNear(std::uint32_t wire, std::uint64_t reference);
+// The cancel sequence (CAN, then backspaces to rub it out on a terminal): a transfer that
+// is refused ends on both sides at once.
+void sendCancel(ZmodemState& z);
 
 // The status screen and the waits.
 void zmodemBegin(ZmodemState& z, bool receiving);

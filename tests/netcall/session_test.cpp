@@ -27,6 +27,7 @@
 #include "netcall/janus_login.h"
 #include "netcall/session.h"
 #include "netcall/tcp_modem.h"
+#include "netcall/zmodem_receive.h"
 #include "platform/console/console_ui.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
@@ -398,6 +399,26 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
     const ScriptedUi::Box& question = ui.boxes()[ui.boxes().size() - 1];
     EXPECT_EQ(question.text, "File vorhanden - weiter downloaden?");
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// A box that sends a file beyond what it announced: the call takes no more than the
+// margin, ends with the failed receive and says why in the protocol; what arrived is
+// not sorted but kept as the part of a failed receive, and the messages stay queued.
+TEST_F(CallTest, FileBeyondItsAnnouncedLengthEndsTheCallAsAFailedReceive) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {"--endless"});
+
+    call(box);
+
+    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+    EXPECT_NE(test::readFile(dir.path() + "lvlog.txt").find("Empfang abgebrochen: zero"),
+              std::string::npos);
+    const std::string partial = dir.path() + "resume0/zero";
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_LE(fs::file_size(partial), RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(boardCount("/T/TEST"), -1);
+    EXPECT_EQ(outgoingCount(), 1);
 }
 
 TEST_F(CallTest, FailedJanus2ReceiveSortsTheCompleteFilesOnly) {

@@ -279,6 +279,83 @@ TEST(Receive, NamesReducedToEightDotThree) {
     }
 }
 
+// The length field as the sender gives it ("" for none) and how much it really sends.
+struct BoundRow {
+    const char* name;
+    std::string lengthField;
+    std::size_t sent;
+    bool refused;
+};
+
+class ReceiveBound : public ::testing::TestWithParam<BoundRow> {};
+
+// A file may grow a little beyond its announced length, never beyond the margin or the
+// global limit: the data beyond is not written, the transfer is cancelled at once (the
+// cancel is the last thing we send) and the protocol says why.
+TEST_P(ReceiveBound, RefusesWhatOutgrowsTheLimit) {
+    const BoundRow& row = GetParam();
+    const std::string data = test::randomBytes(row.sent, 12);
+    std::string frames = binHeader(ZDATA, 0);
+    for (std::size_t at = 0; at < data.size(); at += SEND_BLOCK) {
+        bool last = at + SEND_BLOCK >= data.size();
+        frames += subpacket(data.substr(at, SEND_BLOCK), last ? ZCRCE : ZCRCG);
+    }
+    frames += hexHeader(ZEOF, static_cast<std::uint32_t>(data.size()));
+    ReceiverRun r;
+    std::vector<std::string> logged;
+    r.options.logLine = [&](std::string_view line) { logged.emplace_back(line); };
+    r.line.queue(binHeader(ZFILE, 0) +
+                 subpacket("big.zip\0"s + row.lengthField + " 0 100644\0"s, ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0), frames);
+    r.queueEnd();
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
+
+    EXPECT_EQ(r.run(), row.refused ? 1 : 0);
+    const std::string path = r.dir.path() + "big.zip";
+    if (!row.refused) {
+        EXPECT_TRUE(readFile(path) == data);
+        EXPECT_TRUE(logged.empty());
+        EXPECT_EQ(r.line.count(cancel), 0);
+        return;
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Empfang abgebrochen: big.zip"), std::string::npos) << logged[0];
+    EXPECT_TRUE(r.line.written().ends_with(cancel));
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Error, "File zu gross"));
+    std::uint64_t announced = row.lengthField.empty() ? 0 : std::stoull(row.lengthField);
+    if (announced >= RECEIVE_FILE_LIMIT) {
+        // Refused before its data: no file, not even asked for.
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(r.line.count(hexHeader(ZRPOS, 0)), 0);
+        return;
+    }
+    // What came within the limit stays, as the part of a failed receive.
+    std::string kept = readFile(path);
+    EXPECT_LE(kept.size(), announced + RECEIVE_SIZE_MARGIN);
+    EXPECT_GT(kept.size() + SEND_BLOCK, announced + RECEIVE_SIZE_MARGIN);
+    EXPECT_TRUE(kept == data.substr(0, kept.size()));
+}
+
+const BoundRow BOUND_ROWS[] = {
+    {"grown_within_the_margin", "100", 1100, false},
+    {"beyond_the_margin", "100", 100 + RECEIVE_SIZE_MARGIN + 5000, true},
+    {"announced_beyond_the_limit", "3000000000", 2048, true},
+    {"no_length_gets_the_global_limit", "", 5000, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receive, ReceiveBound, ::testing::ValuesIn(BOUND_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Receive, LimitIsTheAnnouncedLengthPlusTheMarginWithinTheGlobalLimit) {
+    EXPECT_EQ(receiveLimit(std::nullopt), RECEIVE_FILE_LIMIT);
+    EXPECT_EQ(receiveLimit(0), RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(receiveLimit(100), 100 + RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(receiveLimit(RECEIVE_FILE_LIMIT - 1), RECEIVE_FILE_LIMIT);
+    // Lengths far beyond 4 GB neither wrap nor overflow into a small limit.
+    EXPECT_EQ(receiveLimit(std::uint64_t{5} << 32), RECEIVE_FILE_LIMIT);
+    EXPECT_EQ(receiveLimit(UINT64_MAX), RECEIVE_FILE_LIMIT);
+}
+
 // Every wait ends: a sender that never speaks, endless noise, endless CAN, the close
 // button, a line that drops.
 struct EndlessRow {
