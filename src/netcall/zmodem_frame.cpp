@@ -251,12 +251,39 @@ void appendEscaped(std::string& out, std::uint8_t b) {
     }
 }
 
+namespace {
+
+void writeToLine(ZmodemState& z, std::string_view bytes) {
+    std::int64_t progressMs = z.clock.nowMs();
+    for (;;) {
+        int n = z.line.writeNow(bytes);
+        if (n < 0) {
+            z.carrierLost = true;
+            z.transferAborted = true;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        keepWindowAlive(z);
+        if (bytes.empty()) {
+            return;
+        }
+        std::int64_t now = z.clock.nowMs();
+        if (n > 0) {
+            progressMs = now;
+        } else if (now - progressMs > FD_LINE_WRITE_LIMIT_MS) {
+            // The line takes nothing: the peer is gone.
+            z.transferAborted = true;
+            return;
+        }
+        z.clock.idleUntilWritable(z.line.writableFd(), POLL_SLICE_MS);
+    }
+}
+
+}  // namespace
+
 void sendRaw(ZmodemState& z, std::string_view bytes) {
     flushSubpackets(z);
-    if (!z.line.write(bytes)) {
-        z.carrierLost = true;
-        z.transferAborted = true;
-    }
+    writeToLine(z, bytes);
 }
 
 void sendHexHeader(ZmodemState& z, int type) {
@@ -413,10 +440,7 @@ void flushSubpackets(ZmodemState& z) {
         return;
     }
     drainTransmitQueue(z);
-    if (!z.line.write(z.transmitBuffer)) {
-        z.carrierLost = true;
-        z.transferAborted = true;
-    }
+    writeToLine(z, z.transmitBuffer);
     z.transmitBuffer.clear();
 }
 
@@ -646,6 +670,7 @@ void zmodemEnd(ZmodemState& z) {
 }
 
 bool pollTransferWindow(ZmodemState& z) {
+    z.windowPolledMs = z.clock.nowMs();
     if (!z.keepAlive || !z.keepAlive()) {
         return false;
     }
@@ -655,6 +680,12 @@ bool pollTransferWindow(ZmodemState& z) {
         waitSeconds(z, 1.0);
     }
     return true;
+}
+
+void keepWindowAlive(ZmodemState& z) {
+    if (z.clock.nowMs() - z.windowPolledMs >= WINDOW_POLL_MS) {
+        pollTransferWindow(z);
+    }
 }
 
 void waitSeconds(ZmodemState& z, double seconds) {

@@ -85,6 +85,8 @@ inline constexpr int TX_DRAIN_LIMIT_MS = 60'000;
 inline constexpr int RATE_LIMIT = 8000;  // the CPS display never shows more
 // Granularity of every polling wait.
 inline constexpr int POLL_SLICE_MS = 10;
+// A transfer that streams without waiting still processes window events this often.
+inline constexpr int WINDOW_POLL_MS = 50;
 
 enum class HuntEnd {
     Header,   // a valid header arrived
@@ -116,7 +118,8 @@ struct ZmodemState {
     int subpacketLength = 0;
     bool subpacketOk = false;
     bool transferAborted = false;
-    int userAbort = 0;  // 1 close button pressed, 2 the sender has sent ZABORT for it
+    int userAbort = 0;                // 1 close button pressed, 2 the sender has sent ZABORT for it
+    std::int64_t windowPolledMs = 0;  // when pollTransferWindow last ran
     bool carrierLost = false;
     // 64 bits inside, so that no file wraps; a header carries the low 32 bits.
     std::uint64_t filePosition = 0;
@@ -146,7 +149,10 @@ bool inputPending(ZmodemState& z);
 // Throws away what has arrived: the receive buffer and one read of up to `max` bytes.
 void discardInput(ZmodemState& z, int max);
 
-// Writing.
+// Writing. Every write waits in POLL_SLICE_MS steps while the line takes no more,
+// processing window events meanwhile; a close request is noted and the bytes still go
+// out whole, so that the frame they belong to can be ended. A line that takes nothing
+// for FD_LINE_WRITE_LIMIT_MS, or drops, ends the transfer.
 bool isEscaped(std::uint8_t b);
 void appendEscaped(std::string& out, std::uint8_t b);
 void sendRaw(ZmodemState& z, std::string_view bytes);
@@ -183,6 +189,8 @@ void zmodemEnd(ZmodemState& z);
 // Calls keepAlive; the first stop request shows "Sysopabbruch" and sets userAbort.
 // Returns true while a stop is requested.
 bool pollTransferWindow(ZmodemState& z);
+// pollTransferWindow when it has not run for WINDOW_POLL_MS.
+void keepWindowAlive(ZmodemState& z);
 // A pause that keeps the screen alive; ends early on a stop request.
 void waitSeconds(ZmodemState& z, double seconds);
 void showStatus(ZmodemState& z, std::string_view text);

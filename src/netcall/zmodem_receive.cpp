@@ -420,7 +420,7 @@ int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
                   std::vector<std::string>* received) {
     zmodemBegin(z, true);
     z.crc32Mode = false;
-    Receiver receiver{z, options, received};
+    Receiver receiver{z, options, received, {}, {}, false, false, {}, 0};
     receiver.run();
     receiver.out.close();
     waitSeconds(z, 2.0);

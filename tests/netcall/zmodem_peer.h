@@ -147,6 +147,9 @@ class RecordingScreen final : public TransferScreen {
     std::vector<std::pair<ScreenLine, std::string>> shown_;
 };
 
+// How often `bytes` occur in `text`.
+int countOf(std::string_view text, std::string_view bytes);
+
 // Deterministic pseudo-random bytes.
 std::string randomBytes(std::size_t size, std::uint32_t seed);
 
