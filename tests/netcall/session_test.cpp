@@ -52,19 +52,23 @@ class BoxClock final : public Clock {
   public:
     explicit BoxClock(std::function<int()> descriptor) : descriptor_(std::move(descriptor)) {}
     std::int64_t nowMs() override { return now_; }
-    void idle(int ms) override {
+    void idle(int ms) override { wait(POLLIN, ms); }
+    // A write that waits for room gives the box the same millisecond to read.
+    void idleUntilWritable(int, int ms) override { wait(POLLOUT, ms); }
+    std::int64_t connectedMs() const { return connectedMs_; }
+
+  private:
+    void wait(short event, int ms) {
         const int step = ms > 0 ? ms : 1;
         const int fd = descriptor_();
         if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p{fd, event, 0};
             poll(&p, 1, std::min(ms, 1));
             connectedMs_ += step;
         }
         now_ += step;
     }
-    std::int64_t connectedMs() const { return connectedMs_; }
 
-  private:
     std::function<int()> descriptor_;
     std::int64_t now_ = 1'000'000;
     std::int64_t connectedMs_ = 0;

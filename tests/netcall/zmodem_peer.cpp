@@ -87,7 +87,15 @@ int Peer::finish(double* cpuSeconds) {
 }
 
 void PeerClock::idle(int ms) {
-    pollfd p{fd_, POLLIN, 0};
+    wait(POLLIN, ms);
+}
+
+void PeerClock::idleUntilWritable(int, int ms) {
+    wait(POLLOUT, ms);
+}
+
+void PeerClock::wait(short event, int ms) {
+    pollfd p{fd_, event, 0};
     poll(&p, 1, std::max(1, ms / scale_));
     now_ += ms > 0 ? ms : 1;
 }
