@@ -174,6 +174,7 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     ReceiveOptions options;
     options.targetDir = s.paths.receiveDir;
     options.resumeDir = s.paths.resumeDir;
+    options.logLine = [&app](std::string_view line) { logProtocol(app.dataPath, line); };
     // Unattended, nothing could answer whether to continue a download.
     if (!app.batch) {
         options.askYesNo = [&app](std::string_view text, std::string_view title) {

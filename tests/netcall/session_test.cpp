@@ -28,6 +28,7 @@
 #include "netcall/janus_login.h"
 #include "netcall/session.h"
 #include "netcall/tcp_modem.h"
+#include "netcall/zmodem_receive.h"
 #include "platform/console/console_ui.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
@@ -53,19 +54,23 @@ class BoxClock final : public Clock {
   public:
     explicit BoxClock(std::function<int()> descriptor) : descriptor_(std::move(descriptor)) {}
     std::int64_t nowMs() override { return now_; }
-    void idle(int ms) override {
+    void idle(int ms) override { wait(POLLIN, ms); }
+    // A write that waits for room gives the box the same millisecond to read.
+    void idleUntilWritable(int, int ms) override { wait(POLLOUT, ms); }
+    std::int64_t connectedMs() const { return connectedMs_; }
+
+  private:
+    void wait(short event, int ms) {
         const int step = ms > 0 ? ms : 1;
         const int fd = descriptor_();
         if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p{fd, event, 0};
             poll(&p, 1, std::min(ms, 1));
             connectedMs_ += step;
         }
         now_ += step;
     }
-    std::int64_t connectedMs() const { return connectedMs_; }
 
-  private:
     std::function<int()> descriptor_;
     std::int64_t now_ = 1'000'000;
     std::int64_t connectedMs_ = 0;
@@ -406,6 +411,26 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
     const ScriptedUi::Box& question = ui.boxes()[ui.boxes().size() - 1];
     EXPECT_EQ(question.text, "File vorhanden - weiter downloaden?");
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// A box that sends a file beyond what it announced: the call takes no more than the
+// margin, ends with the failed receive and says why in the protocol; what arrived is
+// not sorted but kept as the part of a failed receive, and the messages stay queued.
+TEST_F(CallTest, FileBeyondItsAnnouncedLengthEndsTheCallAsAFailedReceive) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {"--endless"});
+
+    call(box);
+
+    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+    EXPECT_NE(test::readFile(dir.path() + "lvlog.txt").find("Empfang abgebrochen: zero"),
+              std::string::npos);
+    const std::string partial = dir.path() + "resume0/zero";
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_LE(fs::file_size(partial), RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(boardCount("/T/TEST"), -1);
+    EXPECT_EQ(outgoingCount(), 1);
 }
 
 TEST_F(CallTest, FailedJanus2ReceiveSortsTheCompleteFilesOnly) {
