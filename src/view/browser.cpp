@@ -141,7 +141,7 @@ void refreshView(App& app) {
 
 void refreshCounts(App& app) {
     const PackedTimestamp ref = app.settings.point.referenceDate;
-    MessageList scratch;
+    MessageCounter counter(app.box.messageDir);
     for (Board& board : app.boards.boards) {
         if (board.name.empty() || !board.countsStale) {
             continue;
@@ -150,9 +150,7 @@ void refreshCounts(App& app) {
             // The shown list holds the newest flags; its index file may lag behind.
             countFromList(board, app.messageList, ref);
         } else {
-            loadMessageList(app.ui, scratch, app.box.messageDir, board);
-            countFromList(board, scratch, ref);
-            scratch = MessageList{};
+            counter.countBoard(app.ui, board, ref);
         }
         if (board.newCount == 0) {
             board.lastArrival = beforeReference(ref);

@@ -6,6 +6,7 @@
 #include "platform/scripted/scripted_ui.h"
 #include "store/messages.h"
 #include "store/store_bytes.h"
+#include "store/store_files.h"
 #include "support/temp_dir.h"
 
 namespace lv {
@@ -78,7 +79,8 @@ TEST_F(Compaction, KeepsOrderAndClosesTheGaps) {
     EXPECT_EQ(recordBodyOffset(again, 3), body(1).size() + body(3).size());
     EXPECT_TRUE(ui.boxes().empty());
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_TRUE(entry.path().extension() == ".inx" || entry.path().extension() == ".dat")
+        EXPECT_TRUE(entry.path().extension() == ".inx" || entry.path().extension() == ".dat" ||
+                    entry.path().filename() == store::STORE_LOCK_FILE)
             << entry.path();
     }
 }
@@ -192,11 +194,15 @@ TEST_F(Compaction, InterruptedAtAnyStepLeavesACompleteBoard) {
         put(inx(state.path()) + ".new", row.files.pendingIndex);
         put(dat(state.path()) + ".new", row.files.pendingBodies);
         put(inx(state.path()) + ".new.part", row.files.partialIndex);
+        // The program that holds the lock opens the store.
+        BoardTable table;
+        makeSpecialBoards(table);
+        table.nextBoardId = board.boardId + 1;
+        EXPECT_FALSE(recoverStore(state.path(), table));
         EXPECT_EQ(contents(state.path()), row.expected);
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator(state.path())) {
-            ++files;
+        for (const auto& entry : std::filesystem::directory_iterator(state.path())) {
+            files += entry.path().filename() != store::STORE_LOCK_FILE ? 1 : 0;
         }
         EXPECT_EQ(files, 2u);
         // Filing goes on from the recovered state.
