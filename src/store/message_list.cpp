@@ -35,6 +35,22 @@ void buildLookup(MessageList& list) {
     }
 }
 
+// The index that belongs to the body file: a compaction that committed but was stopped
+// before renaming its index left that index as <b>.inx.new (see compaction.cpp). It is
+// read from there, so that a reader, which never renames, sees what the lock holder's
+// recovery will make of it.
+int openCurrentIndex(const std::string& messageDir, std::uint32_t boardId) {
+    const int pending =
+        ::open(store::pendingIndexPath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
+    if (pending >= 0) {
+        if (!store::fileExists(store::pendingBodyPath(messageDir, boardId))) {
+            return pending;
+        }
+        ::close(pending);
+    }
+    return ::open(indexFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 }  // namespace
 
 MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
@@ -52,8 +68,7 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
         // Both files as they are at one moment: bodies are read later through this
         // descriptor, whatever replaced the files meanwhile.
         const store::StoreLock lock(messageDir, store::StoreLock::Mode::Shared);
-        const int index =
-            ::open(indexFilePath(messageDir, board.boardId).c_str(), O_RDONLY | O_CLOEXEC);
+        const int index = openCurrentIndex(messageDir, board.boardId);
         if (index < 0) {
             read = errno == ENOENT ? store::ReadStatus::Missing : store::ReadStatus::Error;
         } else {
