@@ -100,14 +100,13 @@ int cliBoards(StoreCliContext& ctx) {
     OpenStore store;
     if (!openStore(ctx, store))
         return CLI_FAILED;
-    {
-        // Counted first, printed afterwards: the counter holds the store lock, and output
-        // to a pipe may stop for as long as its reader likes.
-        MessageCounter counter(store.messageDir);
-        for (Board& board : store.boards.boards) {
-            counter.countBoard(ctx.ui, board, ctx.referenceDate);
-        }
+    // Counted first, printed afterwards: counting holds the store lock, and output to a
+    // pipe may stop for as long as its reader likes.
+    std::vector<Board*> boards;
+    for (Board& board : store.boards.boards) {
+        boards.push_back(&board);
     }
+    countBoardMessages(ctx.ui, store.messageDir, boards, ctx.referenceDate);
     for (int i = 0; i <= store.boards.boardLast(); ++i) {
         const Board& board = store.boards.boards[static_cast<std::size_t>(i)];
         printLine(ctx.out, std::to_string(i) + "\t" + shown(board.name) + "\t" +

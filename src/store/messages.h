@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,6 @@ class Ui;
 
 namespace store {
 class OpenFile;
-class StoreLock;
 }  // namespace store
 
 // --- flags ----------------------------------------------------------------------------
@@ -224,27 +224,14 @@ bool readMessageBodyPart(const MessageList& list, int n, std::uint32_t length, s
 bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::uint32_t bodyOffset,
                      std::uint32_t bodyLength, std::string& out);
 
-// The message and new counts the board list shows, read from the index files alone (no
-// list is built, no body file opened). Holds the store lock shared while it exists, so
-// it lives for one pass over the boards.
-class MessageCounter {
-  public:
-    explicit MessageCounter(const std::string& messageDir);
-    ~MessageCounter();
-    MessageCounter(const MessageCounter&) = delete;
-    MessageCounter& operator=(const MessageCounter&) = delete;
-
-    // Sets board.messageCount and board.newCount (new: isNewMessage against
-    // referenceDate). A board without an index counts 0; a damaged index shows the box
-    // loadMessageList shows and counts the records before the fault.
-    void countBoard(Ui& ui, Board& board, PackedTimestamp referenceDate);
-
-  private:
-    std::string messageDir_;
-    std::unique_ptr<store::StoreLock> lock_;
-    int directory_ = -1;
-    std::string bytes_;
-};
+// The message and new counts the board list shows: sets messageCount and newCount of
+// each board (new: isNewMessage against referenceDate), read from the index files alone
+// (no list is built, no body file opened) while the store lock is held shared. Many
+// boards are counted by a few threads side by side. A board without an index counts 0; a
+// damaged index counts the records before the fault, and the boxes loadMessageList shows
+// are shown afterwards, in the order of `boards`.
+void countBoardMessages(Ui& ui, const std::string& messageDir, std::span<Board* const> boards,
+                        PackedTimestamp referenceDate);
 
 // Hold-time expiry of a crunch: marks in deleteMark every record whose hold time has
 // expired at `now` and that is not held. Nothing is marked when holdDays is 0. Returns
