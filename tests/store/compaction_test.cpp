@@ -16,7 +16,7 @@
 namespace lv {
 namespace {
 
-using Contents = std::vector<std::pair<std::string, std::string>>;
+using test::Contents;
 
 class Compaction : public ::testing::Test {
   protected:
@@ -43,16 +43,8 @@ class Compaction : public ::testing::Test {
         return out;
     }
     Contents contents(const std::string& messageDir) {
-        ScriptedUi ui;
-        MessageList list;
-        EXPECT_EQ(loadMessageList(ui, list, messageDir, board), MessageListLoad::Loaded);
-        Contents out;
-        for (int n = 1; n <= recordCount(list); ++n) {
-            std::string text;
-            EXPECT_TRUE(readMessageBody(list, n, text)) << n;
-            out.emplace_back(recordField(list, n, SLOT_MESSAGE_ID), text);
-        }
-        return out;
+        ScriptedUi quiet;
+        return test::boardContents(quiet, messageDir, board);
     }
     CompactionResult compact(const std::string& messageDir, std::set<int> marks) {
         loadMessageList(ui, list, messageDir, board);

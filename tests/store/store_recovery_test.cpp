@@ -11,7 +11,7 @@
 namespace lv {
 namespace {
 
-using Contents = std::vector<std::pair<std::string, std::string>>;
+using test::Contents;
 
 std::string body(int m) {
     return "body " + std::to_string(m) + std::string(static_cast<std::size_t>(m * 5), 'x');
@@ -48,18 +48,6 @@ struct SortedBoard {
     int filed = 0;
     std::string indexBefore, bodiesBefore, indexTo5, bodiesTo5, index, bodies;
 };
-
-Contents contents(const std::string& messageDir, const Board& board, ScriptedUi& ui) {
-    MessageList list;
-    EXPECT_EQ(loadMessageList(ui, list, messageDir, board), MessageListLoad::Loaded);
-    Contents out;
-    for (int n = 1; n <= recordCount(list); ++n) {
-        std::string text;
-        EXPECT_TRUE(readMessageBody(list, n, text)) << n;
-        out.emplace_back(recordField(list, n, SLOT_MESSAGE_ID), text);
-    }
-    return out;
-}
 
 // A sort killed while it wrote (or stopped by a full disk): the note names the board and
 // where its files ended before. Opening the store cuts the board back to its last
@@ -102,14 +90,14 @@ TEST(StoreRecovery, BoardsInTheFilingNoteAreCutBackToTheirLastCompleteRecord) {
         EXPECT_FALSE(recoverStore(d, table));
         EXPECT_FALSE(std::filesystem::exists(d + store::FILING_NOTE_FILE));
         ScriptedUi ui;
-        EXPECT_EQ(contents(d, files.board, ui), row.kept);
+        EXPECT_EQ(test::boardContents(ui, d, files.board), row.kept);
         EXPECT_TRUE(ui.boxes().empty());
         EXPECT_EQ(test::readFile(bodyFilePath(d, 9)), row.bodiesAfter);
         Board board = files.board;
         ASSERT_TRUE(appendMessage(d, board, test::messageRecord("m7"), body(7)));
         Contents more = row.kept;
         more.emplace_back("m7", body(7));
-        EXPECT_EQ(contents(d, board, ui), more);
+        EXPECT_EQ(test::boardContents(ui, d, board), more);
     }
 }
 
