@@ -7,17 +7,18 @@
 //      offsets into <b>.dat.new), and flush both to the disk;
 //   2. rename <b>.dat.new -> <b>.dat            (commit)
 //   3. rename <b>.inx.new -> <b>.inx
-// recoverBoardFiles() reads the state from the names alone. Only the process that holds
-// the data directory's lock runs it: once per store when it opens it (recoverStore), and
-// for one board before compacting it or after its own compaction stopped between steps 2
-// and 3. Readers never do; the store lock keeps them from opening the pair between the
-// renames.
+// recoverBoardFiles() reads the state from the names alone:
 //   - <b>.dat.new exists: not committed. Both .new files are removed; the old pair is
 //     untouched and complete.
 //   - only <b>.inx.new exists: committed, step 3 is missing. It is renamed into place,
 //     which brings back the one consistent pair.
 // So a kill at any moment leaves either the old pair or the new pair, and every record
-// that was not marked for removal is in it with its body.
+// that was not marked for removal is in it with its body. Only the process that holds
+// the data directory's lock runs the recovery: once per store when it opens it
+// (recoverStore), and for one board before compacting it or after its own compaction
+// stopped between steps 2 and 3. Readers never do: they read the same state from the
+// names (loadMessageList), and the store lock keeps them from opening the pair between
+// the renames.
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -103,9 +103,9 @@ inline constexpr const char* STORE_LOCK_FILE = "store.lock";
 // entries. So a reader never pairs an index with a body file of another moment, nor reads
 // a half-written entry, and a reader that stops (a pager on its output) never blocks the
 // writer for long. Within one process the lock nests, from any thread: a request while
-// the process holds it adds to that hold (a shared hold is raised to exclusive), and the
-// lock is released with the last one. When the lock file cannot be opened (a read-only
-// directory) the holder goes on without it.
+// the process holds it (for the same spelling of messageDir) adds to that hold (a shared
+// hold is raised to exclusive), and the lock is released with the last one. When the lock file
+// cannot be opened (a read-only directory) the holder goes on without it.
 class StoreLock {
   public:
     enum class Mode { Shared, Exclusive };
