@@ -102,6 +102,7 @@ bool deleteBoard(BoardTable& table, const std::string& messageDir, int index) {
     }
     const std::uint32_t id = table.boards[index].boardId;
     store::boardFilesReplaced();
+    const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
     // Pending compaction files first, so that a recovery can never bring them back.
     store::removeFile(store::pendingIndexPath(messageDir, id));
     store::removeFile(store::pendingBodyPath(messageDir, id));

@@ -153,21 +153,24 @@ void refreshView(App& app) {
 
 void refreshCounts(App& app) {
     const PackedTimestamp ref = app.settings.point.referenceDate;
-    MessageList scratch;
+    std::vector<Board*> counted;
+    std::vector<Board*> fromFiles;
     for (Board& board : app.boards.boards) {
         if (board.name.empty() || !board.countsStale) {
             continue;
         }
+        counted.push_back(&board);
         if (app.messageList.loaded && app.messageList.boardId == board.boardId) {
             // The shown list holds the newest flags; its index file may lag behind.
             countFromList(board, app.messageList, ref);
         } else {
-            loadMessageList(app.ui, scratch, app.box.messageDir, board);
-            countFromList(board, scratch, ref);
-            scratch = MessageList{};
+            fromFiles.push_back(&board);
         }
-        if (board.newCount == 0) {
-            board.lastArrival = beforeReference(ref);
+    }
+    countBoardMessages(app.ui, app.box.messageDir, fromFiles, ref);
+    for (Board* board : counted) {
+        if (board->newCount == 0) {
+            board->lastArrival = beforeReference(ref);
         }
     }
     for (Board& board : app.boards.boards) {

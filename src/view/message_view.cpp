@@ -269,7 +269,7 @@ std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int
     if (length != 0) {
         // Only the message's own bytes: a last line without a line end never runs on
         // into the next message's body.
-        readMessageBody(list.messageDir, list.boardId, recordBodyOffset(list, n), length, body);
+        readMessageBodyPart(list, n, length, body);
     }
     const bool iso1 = (flags & FLAG_CHARSET_ISO1) != 0;
     std::size_t pos = 0;

@@ -295,8 +295,8 @@ TEST_F(Display, MissingBodyFileGivesTheHeaderOnly) {
     int b = addBoard("/T");
     addMessage(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, "Text\r\n"});
     MessageList& l = app.messageList;
-    loadMessageList(ui, l, app.box.messageDir, app.boards.boards[b]);
     std::remove(bodyFilePath(app.box.messageDir, app.boards.boards[b].boardId).c_str());
+    loadMessageList(ui, l, app.box.messageDir, app.boards.boards[b]);
     auto d = produceDisplayLines(l, 1, b, WRAP);
     EXPECT_EQ(d.back(), " " + std::string(78, '='));
 }
