@@ -1,18 +1,27 @@
 // Store timings against plain copies of the same files, measured in the same run:
 //   - loading the list of a board with 10,000 messages (never reads a body);
 //   - compaction that removes every second message of a board;
-//   - filing 100,000 messages (about 100 MB) through one append session.
+//   - filing 100,000 messages (about 100 MB) through one append session;
+//   - start-up with a full board table (14,000 boards, a few messages each) at its two
+//     entry points: the window program after the splash (the board list loaded, the
+//     store opened by the lock holder, every board's counts read: loadBoards +
+//     refreshCounts) and `lorivane-cli boards`, which reads beside it without the lock.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/app.h"
+#include "app/box.h"
+#include "cli/store_commands.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/messages.h"
+#include "view/browser.h"
 
 namespace lv {
 namespace {
@@ -175,7 +184,8 @@ void BM_CopyBoardFiles(benchmark::State& state) {
     CompactBoard& b = compactBoard();
     const bool sync = state.range(0) != 0;
     for (auto _ : state) {
-        for (const std::string& file : {indexFilePath(b.pristine, 4), bodyFilePath(b.pristine, 4)}) {
+        for (const std::string& file :
+             {indexFilePath(b.pristine, 4), bodyFilePath(b.pristine, 4)}) {
             const std::string to = b.dir.path + fs::path(file).filename().string() + ".copy";
             copyByReadWrite(file, to);
             if (sync) {
@@ -189,7 +199,8 @@ BENCHMARK(BM_CopyBoardFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 void BM_KernelCopyBoardFiles(benchmark::State& state) {
     CompactBoard& b = compactBoard();
     for (auto _ : state) {
-        for (const std::string& file : {indexFilePath(b.pristine, 4), bodyFilePath(b.pristine, 4)}) {
+        for (const std::string& file :
+             {indexFilePath(b.pristine, 4), bodyFilePath(b.pristine, 4)}) {
             fs::copy_file(file, b.dir.path + fs::path(file).filename().string() + ".kcopy",
                           fs::copy_options::overwrite_existing);
         }
@@ -254,6 +265,85 @@ void BM_CopyBufferOf100MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyBufferOf100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- start-up with 14,000 boards -------------------------------------------------------
+
+constexpr int kMessagesPerBoard = 4;
+constexpr PackedTimestamp kReference = packTimestamp(2026, 12, 1, 0, 0, 0);
+constexpr PackedTimestamp kArrival = packTimestamp(2026, 12, 10, 9, 30, 0);
+
+// A data directory with box 0's board list and message files.
+struct FullStore {
+    FullStore() {
+        ScriptedUi ui;
+        VirtualClock clock;
+        App app(ui, clock);
+        app.dataPath = dir.path;
+        activateBox(app, 0);
+        makeSpecialBoards(app.boards);
+        AppendSessionPtr session = openAppendSession(app.box.messageDir);
+        for (int i = FIRST_USER_BOARD; i < MAX_BOARDS; ++i) {
+            const std::string name =
+                "/Z-NETZ/GRUPPE" + std::to_string(i / 100) + "/BRETT" + std::to_string(i);
+            Board& board = app.boards.boards[static_cast<std::size_t>(
+                *createBoard(app.boards, name, DEFAULT_HOLD_DAYS, kReference))];
+            for (int m = 0; m < kMessagesPerBoard; ++m) {
+                IndexRecord r = typicalRecord(i * kMessagesPerBoard + m);
+                r.recipients = {name};
+                r.arrival = kArrival;
+                r.flags = m % 2 == 0 ? FLAG_READ : 0;
+                appendMessage(*session, board, r, bodyOf(m, 1500));
+            }
+        }
+        closeAppendSession(std::move(session));
+        saveBoardList(app.box.boardList, app.boards);
+    }
+    BenchDir dir;
+};
+
+FullStore& fullStore() {
+    static FullStore store;
+    return store;
+}
+
+void BM_WindowStartUpAfterSplash14000Boards(benchmark::State& state) {
+    FullStore& store = fullStore();
+    ScriptedUi ui;
+    VirtualClock clock;
+    App app(ui, clock);
+    app.dataPath = store.dir.path;
+    if (!app.lock.acquire(app.dataPath)) {
+        state.SkipWithError("data directory locked");
+        return;
+    }
+    activateBox(app, 0);
+    app.settings.point.referenceDate = kReference;
+    for (auto _ : state) {
+        loadBoards(app);
+        refreshCounts(app);
+    }
+    state.counters["boards"] = static_cast<double>(app.boards.boards.size());
+    state.counters["newOfLast"] = app.boards.boards.back().newCount;
+}
+BENCHMARK(BM_WindowStartUpAfterSplash14000Boards)->Unit(benchmark::kMillisecond);
+
+void BM_CliBoards14000Boards(benchmark::State& state) {
+    FullStore& store = fullStore();
+    ScriptedUi ui;
+    VirtualClock clock;
+    StoreCliContext ctx(ui, clock);
+    ctx.dataPath = store.dir.path;
+    ctx.referenceDate = kReference;
+    std::FILE* out = std::fopen("/dev/null", "w");
+    ctx.out = out;
+    for (auto _ : state) {
+        if (cliBoards(ctx) != CLI_OK) {
+            state.SkipWithError("boards failed");
+        }
+    }
+    std::fclose(out);
+}
+BENCHMARK(BM_CliBoards14000Boards)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lv

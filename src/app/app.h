@@ -63,9 +63,10 @@ struct App {
     // Frame state.
     bool starting = true;
     bool quitRequested = false;
+    // LongOperation guards held now (app/long_operation.h).
+    int longOperations = 0;
     bool passwordOk = true;
     std::string manualViewer;  // the program that shows the manual
-    std::string editor;        // the text editor actually used
     std::string tooltipText;   // the text of the shown tooltip, empty = hidden
     InstanceLock lock;
 

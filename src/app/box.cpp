@@ -1,5 +1,7 @@
 #include "app/box.h"
 
+#include "store/messages.h"
+#include "system/frame.h"
 #include "system/services.h"
 
 namespace lv {
@@ -24,6 +26,12 @@ void loadBoards(App& app) {
     BoardListLoadResult r = loadBoardList(app.ui, app.box.boardList, app.boards);
     if (r.saveMainSettings) {
         saveSettings(app.settings, app.dataPath);
+    }
+    // Readers beside the program never change the store; the holder of the lock puts
+    // right what an interruption left before anything else uses the store.
+    if (app.lock.held() && recoverStore(app.box.messageDir, app.boards) &&
+        !saveBoardList(app.box.boardList, app.boards)) {
+        logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");
     }
     markAllCountsStale(app.boards);
 }

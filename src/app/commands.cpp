@@ -4,6 +4,7 @@
 #include "app/commands_reading.h"
 #include "app/commands_small.h"
 #include "app/dispatch.h"
+#include "system/frame.h"
 #include "view/browser.h"
 #include "view/message_view.h"
 #include "view/navigation.h"
@@ -61,9 +62,11 @@ constexpr MenuBinding MENU_COMMANDS[] = {
 };
 
 enum : int {
+    MENU_SIGNATURE = 27,
     MENU_SORT_LIST = 54,
     MENU_PROTOCOL_READ = 55,
     MENU_PROTOCOL_DELETE = 56,
+    MENU_BEFORE_SORT_BATCH = 57,
     MENU_MANUAL = 68,
     MENU_HISTORY = 69,
     MENU_HOME_PAGE = 71,
@@ -104,9 +107,11 @@ bool browserMenuAvailable(int menuId) {
         }
     }
     switch (menuId) {
+        case MENU_SIGNATURE:
         case MENU_SORT_LIST:
         case MENU_PROTOCOL_READ:
         case MENU_PROTOCOL_DELETE:
+        case MENU_BEFORE_SORT_BATCH:
         case MENU_MANUAL:
         case MENU_HISTORY:
         case MENU_HOME_PAGE:
@@ -124,6 +129,9 @@ bool runBrowserMenuCommand(App& app, int menuId) {
         }
     }
     switch (menuId) {
+        case MENU_SIGNATURE:
+            editSignature(app);
+            return true;
         case MENU_SORT_LIST:
             sortMessageList(app);
             return true;
@@ -132,6 +140,9 @@ bool runBrowserMenuCommand(App& app, int menuId) {
             return true;
         case MENU_PROTOCOL_DELETE:
             deleteProtocol(app);
+            return true;
+        case MENU_BEFORE_SORT_BATCH:
+            editBeforeSortBatch(app);
             return true;
         case MENU_MANUAL:
             showManual(app);
@@ -189,11 +200,6 @@ bool dispatchBrowserEvent(App& app, const Event& event) {
         case EventKind::Scroll:
             if (event.id == CTRL_SCROLLBAR && app.viewLevel == ViewLevel::Message) {
                 scrollView(app, ScrollCode::Thumb, event.x);
-            }
-            return true;
-        case EventKind::Repaint:
-            if (app.viewLevel == ViewLevel::Message) {
-                drawView(app, app.browser.viewTop);
             }
             return true;
         default:
@@ -282,7 +288,11 @@ void runCommand(App& app, Command command) {
         case Command::Print:
             printMessage(app);
             break;
+        case Command::None:
+            break;
         default:
+            // Keys and buttons of commands still to be built say so instead of nothing.
+            showMessage(app.ui, NOT_YET_AVAILABLE);
             break;
     }
 }

@@ -81,8 +81,9 @@ Command commandForChar(int ch, bool ctrl);
 Command commandForKey(int key);
 Command commandForButton(int id);
 
-// Whether a command is built (the others do nothing yet).
+// Whether a command is built; the others answer NOT_YET_AVAILABLE.
 bool commandBuilt(Command command);
+inline constexpr std::string_view NOT_YET_AVAILABLE = "noch nicht verfügbar";
 
 void runCommand(App& app, Command command);
 

@@ -1,9 +1,12 @@
 #include "app/commands_reading.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "app/long_operation.h"
 #include "compose/unsubscribe.h"
 #include "platform/encoding.h"
+#include "store/record_identity.h"
 #include "system/frame.h"
 #include "view/board_rows.h"
 #include "view/browser.h"
@@ -34,7 +37,10 @@ void reloadCurrentList(App& app) {
 
 // Removes the records in deleteMark from the current board and loads its list again.
 void compactAndReload(App& app) {
-    compactCurrentBoard(app.ui, app.messageList, currentBoard(app));
+    {
+        LongOperation busy(app);
+        compactCurrentBoard(app.ui, app.messageList, currentBoard(app));
+    }
     reloadCurrentList(app);
 }
 
@@ -56,13 +62,19 @@ bool showAndWait(App& app, int r) {
     return app.viewLevel == ViewLevel::Message && !app.quitRequested;
 }
 
+void startWalk(App& app) {
+    BrowserState& b = app.browser;
+    b.walkMode = true;
+    b.walkBoardId = currentBoard(app).boardId;
+    b.walkDeletes.clear();
+}
+
 // The end of both walks: one compaction for all deletions, then back to the list.
 void finishWalk(App& app) {
     BrowserState& b = app.browser;
     b.walkMode = false;
-    if (b.deletePending) {
-        b.deletePending = false;
-        compactAndReload(app);
+    if (!b.walkDeletes.empty()) {
+        removeWalkDeletions(app);
         if (app.viewLevel == ViewLevel::MessageList) {
             refreshView(app);
         }
@@ -112,21 +124,24 @@ void readingSequence(App& app) {
     if (app.viewLevel != ViewLevel::MessageList || !boardValid(app)) {
         return;
     }
-    b.walkMode = true;
-    app.messageList.deleteMark.clear();
-    b.deletePending = false;
     std::vector<int> rows = selectedRows(app);
     if (rows.empty()) {
         walkThroughNewMessages(app);
         return;
     }
-    const std::vector<int> records = b.rowMessage;
-    app.viewLevel = ViewLevel::Message;
+    startWalk(app);
+    // By identity: a command during the walk may reload and renumber the list.
+    std::vector<std::string> selected;
     for (int row : rows) {
-        if (row < 0 || row >= static_cast<int>(records.size())) {
-            continue;
+        if (row >= 0 && row < static_cast<int>(b.rowMessage.size())) {
+            selected.push_back(
+                recordIdentity(app.messageList, b.rowMessage[static_cast<std::size_t>(row)]));
         }
-        if (!showAndWait(app, records[static_cast<std::size_t>(row)])) {
+    }
+    app.viewLevel = ViewLevel::Message;
+    for (const std::string& identity : selected) {
+        const int r = findRecord(app.messageList, identity);
+        if (r > 0 && !showAndWait(app, r)) {
             break;
         }
     }
@@ -135,9 +150,7 @@ void readingSequence(App& app) {
 
 void walkThroughNewMessages(App& app) {
     BrowserState& b = app.browser;
-    b.walkMode = true;
-    b.deletePending = false;
-    app.messageList.deleteMark.clear();
+    startWalk(app);
     app.viewLevel = ViewLevel::Message;
     bool found = false;
     for (int r = 1; r <= recordCount(app.messageList); ++r) {
@@ -148,6 +161,8 @@ void walkThroughNewMessages(App& app) {
         if (!showAndWait(app, r)) {
             break;
         }
+        // Where the shown message stands now, should a reload have moved it.
+        r = app.currentMessage;
     }
     b.walkMode = false;
     if (!found) {
@@ -170,8 +185,7 @@ void deleteCommand(App& app) {
                 return;
             }
             if (b.walkMode) {
-                app.messageList.deleteMark.insert(n);
-                b.deletePending = true;
+                b.walkDeletes.push_back(recordIdentity(app.messageList, n));
                 b.nextRequested = true;
                 return;
             }
@@ -237,10 +251,33 @@ void deleteCommand(App& app) {
     }
 }
 
+void removeWalkDeletions(App& app) {
+    BrowserState& b = app.browser;
+    const std::vector<std::string> marked = std::exchange(b.walkDeletes, {});
+    const std::optional<int> index = boardIndexById(app.boards, b.walkBoardId);
+    if (marked.empty() || !index) {
+        return;
+    }
+    Board& board = app.boards.boards[static_cast<std::size_t>(*index)];
+    MessageList& list = app.messageList;
+    if (!list.loaded || list.boardId != board.boardId) {
+        loadMessageList(app.ui, list, app.box.messageDir, board);
+    }
+    list.deleteMark = findRecords(list, marked);
+    {
+        LongOperation busy(app);
+        compactCurrentBoard(app.ui, list, board);
+    }
+    if (app.viewLevel != ViewLevel::BoardList && boardValid(app)) {
+        reloadCurrentList(app);
+    }
+}
+
 void crunchAllBoards(App& app) {
     if (!app.ui.askYesNo("Wirklich alle Bretter crunchen?", "Frage", Icon::Question)) {
         return;
     }
+    LongOperation busy(app);
     const int remembered = app.currentBoard;
     app.ui.openProgress("Crunche...");
     const PackedTimestamp now = timestampNow();

@@ -13,6 +13,9 @@ void readingSequence(App& app);
 void walkThroughNewMessages(App& app);
 
 void deleteCommand(App& app);
+// The deletions marked during a reading walk, removed from the walk's board in one
+// compaction (the walk's end, and a box switch before it leaves the board's box).
+void removeWalkDeletions(App& app);
 void crunchAllBoards(App& app);
 void holdRelease(App& app);
 void markAllOld(App& app);

@@ -1,13 +1,17 @@
 #include "app/commands_small.h"
 
 #include "app/box.h"
+#include "app/commands_reading.h"
+#include "app/long_operation.h"
 #include "app/sort_settings.h"
+#include "compose/compose_dialog.h"
 #include "platform/encoding.h"
 #include "system/frame.h"
 #include "system/services.h"
 #include "system/shipped_files.h"
 #include "view/browser.h"
 #include "view/message_view.h"
+#include "zconnect/batch.h"
 #include "zconnect/routing.h"
 #include "zconnect/sort.h"
 
@@ -42,7 +46,13 @@ void chooseAndSortBuffer(App& app) {
     if (path.empty() || !fileExistsLong(path)) {
         return;
     }
+    // A named pipe or a device would block the sort for ever.
+    if (!regularFileExists(path)) {
+        showMessage(app.ui, path + " ist keine reguläre Datei");
+        return;
+    }
     path = shortPathOf(path);
+    LongOperation busy(app);
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.deleteBufferAfterSort = app.ui.askYesNo("Puffer danach löschen?", "Frage", Icon::Question);
@@ -115,6 +125,8 @@ void chooseServerBox(App& app) {
 }
 
 void switchToBox(App& app, int box) {
+    // Deletions marked in a reading walk belong to a board of the box being left.
+    removeWalkDeletions(app);
     saveSettings(app.settings, app.dataPath);
     releaseMessageList(app.messageList);
     // The old box's board list keeps its last arrivals and new marks.
@@ -165,7 +177,17 @@ void readProtocol(App& app) {
         showMessage(app.ui, "Kein Protokoll vorhanden");
         return;
     }
-    runAndWait(app.ui, app.clock, app.editor + " " + quoted(path), false, app.dataPath);
+    openInEditor(app, path);
+}
+
+void editSignature(App& app) {
+    openInEditor(app, app.templateDir + signatureFileName(app.settings.activeBox));
+}
+
+void editBeforeSortBatch(App& app) {
+    if (createBeforeSortBatch(app.dataPath)) {
+        openInEditor(app, app.dataPath + std::string(kBatchFileName));
+    }
 }
 
 void deleteProtocol(App& app) {
@@ -181,7 +203,7 @@ void showHistory(App& app) {
 }
 
 void openHomePage(App& app) {
-    openWithShell("open", HOME_PAGE_ADDRESS, app.dataPath);
+    openWithShell(app.ui, "open", HOME_PAGE_ADDRESS, app.dataPath);
 }
 
 void stopReading(App& app) {

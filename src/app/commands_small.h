@@ -1,6 +1,7 @@
 #pragma once
 // The small commands of the main window: buffer choice, clipboard, server box choice,
-// user filter, protocol log, manual, history, help and home page, stop reading.
+// user filter, protocol log, signature and before-sort batch file, manual, history, help and home
+// page, stop reading.
 
 #include "app/app.h"
 #include "system/shipped_files.h"
@@ -18,6 +19,11 @@ void chooseServerBox(App& app);
 void switchToBox(App& app, int box);
 void filterSenderCommand(App& app);
 void readProtocol(App& app);
+// "S&ignatur": the signature file of the active box in the editor (created empty first).
+void editSignature(App& app);
+// "Batchdatei vor Sortieren": lv.bat in the editor, written with its comment lines first
+// when missing.
+void editBeforeSortBatch(App& app);
 void deleteProtocol(App& app);
 void showManual(App& app);
 void showHistory(App& app);

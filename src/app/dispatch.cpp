@@ -2,11 +2,13 @@
 
 #include "app/commands.h"
 #include "app/commands_compose.h"
+#include "app/long_operation.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
 #include "netcall/session.h"
 #include "view/browser.h"
+#include "view/message_view.h"
 
 namespace lv {
 
@@ -43,6 +45,46 @@ bool startsNetCall(const Event& event) {
            (event.kind == EventKind::Button && commandForButton(event.id) == Command::NetCall);
 }
 
+// Events that run no command: the close box (noted; the event loop ends after the
+// current command), the window's size and place, and repainting.
+bool dispatchFrameEvent(App& app, const Event& event) {
+    switch (event.kind) {
+        case EventKind::Close:
+            app.quitRequested = true;
+            return true;
+        case EventKind::Resize:
+            windowResized(app);
+            if (app.viewLevel == ViewLevel::Message) {
+                // The layout showed the list again; the message goes back over it.
+                refreshView(app);
+            }
+            return true;
+        case EventKind::Move:
+            windowMoved(app, event.x, event.y);
+            return true;
+        case EventKind::Repaint:
+            if (app.viewLevel == ViewLevel::Message) {
+                drawView(app, app.browser.viewTop);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void dispatchCommandEvent(App& app, const Event& event) {
+    if (startsNetCall(event)) {
+        startNetCall(app);
+        return;
+    }
+    if (dispatchComposeEvent(app, event) || dispatchBrowserEvent(app, event)) {
+        return;
+    }
+    if (event.kind == EventKind::Menu && commandAvailable(app, event.id)) {
+        runMenuCommand(app, event.id);
+    }
+}
+
 }  // namespace
 
 bool commandAvailable(const App& app, int menuId) {
@@ -60,38 +102,18 @@ bool commandAvailable(const App& app, int menuId) {
 }
 
 void dispatch(App& app, const Event& event) {
-    if (startsNetCall(event)) {
-        startNetCall(app);
+    if (longOperationRunning(app)) {
+        // The call's waits look at the keys typed meanwhile (Escape stops the dialing).
+        if (app.call.callRunning) {
+            noteCallKey(app.call, event);
+        }
+        dispatchFrameEvent(app, event);
         return;
     }
-    if (dispatchComposeEvent(app, event)) {
-        return;
+    if (!dispatchFrameEvent(app, event)) {
+        dispatchCommandEvent(app, event);
     }
-    if (dispatchBrowserEvent(app, event)) {
-        return;
-    }
-    switch (event.kind) {
-        case EventKind::Close:
-            app.quitRequested = true;
-            break;
-        case EventKind::Menu:
-            if (commandAvailable(app, event.id)) {
-                runMenuCommand(app, event.id);
-            }
-            break;
-        case EventKind::Resize:
-            windowResized(app);
-            if (app.viewLevel == ViewLevel::Message) {
-                // The layout showed the list again; the message goes back over it.
-                refreshView(app);
-            }
-            break;
-        case EventKind::Move:
-            windowMoved(app, event.x, event.y);
-            break;
-        default:
-            break;
-    }
+    findShownMessageAgain(app);
 }
 
 }  // namespace lv

@@ -6,6 +6,9 @@
 
 namespace lv {
 
+// While a long operation runs (app/long_operation.h) only repaints, the window's size
+// and place and the close box are taken. After a command, a message shown at level 2 is
+// found again by identity when the command reloaded its list (view/browser.h).
 void dispatch(App& app, const Event& event);
 
 // Whether the menu command with this id can be chosen now (greyed otherwise).

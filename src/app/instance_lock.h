@@ -16,6 +16,9 @@ class InstanceLock {
     // process holds it (or it cannot be created).
     bool acquire(const std::string& dataPath);
 
+    // Whether this process holds the lock (only the holder changes the store).
+    bool held() const { return fd_ >= 0; }
+
   private:
     int fd_ = -1;
 };

@@ -4,10 +4,6 @@
 
 namespace lv {
 
-namespace {
-constexpr int DISPLAY_FONT_HEIGHT = 19;
-}
-
 void layoutMainWindow(App& app) {
     WindowGeometry g = app.ui.mainWindowGeometry();
     for (const MainControl& c :

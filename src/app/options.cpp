@@ -64,7 +64,8 @@ std::string programUsage() {
     return "Aufruf: lorivane [--data VERZEICHNIS] [BOXNAME]\n"
            "  --data DIR   Datenverzeichnis (sonst $LORIVANE_DATA oder\n"
            "               ~/.local/share/lorivane/)\n"
-           "  BOXNAME      diese Serverbox anrufen und danach beenden\n"
+           "  BOXNAME      diese Serverbox anrufen und danach beenden (ohne Paßwortabfrage;\n"
+           "               Meldungen ins Protokoll und auf stderr)\n"
            "  --help       diese Hilfe\n"
            "  --version    Versionsnummer\n";
 }

@@ -4,6 +4,7 @@
 
 #include "app/box.h"
 #include "app/dispatch.h"
+#include "app/long_operation.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
@@ -15,6 +16,8 @@
 #include "system/frame.h"
 #include "system/services.h"
 #include "view/browser.h"
+#include "view/main_layout.h"
+#include "view/message_view.h"
 
 namespace lv {
 
@@ -31,7 +34,6 @@ namespace {
 
 constexpr int SPLASH_MS = 1000;
 constexpr int TIMER_PERIOD_MS = 1000;
-constexpr int DISPLAY_FONT_HEIGHT = 19;
 
 constexpr const char* DATA_SUBDIRECTORIES[] = {"werbung", "kopien", "kopien/rein", "kopien/raus",
                                                "temp",    "temp2",  "janus2"};
@@ -57,8 +59,6 @@ void findManualViewer(App& app) {
         type.empty() ? std::string() : queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND");
     app.manualViewer =
         command.empty() ? std::string("xdg-open") : shortPathOf(programPart(command));
-    app.editor = app.settings.settings.editorProgram.empty() ? std::string("xdg-open")
-                                                             : app.settings.settings.editorProgram;
 }
 
 void openMainWindow(App& app) {
@@ -174,8 +174,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     chooseActiveBox(app);
     activateBox(app, app.settings.activeBox);
 
-    const std::string& face = app.settings.settings.fontName;
-    app.ui.setListFont(face.empty() ? "system" : face, DISPLAY_FONT_HEIGHT);
+    app.ui.setListFont(displayFontFace(app.settings.settings), DISPLAY_FONT_HEIGHT);
     app.ui.setMenu(buildMenuItems());
     loadBoards(app);
     refreshCounts(app);
@@ -201,17 +200,10 @@ StartResult startUp(App& app, const ProgramOptions& options) {
 }
 
 void handleEvent(App& app, const Event& event) {
-    // While a call runs, keys go to its waits (Escape stops the dialing); nothing else
-    // but repainting is done.
-    if (app.call.callRunning) {
-        noteCallKey(app.call, event);
-        if (event.kind == EventKind::Repaint) {
-            dispatch(app, event);
-        }
-        return;
-    }
     if (event.kind == EventKind::Timer) {
-        tooltipCheck(app);
+        if (!longOperationRunning(app)) {
+            tooltipCheck(app);
+        }
         return;
     }
     dispatch(app, event);

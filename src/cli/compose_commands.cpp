@@ -81,7 +81,7 @@ int cliOutgoing(App& app, std::FILE* out, std::FILE* err) {
     loadBoards(app);
     app.compose.exchangeChoice = EXCHANGE_ALL;
     const OutgoingBuild b = buildOutgoingBuffers(app);
-    if (!b.ok) {
+    if (!b.ok || !b.damaged.empty()) {
         std::fprintf(err, "lorivane-cli outgoing: %s\n", std::string(OUTGOING_BUILD_ERROR).c_str());
         return 1;
     }

@@ -38,7 +38,7 @@ void usage(std::FILE* out) {
         "  compose --to EMPFÄNGER [--to ...] --subject BETREFF [--text DATEI]\n"
         "          [--ref MESSAGE-ID] [--binary DATEI [--comment TEXT]]\n"
         "                      Nachricht schreiben (in die ausgehenden Nachrichten)\n"
-        "  outgoing            Ausgangspuffer der nächsten Netzanrufs schreiben\n"
+        "  outgoing            Ausgangspuffer des nächsten Netzanrufs schreiben\n"
         "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout)\n"
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"

@@ -101,19 +101,19 @@ int cliBoards(StoreCliContext& ctx) {
     OpenStore store;
     if (!openStore(ctx, store))
         return CLI_FAILED;
+    // Counted first, printed afterwards: counting holds the store lock, and output to a
+    // pipe may stop for as long as its reader likes.
+    std::vector<Board*> boards;
+    for (Board& board : store.boards.boards) {
+        boards.push_back(&board);
+    }
+    countBoardMessages(ctx.ui, store.messageDir, boards, ctx.referenceDate);
     for (int i = 0; i <= store.boards.boardLast(); ++i) {
         const Board& board = store.boards.boards[static_cast<std::size_t>(i)];
-        MessageList list;
-        loadMessageList(ctx.ui, list, store.messageDir, board);
-        int fresh = 0;
-        for (int n = 1; n <= recordCount(list); ++n) {
-            if (isNewMessage(recordArrival(list, n), recordFlags(list, n), ctx.referenceDate)) {
-                ++fresh;
-            }
-        }
         printLine(ctx.out, std::to_string(i) + "\t" + shown(board.name) + "\t" +
-                               std::to_string(recordCount(list)) + "\t" + std::to_string(fresh) +
-                               "\t" + std::to_string(board.holdDays) + "\t" +
+                               std::to_string(board.messageCount) + "\t" +
+                               std::to_string(board.newCount) + "\t" +
+                               std::to_string(board.holdDays) + "\t" +
                                arrivalText(board.lastArrival));
     }
     return CLI_OK;
@@ -224,7 +224,8 @@ int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_vi
     if (!openNamedMessage(ctx, boardText, numberText, m))
         return CLI_FAILED;
     // The lines the message view shows, without the colour marker of header lines.
-    for (std::string line : produceDisplayLines(m.list, m.number, m.board, wrapWidthFor(width))) {
+    const int wrap = wrapWidthFor(textAreaWidth(width) / NOMINAL_CHAR_WIDTH);
+    for (std::string line : produceDisplayLines(m.list, m.number, m.board, wrap)) {
         if (!line.empty() && line[0] == HEADER_LINE_MARK)
             line.erase(0, 1);
         printLine(ctx.out, line);

@@ -506,10 +506,8 @@ std::vector<std::string> chooseEmailAddresses(App& app, bool multiple) {
 
 void openInEditor(App& app, const std::string& path) {
     createEmptyFileLong(path);
-    const std::string& editor = app.settings.settings.editorProgram;
     runAndWait(app.ui, app.clock,
-               (editor.empty() ? std::string("xdg-open") : editor) + " " + commandWord(path),
-               false);
+               editorCommand(app.settings.settings.editorProgram) + " " + commandWord(path), false);
 }
 
 void editOutgoingMessage(App& app) {

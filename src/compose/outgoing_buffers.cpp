@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/encoding.h"
+#include "system/frame.h"
 #include "system/services.h"
 
 namespace lv {
@@ -19,6 +20,19 @@ void line(std::string& out, std::string_view key, std::string_view value) {
 void lineIfSet(std::string& out, std::string_view key, std::string_view value) {
     if (!value.empty())
         line(out, key, value);
+}
+
+// A queued message as the user finds it in the outgoing board: subject, first recipient
+// and record number, as far as the record gives them.
+std::string messageName(const MessageList& list, int n) {
+    std::string name = "Nachricht";
+    const std::string subject = recordField(list, n, SLOT_SUBJECT);
+    if (!subject.empty())
+        name += " \"" + oemToUtf8(blankControlBytes(subject)) + "\"";
+    const std::vector<std::string> recipients = recordRecipients(list, n);
+    if (!recipients.empty() && !recipients.front().empty())
+        name += " an " + oemToUtf8(blankControlBytes(recipients.front()));
+    return name + " (Nr. " + std::to_string(n) + " im Ausgang)";
 }
 
 bool onlyBoards(const IndexRecord& r) {
@@ -111,8 +125,10 @@ OutgoingBuild buildOutgoingBuffers(App& app) {
     bool ok = true;
     for (int n = 1; n <= count && ok; ++n) {
         IndexRecord r;
-        if (!decodeIndexRecord(recordBytes(*list, n), r))
+        if (!decodeIndexRecord(recordBytes(*list, n), r)) {
+            result.damaged.push_back(messageName(*list, n));
             continue;
+        }
         std::size_t target = 0;
         if (janus2) {
             const int choice = app.compose.exchangeChoice;
@@ -127,9 +143,10 @@ OutgoingBuild buildOutgoingBuffers(App& app) {
             }
         }
         std::string body;
-        ok = readMessageBody(app.box.messageDir, board.boardId, r.bodyOffset, r.bodyLength, body);
-        if (!ok)
-            break;
+        if (!readMessageBody(app.box.messageDir, board.boardId, r.bodyOffset, r.bodyLength, body)) {
+            result.damaged.push_back(messageName(*list, n));
+            continue;
+        }
         std::string bytes = outgoingHeader(app, r);
         bytes.append(CRLF).append(body);
         std::ofstream out(targets[target], std::ios::binary | std::ios::app);
@@ -143,11 +160,19 @@ OutgoingBuild buildOutgoingBuffers(App& app) {
     }
     if (list == &local)
         releaseMessageList(local);
-    if (!ok) {
+    if (!ok || !result.damaged.empty()) {
         for (const std::string& t : targets) deleteFileLong(t);
-        result.ok = false;
+        result.ok = ok;
         result.written.clear();
-        app.ui.messageBox(OUTGOING_BUILD_ERROR, "Meldung", Icon::None);
+        std::string text(OUTGOING_BUILD_ERROR);
+        // The user deals with the damaged messages first; the others wait with them.
+        for (const std::string& name : result.damaged) {
+            logProtocol(app.dataPath, "Nicht lesbar: " + name);
+            text += "\r\nNicht lesbar: " + name;
+        }
+        if (ok)
+            text += "\r\n" + std::string(OUTGOING_DAMAGED_HINT);
+        app.ui.messageBox(text, "Meldung", Icon::None);
         return result;
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {

@@ -11,9 +11,18 @@
 namespace lv {
 
 inline constexpr std::string_view OUTGOING_BUILD_ERROR = "Fehler beim Erstellen des Ausgangsfiles!";
+// After the names of queued messages that cannot be read.
+inline constexpr std::string_view OUTGOING_DAMAGED_HINT =
+    "Bitte diese Nachrichten im Ausgang löschen. Bis dahin wird nichts verschickt, "
+    "die Post der Box wird abgeholt.";
 
 struct OutgoingBuild {
     bool ok = true;  // false: a file error; no buffer file is left and nothing is marked
+    // Queued messages that could not be read (an index record that does not decode, a
+    // body shorter than its record says), named as the user finds them in the outgoing
+    // board. When there are any, nothing is written and nothing is marked, but the call
+    // may go on to fetch the box's mail.
+    std::vector<std::string> damaged;
     // The buffer files that were written (Janus: lora<n>.puf; Janus2: .prv and/or .brt).
     std::vector<std::string> files;
     std::vector<int> messagesPerFile;  // parallel to files
@@ -30,8 +39,9 @@ std::string janus2BoardBufferPath(const App& app);
 // Writes every queued message of the outgoing board into the buffer file(s) of
 // app.settings.point.loginFormat (0 Janus, 1 Janus2 with app.compose.exchangeChoice).
 // The buffer files are deleted first at every build. On a file error the partial files
-// are removed and "Fehler beim Erstellen des Ausgangsfiles!" is shown. The shown board
-// and its loaded list stay as they were.
+// are removed and "Fehler beim Erstellen des Ausgangsfiles!" is shown; so it is, naming
+// them, when queued messages cannot be read (`damaged`). The shown board and its loaded
+// list stay as they were.
 OutgoingBuild buildOutgoingBuffers(App& app);
 
 // The ZConnect header of one queued message (without the empty line).

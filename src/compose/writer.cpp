@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/long_operation.h"
 #include "app/sort_settings.h"
 #include "compose/pgp_commands.h"
 #include "compose/pgp_status.h"
@@ -263,6 +264,8 @@ std::string composedHeader(App& app, bool binary, const std::string& messageId,
 }
 
 WriteResult writeComposedMessage(App& app, bool binary) {
+    // PGP and the sort of the message (with lv.bat) wait for programs.
+    LongOperation busy(app);
     ComposeState& c = app.compose;
     const Settings& s = app.settings.settings;
     const std::string& d = app.dataPath;

@@ -37,27 +37,41 @@ FdLine::FdLine(int readFd, int writeFd)
 
 bool FdLine::write(std::string_view bytes) {
     while (open_ && !bytes.empty()) {
-        ssize_t n = writeSome(writeFd_, bytes.data(), bytes.size());
+        int n = writeNow(bytes);
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0) {
+            break;
+        }
+        pollfd p{writeFd_, POLLOUT, 0};
+        int r = poll(&p, 1, FD_LINE_WRITE_LIMIT_MS);
+        if ((r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL))) || (r < 0 && errno == EINTR)) {
+            continue;
+        }
+        open_ = false;
+    }
+    return open_;
+}
+
+int FdLine::writeNow(std::string_view bytes) {
+    std::size_t written = 0;
+    while (open_ && written < bytes.size()) {
+        ssize_t n = writeSome(writeFd_, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{writeFd_, POLLOUT, 0};
-            int r = poll(&p, 1, FD_LINE_WRITE_LIMIT_MS);
-            if (r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-                continue;
-            }
-            if (r < 0 && errno == EINTR) {
-                continue;
-            }
+            break;
         }
         open_ = false;
     }
-    return open_;
+    return open_ ? static_cast<int>(written) : -1;
 }
 
 int FdLine::read(char* buffer, int max) {

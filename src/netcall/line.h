@@ -13,6 +13,14 @@ class Line {
     // Sends all bytes (they may still sit in the transmit queue afterwards); false when
     // the line is gone.
     virtual bool write(std::string_view bytes) = 0;
+    // Sends as many of `bytes` as the line takes at once and returns their count (0 when
+    // it takes none just now), -1 when the line is gone; for a caller that keeps the
+    // window alive while the line is full. The default waits as write() does.
+    virtual int writeNow(std::string_view bytes) {
+        return write(bytes) ? static_cast<int>(bytes.size()) : -1;
+    }
+    // A descriptor that turns writable when the line takes bytes again; -1 when none.
+    virtual int writableFd() { return -1; }
     // Copies up to `max` bytes that have already arrived into `buffer` without waiting.
     // Returns their count, 0 when nothing is there, -1 when the line is closed.
     virtual int read(char* buffer, int max) = 0;
@@ -39,11 +47,13 @@ class FdLine : public Line {
     explicit FdLine(int fd) : FdLine(fd, fd) {}
 
     bool write(std::string_view bytes) override;
+    int writeNow(std::string_view bytes) override;
     int read(char* buffer, int max) override;
     bool carrier() override { return open_; }
     int outputPending() override;
     int writeGather() override;
     int readableFd() override { return readFd_; }
+    int writableFd() override { return writeFd_; }
 
   private:
     int readFd_;

@@ -86,10 +86,12 @@ bool dialOnce(CallContext& ctx, Modem& modem) {
         const std::string& line = modem.modemLine;
         if (startsWith(line, "CONNECT")) {
             connected = true;  // the speed that follows does not matter
-        } else if (line == "NO DIALTONE") {
-            flushQueues(modem);
-            sendText(modem, std::string("ATH") + CR);
         } else if (!line.empty() && attemptFailed(line)) {
+            // Without a dial tone the modem may still be off hook: put it back first.
+            if (line == "NO DIALTONE") {
+                flushQueues(modem);
+                sendText(modem, std::string("ATH") + CR);
+            }
             break;
         }
         noteEscape(ctx);

@@ -117,6 +117,10 @@ bool SerialPort::write(std::string_view bytes) {
     return line_ && line_->write(bytes);
 }
 
+int SerialPort::writeNow(std::string_view bytes) {
+    return line_ ? line_->writeNow(bytes) : -1;
+}
+
 int SerialPort::read(char* buffer, int max) {
     return line_ ? line_->read(buffer, max) : -1;
 }

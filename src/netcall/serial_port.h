@@ -22,10 +22,12 @@ class SerialPort final : public Transport {
     void flushQueues() override;
 
     bool write(std::string_view bytes) override;
+    int writeNow(std::string_view bytes) override;
     int read(char* buffer, int max) override;
     bool carrier() override;
     int outputPending() override;
     int readableFd() override { return fd_; }
+    int writableFd() override { return fd_; }
 
   private:
     std::string path_;

@@ -1,11 +1,16 @@
 #include "netcall/session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <system_error>
 
+#include "app/long_operation.h"
 #include "app/sort_settings.h"
 #include "compose/outgoing_buffers.h"
+#include "netcall/call_note.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/modem.h"
@@ -101,6 +106,31 @@ std::function<bool()> transferKeepAlive(App& app) {
     };
 }
 
+// Notes which received files wait in receiveDir to be sorted.
+void noteUnsorted(const App& app, const CallSession& s, bool sorting,
+                  std::vector<std::string> complete) {
+    CallNote note;
+    note.sorting = sorting;
+    const std::string& resume = s.paths.resumeDir;
+    if (resume.starts_with(app.dataPath)) {
+        note.resumeDirName = resume.substr(app.dataPath.size());
+    }
+    note.complete = std::move(complete);
+    writeCallNote(app.dataPath, note);
+}
+
+// The keep-alive of the receive also notes the files that arrived: each one before the
+// newest is complete.
+std::function<bool()> receiveKeepAlive(App& app, CallSession& s) {
+    return [&app, &s, noted = std::size_t{0}, keepAlive = transferKeepAlive(app)]() mutable {
+        if (s.received.size() > noted + 1) {
+            noted = s.received.size() - 1;
+            noteUnsorted(app, s, false, {s.received.begin(), s.received.begin() + noted});
+        }
+        return keepAlive();
+    };
+}
+
 std::vector<std::string> filesToSend(const App& app, const CallSession& s) {
     if (!janus2(app)) {
         return {s.sendFileJanus};
@@ -144,15 +174,20 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     ReceiveOptions options;
     options.targetDir = s.paths.receiveDir;
     options.resumeDir = s.paths.resumeDir;
+    options.logLine = [&app](std::string_view line) { logProtocol(app.dataPath, line); };
     // Unattended, nothing could answer whether to continue a download.
     if (!app.batch) {
         options.askYesNo = [&app](std::string_view text, std::string_view title) {
             return app.ui.askYesNo(text, title, Icon::Question);
         };
     }
+    noteUnsorted(app, s, false, {});
     {
-        ZmodemState z(*modem.port, app.clock, screen, transferKeepAlive(app));
+        ZmodemState z(*modem.port, app.clock, screen, receiveKeepAlive(app, s));
         call.transferFailed = zmodemReceive(z, options, &s.received);
+    }
+    if (call.transferFailed == 0) {
+        noteUnsorted(app, s, false, s.received);
     }
     waitSeconds(ctx, PAUSE_AFTER_RECEIVE_S);
     flushQueues(modem);
@@ -185,6 +220,37 @@ void keepUnsortedBuffers(App& app, const std::string& receiveDir) {
             logProtocol(app.dataPath, "Puffer nicht sortiert, aufbewahrt: " + target);
         }
     }
+}
+
+// What an interrupted call left in receiveDir, before anything clears it: the files that
+// had arrived completely are sorted, the one still arriving waits in the resume
+// directory, and anything else (a buffer whose sort was cut short, files without a
+// note) is kept in the directory of unsorted buffers.
+void sortLeftoversOfInterruptedCall(App& app, const CallPaths& paths) {
+    const std::vector<std::string> left = listDirectoryFiles(paths.receiveDir);
+    const std::optional<CallNote> note = readCallNote(app.dataPath);
+    if (left.empty()) {
+        deleteCallNote(app.dataPath);
+        return;
+    }
+    logProtocol(app.dataPath, "Dateien eines abgebrochenen Netzanrufs: " +
+                                  std::to_string(left.size()) + " in " + paths.receiveDir);
+    CallSession leftover;
+    leftover.paths = paths;
+    for (const std::string& name : left) {
+        if (note &&
+            std::find(note->complete.begin(), note->complete.end(), name) != note->complete.end()) {
+            leftover.toSort.push_back(name);
+        } else if (note && !note->sorting) {
+            std::string resume = app.dataPath + note->resumeDirName;
+            if (ensureDirectory(app.ui, resume) &&
+                moveFile(paths.receiveDir + name, resume + name)) {
+                logProtocol(app.dataPath,
+                            "Unvollständig empfangen, zum Fortsetzen: " + resume + name);
+            }
+        }
+    }
+    sortReceivedBuffers(app, leftover);
 }
 
 void ensureCallDirectories(App& app, CallPaths& p) {
@@ -288,7 +354,11 @@ void startNetCall(App& app) {
     }
     // Unattended calls keep the last choice.
     if (janus2(app) && !app.batch) {
-        const int choice = app.ui.choose(JANUS2_CHOICE_TITLE, JANUS2_CHOICE_BUTTONS, 0);
+        // Closing the box cancels, like "Abbruch"; Return takes "Alles".
+        const int choice = app.ui.choose(ChoiceBox{.title = JANUS2_CHOICE_TITLE,
+                                                   .buttons = JANUS2_CHOICE_BUTTONS,
+                                                   .defaultIndex = EXCHANGE_ALL,
+                                                   .closeIndex = EXCHANGE_CANCEL});
         if (choice < EXCHANGE_ALL || choice >= EXCHANGE_CANCEL) {
             return;
         }
@@ -310,6 +380,7 @@ void startNetCall(App& app) {
 }
 
 void runNetCall(App& app, CallSession& s) {
+    LongOperation busy(app);
     CallState& call = app.call;
     const PointData& point = app.settings.point;
     call.callRunning = true;
@@ -333,6 +404,7 @@ void runNetCall(App& app, CallSession& s) {
     }
     call.callError = false;
     ensureCallDirectories(app, s.paths);
+    sortLeftoversOfInterruptedCall(app, s.paths);
     clearDirectory(s.paths.receiveDir, false);
     openStatusWindow(app.ui);
 
@@ -360,6 +432,7 @@ void runNetCall(App& app, CallSession& s) {
     if (s.bufferReady) {
         sortReceivedBuffers(app, s);
     }
+    deleteCallNote(app.dataPath);
     call.callRunning = false;
 }
 
@@ -457,7 +530,11 @@ void sortReceivedBuffers(App& app, CallSession& s) {
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.refreshView = [&app] { refreshView(app); };
-    for (const std::string& name : s.toSort) {
+    for (auto next = s.toSort.begin(); next != s.toSort.end(); ++next) {
+        // Should this sort be cut short, its buffer must not be sorted again: it is no
+        // longer among the complete ones.
+        noteUnsorted(app, s, true, {next + 1, s.toSort.end()});
+        const std::string& name = *next;
         const std::string path = s.paths.receiveDir + name;
         if (!s.copiesInTarget.empty()) {
             copyFileLong(path, s.copiesInTarget + name);
@@ -471,6 +548,7 @@ void sortReceivedBuffers(App& app, CallSession& s) {
     }
     keepUnsortedBuffers(app, s.paths.receiveDir);
     clearDirectory(s.paths.receiveDir, false);
+    deleteCallNote(app.dataPath);
 }
 
 }  // namespace lv

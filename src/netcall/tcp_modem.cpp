@@ -114,6 +114,18 @@ bool TcpModem::write(std::string_view bytes) {
     return true;
 }
 
+int TcpModem::writeNow(std::string_view bytes) {
+    if (state_ != State::Online) {
+        return write(bytes) ? static_cast<int>(bytes.size()) : -1;
+    }
+    int n = line_->writeNow(bytes);
+    if (n < 0) {
+        dropConnection();
+        respond("NO CARRIER");
+    }
+    return n;
+}
+
 void TcpModem::commandByte(char c) {
     if (c == CR) {
         std::string line;
@@ -298,6 +310,10 @@ int TcpModem::outputPending() {
 
 int TcpModem::writeGather() {
     return state_ == State::Online ? line_->writeGather() : 0;
+}
+
+int TcpModem::writableFd() {
+    return state_ == State::Online ? line_->writableFd() : -1;
 }
 
 int TcpModem::readableFd() {

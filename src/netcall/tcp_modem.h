@@ -33,12 +33,14 @@ class TcpModem final : public Transport {
     void flushQueues() override;
 
     bool write(std::string_view bytes) override;
+    int writeNow(std::string_view bytes) override;
     int read(char* buffer, int max) override;
     bool carrier() override;
     int outputPending() override;
     // Online, the socket behaves as any other: subpackets gathered, waits woken by data.
     int writeGather() override;
     int readableFd() override;
+    int writableFd() override;
 
     // The connection's socket, -1 when there is none; for a caller that waits for the
     // peer in its own poll.

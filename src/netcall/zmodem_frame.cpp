@@ -21,6 +21,8 @@ constexpr std::array<bool, 256> ESCAPE_TABLE = makeEscapeTable();
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 constexpr int STATUS_WIDTH = 30;  // status and error lines are padded to this
+// CAN bytes of the cancel sequence, and as many backspaces after them.
+constexpr std::size_t CANCEL_LENGTH = 10;
 
 void appendHex(std::string& out, std::uint8_t b) {
     out += HEX_DIGITS[b >> 4];
@@ -249,12 +251,39 @@ void appendEscaped(std::string& out, std::uint8_t b) {
     }
 }
 
+namespace {
+
+void writeToLine(ZmodemState& z, std::string_view bytes) {
+    std::int64_t progressMs = z.clock.nowMs();
+    for (;;) {
+        int n = z.line.writeNow(bytes);
+        if (n < 0) {
+            z.carrierLost = true;
+            z.transferAborted = true;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        keepWindowAlive(z);
+        if (bytes.empty()) {
+            return;
+        }
+        std::int64_t now = z.clock.nowMs();
+        if (n > 0) {
+            progressMs = now;
+        } else if (now - progressMs > FD_LINE_WRITE_LIMIT_MS) {
+            // The line takes nothing: the peer is gone.
+            z.transferAborted = true;
+            return;
+        }
+        z.clock.idleUntilWritable(z.line.writableFd(), POLL_SLICE_MS);
+    }
+}
+
+}  // namespace
+
 void sendRaw(ZmodemState& z, std::string_view bytes) {
     flushSubpackets(z);
-    if (!z.line.write(bytes)) {
-        z.carrierLost = true;
-        z.transferAborted = true;
-    }
+    writeToLine(z, bytes);
 }
 
 void sendHexHeader(ZmodemState& z, int type) {
@@ -411,10 +440,7 @@ void flushSubpackets(ZmodemState& z) {
         return;
     }
     drainTransmitQueue(z);
-    if (!z.line.write(z.transmitBuffer)) {
-        z.carrierLost = true;
-        z.transferAborted = true;
-    }
+    writeToLine(z, z.transmitBuffer);
     z.transmitBuffer.clear();
 }
 
@@ -592,7 +618,7 @@ void receiveSubpacket(ZmodemState& z) {
     }
 }
 
-void putPosition(ZmodemState& z, std::uint32_t p) {
+void putPosition(ZmodemState& z, std::uint64_t p) {
     for (int i = 0; i < 4; ++i) {
         z.headerOut[i] = static_cast<std::uint8_t>(p >> (8 * i));
     }
@@ -604,6 +630,25 @@ std::uint32_t getPosition(const ZmodemState& z) {
         p = (p << 8) | z.headerIn[i];
     }
     return p;
+}
+
+std::uint64_t positionNear(std::uint32_t wire, std::uint64_t reference) {
+    constexpr std::uint64_t SPAN = std::uint64_t{1} << 32;
+    std::uint64_t candidate = (reference & ~(SPAN - 1)) | wire;
+    if (candidate > reference && candidate - reference > SPAN / 2 && candidate >= SPAN) {
+        return candidate - SPAN;
+    }
+    if (candidate < reference && reference - candidate > SPAN / 2 &&
+        candidate <= UINT64_MAX - SPAN) {
+        return candidate + SPAN;
+    }
+    return candidate;
+}
+
+void sendCancel(ZmodemState& z) {
+    std::string cancel(CANCEL_LENGTH, static_cast<char>(CAN));
+    cancel.append(CANCEL_LENGTH, '\b');
+    sendRaw(z, cancel);
 }
 
 void zmodemBegin(ZmodemState& z, bool receiving) {
@@ -625,6 +670,7 @@ void zmodemEnd(ZmodemState& z) {
 }
 
 bool pollTransferWindow(ZmodemState& z) {
+    z.windowPolledMs = z.clock.nowMs();
     if (!z.keepAlive || !z.keepAlive()) {
         return false;
     }
@@ -634,6 +680,12 @@ bool pollTransferWindow(ZmodemState& z) {
         waitSeconds(z, 1.0);
     }
     return true;
+}
+
+void keepWindowAlive(ZmodemState& z) {
+    if (z.clock.nowMs() - z.windowPolledMs >= WINDOW_POLL_MS) {
+        pollTransferWindow(z);
+    }
 }
 
 void waitSeconds(ZmodemState& z, double seconds) {

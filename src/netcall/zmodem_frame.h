@@ -85,6 +85,8 @@ inline constexpr int TX_DRAIN_LIMIT_MS = 60'000;
 inline constexpr int RATE_LIMIT = 8000;  // the CPS display never shows more
 // Granularity of every polling wait.
 inline constexpr int POLL_SLICE_MS = 10;
+// A transfer that streams without waiting still processes window events this often.
+inline constexpr int WINDOW_POLL_MS = 50;
 
 enum class HuntEnd {
     Header,   // a valid header arrived
@@ -116,10 +118,12 @@ struct ZmodemState {
     int subpacketLength = 0;
     bool subpacketOk = false;
     bool transferAborted = false;
-    int userAbort = 0;  // 1 close button pressed, 2 the sender has sent ZABORT for it
+    int userAbort = 0;                // 1 close button pressed, 2 the sender has sent ZABORT for it
+    std::int64_t windowPolledMs = 0;  // when pollTransferWindow last ran
     bool carrierLost = false;
-    std::uint32_t filePosition = 0;
-    std::uint32_t transferLength = 0;
+    // 64 bits inside, so that no file wraps; a header carries the low 32 bits.
+    std::uint64_t filePosition = 0;
+    std::uint64_t transferLength = 0;
     int transferFailed = 0;
 
     std::vector<char> receiveBuffer;
@@ -145,7 +149,10 @@ bool inputPending(ZmodemState& z);
 // Throws away what has arrived: the receive buffer and one read of up to `max` bytes.
 void discardInput(ZmodemState& z, int max);
 
-// Writing.
+// Writing. Every write waits in POLL_SLICE_MS steps while the line takes no more,
+// processing window events meanwhile; a close request is noted and the bytes still go
+// out whole, so that the frame they belong to can be ended. A line that takes nothing
+// for FD_LINE_WRITE_LIMIT_MS, or drops, ends the transfer.
 bool isEscaped(std::uint8_t b);
 void appendEscaped(std::string& out, std::uint8_t b);
 void sendRaw(ZmodemState& z, std::string_view bytes);
@@ -166,8 +173,15 @@ int receiveHeader(ZmodemState& z, int pushback = -1);
 // buffer holds makes the subpacket bad.
 void receiveSubpacket(ZmodemState& z);
 
-void putPosition(ZmodemState& z, std::uint32_t p);
+// Header positions are the low 32 bits of a file position: putPosition stores them,
+// getPosition reads them, positionNear gives the file position they stand for, the one
+// nearest `reference` (the position the transfer has reached).
+void putPosition(ZmodemState& z, std::uint64_t p);
 std::uint32_t getPosition(const ZmodemState& z);
+std::uint64_t positionNear(std::uint32_t wire, std::uint64_t reference);
+// The cancel sequence (CAN, then backspaces to rub it out on a terminal): a transfer that
+// is refused ends on both sides at once.
+void sendCancel(ZmodemState& z);
 
 // The status screen and the waits.
 void zmodemBegin(ZmodemState& z, bool receiving);
@@ -175,6 +189,8 @@ void zmodemEnd(ZmodemState& z);
 // Calls keepAlive; the first stop request shows "Sysopabbruch" and sets userAbort.
 // Returns true while a stop is requested.
 bool pollTransferWindow(ZmodemState& z);
+// pollTransferWindow when it has not run for WINDOW_POLL_MS.
+void keepWindowAlive(ZmodemState& z);
 // A pause that keeps the screen alive; ends early on a stop request.
 void waitSeconds(ZmodemState& z, double seconds);
 void showStatus(ZmodemState& z, std::string_view text);

@@ -44,6 +44,23 @@ struct OpenFile {
     }
 };
 
+// The length field of the file information (its leading digits); none when it does
+// not start with a digit. Saturates instead of overflowing.
+std::optional<std::uint64_t> parseLength(std::string_view info) {
+    constexpr std::uint64_t SATURATED = UINT64_MAX / 10;
+    if (info.empty() || info[0] < '0' || info[0] > '9') {
+        return std::nullopt;
+    }
+    std::uint64_t length = 0;
+    for (char c : info) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        length = length >= SATURATED ? SATURATED : length * 10 + static_cast<unsigned>(c - '0');
+    }
+    return length;
+}
+
 struct Receiver {
     ZmodemState& z;
     const ReceiveOptions& options;
@@ -52,6 +69,9 @@ struct Receiver {
     std::set<std::string> batchNames;
     bool eofSeen = false;
     bool finished = false;
+    // The file being received and the most bytes it may reach.
+    std::string fileName;
+    std::uint64_t limit = 0;
 
     bool stopped() const { return z.transferAborted || z.userAbort != 0; }
 
@@ -131,12 +151,25 @@ struct Receiver {
             showStatus(z, "RESUME!");
             auto size = fs::file_size(path, ec);
             if (!ec && size <= z.transferLength) {
-                z.filePosition = static_cast<std::uint32_t>(size);
+                z.filePosition = size;
                 return out.open(path, "ab");
             }
         }
         z.filePosition = 0;
         return out.open(path, "wb");
+    }
+
+    // The file outgrows its limit: nothing more of it is written, and the transfer is
+    // cancelled on both sides.
+    void refuseFile() {
+        showError(z, "File zu gross");
+        if (options.logLine) {
+            options.logLine("Empfang abgebrochen: " + fileName + " (angekündigt " +
+                            std::to_string(z.transferLength) + " Bytes) wird länger als " +
+                            std::to_string(limit) + " Bytes");
+        }
+        sendCancel(z);
+        z.transferAborted = true;
     }
 
     // A ZFILE header arrived: its subpacket names the file.
@@ -165,18 +198,17 @@ struct Receiver {
             return;
         }
         z.screen.show(ScreenLine::FileName, name);
-        std::uint64_t length = 0;
-        for (char c : info.substr(0, info.find(' '))) {
-            if (c < '0' || c > '9') {
-                break;
-            }
-            length =
-                std::min<std::uint64_t>(length * 10 + static_cast<unsigned>(c - '0'), UINT32_MAX);
-        }
-        z.transferLength = static_cast<std::uint32_t>(length);
+        std::optional<std::uint64_t> announcedLength = parseLength(info);
+        z.transferLength = announcedLength.value_or(0);
         z.screen.show(ScreenLine::Length, std::to_string(z.transferLength));
         z.filePosition = 0;
         out.close();
+        fileName = name;
+        limit = receiveLimit(announcedLength);
+        if (limit < z.transferLength) {
+            refuseFile();
+            return;
+        }
 
         offerResume(name);
         if (!openTarget(options.targetDir + name)) {
@@ -220,7 +252,7 @@ struct Receiver {
                 sendPositionRequest();
                 continue;
             }
-            bool atPosition = getPosition(z) == z.filePosition;
+            bool atPosition = getPosition(z) == static_cast<std::uint32_t>(z.filePosition);
             if ((z.frameType != ZDATA && z.frameType != ZEOF) || !atPosition) {
                 if (++waitErrors > DATA_WAIT_ERROR_LIMIT) {
                     z.transferAborted = true;
@@ -281,13 +313,17 @@ struct Receiver {
                 waitErrors = 0;
                 ++subpackets;
                 auto length = static_cast<std::size_t>(z.subpacketLength);
+                if (z.filePosition + length > limit) {
+                    refuseFile();
+                    return;
+                }
                 if (length > 0 &&
                     std::fwrite(z.subpacketBuffer.data(), 1, length, out.file) != length) {
                     // A disk that takes no more must not pass for a complete file.
                     z.transferAborted = true;
                     return;
                 }
-                z.filePosition += static_cast<std::uint32_t>(length);
+                z.filePosition += length;
                 z.screen.show(ScreenLine::Position, std::to_string(z.filePosition));
                 if (subpackets % 4 == 0) {
                     showRate(startMs);
@@ -373,11 +409,18 @@ std::string reduceFileName(std::string_view announced) {
     return base + "." + sanitizedPart(announced.substr(dot + 1), 3);
 }
 
+std::uint64_t receiveLimit(std::optional<std::uint64_t> announced) {
+    if (!announced || *announced >= RECEIVE_FILE_LIMIT) {
+        return RECEIVE_FILE_LIMIT;
+    }
+    return std::min(*announced + RECEIVE_SIZE_MARGIN, RECEIVE_FILE_LIMIT);
+}
+
 int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
                   std::vector<std::string>* received) {
     zmodemBegin(z, true);
     z.crc32Mode = false;
-    Receiver receiver{z, options, received, {}, {}, false, false};
+    Receiver receiver{z, options, received, {}, {}, false, false, {}, 0};
     receiver.run();
     receiver.out.close();
     waitSeconds(z, 2.0);

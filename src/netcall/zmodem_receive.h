@@ -1,7 +1,9 @@
 #pragma once
 // ZModem receive: one batch of files from the box into a directory of the caller's.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ struct ReceiveOptions {
     // Asks a Yes/No question (text, title). Empty in an unattended call: then no
     // download is continued from resumeDir.
     std::function<bool(std::string_view text, std::string_view title)> askYesNo;
+    // Writes a line to the call's protocol. May be empty.
+    std::function<void(std::string_view line)> logLine;
 };
 
 // Time limits of the receiver, beyond those of the framing layer. Each counts header
@@ -39,6 +43,16 @@ inline constexpr int GARBAGE_HUNTS_PER_ZRPOS = 16;
 inline constexpr int BAD_SUBPACKET_LIMIT = 10;
 // Names a batch may give a second file whose name is taken: base + 1 .. 999.
 inline constexpr int SAME_NAME_VARIANTS = 999;
+// A box may send a file somewhat longer than it announced (one that grew while it was
+// sent), never more than this beyond, and no file beyond RECEIVE_FILE_LIMIT bytes,
+// announced or not: a box that does not stop sending must not fill the disk.
+inline constexpr std::uint64_t RECEIVE_SIZE_MARGIN = 64 * 1024;
+inline constexpr std::uint64_t RECEIVE_FILE_LIMIT = std::uint64_t{2} << 30;
+
+// The most bytes a file may reach: its announced length plus RECEIVE_SIZE_MARGIN, at
+// most RECEIVE_FILE_LIMIT (which alone holds when no length was announced). A file
+// announced beyond the limit is refused before its data.
+std::uint64_t receiveLimit(std::optional<std::uint64_t> announced);
 
 // The announced name as a bare 8.3 name: the part before the first "." (at most 8
 // characters) and up to 3 characters after it, each character other than A-Z, a-z,
@@ -46,7 +60,8 @@ inline constexpr int SAME_NAME_VARIANTS = 999;
 std::string reduceFileName(std::string_view announced);
 
 // Receives the batch; returns transferFailed (0 success, 1 failure). The names of the
-// files written go to `received` when given.
+// files written go to `received` when given. A file that outgrows its receiveLimit
+// cancels the transfer (a failure; the protocol says which file).
 int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
                   std::vector<std::string>* received = nullptr);
 

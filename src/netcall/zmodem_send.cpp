@@ -32,10 +32,15 @@ struct Sender {
     bool skip = false;
     bool done = false;
     int timeouts = 0;
+    // A ZDATA frame is running: its last subpacket went out with ZCRCG.
+    bool frameOpen = false;
 
     ~Sender() { closeFile(); }
 
     bool stopped() const { return z.transferAborted || z.userAbort != 0; }
+    // A close request that comes while a frame runs lets one more subpacket go, which
+    // ends the frame (ZCRCE) before the ZABORT.
+    bool stoppedAfterFrame() const { return z.transferAborted || (z.userAbort != 0 && !frameOpen); }
 
     void closeFile() {
         if (in != nullptr) {
@@ -50,7 +55,7 @@ struct Sender {
     }
 
     void reposition() {
-        z.filePosition = getPosition(z);
+        z.filePosition = positionNear(getPosition(z), z.filePosition);
         if (in == nullptr || std::fseek(in, static_cast<long>(z.filePosition), SEEK_SET) != 0) {
             showError(z, "Falsche Posi...");
             abortWith(ZFERR);
@@ -60,7 +65,8 @@ struct Sender {
         putPosition(z, z.filePosition);
         // No ZDATA without data: at the end of the file (an empty file included) ZEOF
         // follows at once, since a receiver takes whatever follows ZDATA as a subpacket.
-        if (z.filePosition < z.transferLength) {
+        frameOpen = z.filePosition < z.transferLength;
+        if (frameOpen) {
             sendBinaryHeader(z, ZDATA);
         }
     }
@@ -80,7 +86,7 @@ struct Sender {
             sendBinaryHeader(z, ZFERR);
             return;
         }
-        z.transferLength = static_cast<std::uint32_t>(fs::file_size(path, ec));
+        z.transferLength = fs::file_size(path, ec);
         showStatus(z, "Sende Filename...");
         std::string name = path.substr(path.find_last_of('/') + 1);
         z.screen.show(ScreenLine::FileName, padded(name));
@@ -102,9 +108,6 @@ struct Sender {
         sendHexHeader(z, ZRQINIT);
         int others = 0;
         for (;;) {
-            if (z.userAbort != 0) {
-                abortWith(ZABORT);
-            }
             if (stopped()) {
                 return false;
             }
@@ -196,8 +199,8 @@ struct Sender {
     }
 
     void sendBlock() {
-        std::uint32_t block =
-            std::min<std::uint32_t>(SEND_BLOCK, z.transferLength - z.filePosition);
+        auto block = static_cast<std::size_t>(
+            std::min<std::uint64_t>(SEND_BLOCK, z.transferLength - z.filePosition));
         if (std::fread(dataBuffer.data(), 1, block, in) != block) {
             // The file shrank while it was sent.
             showError(z, "Falsche Posi...");
@@ -216,7 +219,8 @@ struct Sender {
         // Subpackets that go on in the same frame may share a write; the last of a frame
         // goes out at once.
         appendSubpacket(z, std::string_view(dataBuffer.data(), block));
-        if (z.frameEnd != ZCRCG ||
+        frameOpen = z.frameEnd == ZCRCG;
+        if (!frameOpen ||
             z.transmitBuffer.size() >= static_cast<std::size_t>(z.line.writeGather())) {
             flushSubpackets(z);
         }
@@ -280,11 +284,11 @@ struct Sender {
             } else {
                 sendBlock();
             }
-            if (timeouts > END_TIMEOUTS || done || stopped()) {
+            if (timeouts > END_TIMEOUTS || done || stoppedAfterFrame()) {
                 break;
             }
             readReverseChannel();
-        } while (!stopped() && !skip);
+        } while (!stoppedAfterFrame() && !skip);
         if (timeouts > END_TIMEOUTS && !skip && !done) {
             z.transferAborted = true;
         }
@@ -294,11 +298,15 @@ struct Sender {
         skip = false;
         done = false;
         timeouts = 0;
-        if (!startFile(path)) {
-            return;
-        }
-        if (!skip) {
+        frameOpen = false;
+        if (startFile(path) && !skip) {
             sendData(lastFile);
+        }
+        // A close request noticed outside a frame (waiting for an answer, or in the
+        // write that ended the frame): the receiver still learns of it.
+        if (z.userAbort == 1 && !done) {
+            z.userAbort = 2;
+            abortWith(ZABORT);
         }
         if (skip && skipped != nullptr) {
             skipped->push_back(path);

@@ -21,6 +21,12 @@ class Clock {
         (void)fd;
         idle(ms);
     }
+    // As idle(), but a real clock ends the wait as soon as `fd` takes bytes again (or
+    // hangs up). `fd` < 0: a plain idle().
+    virtual void idleUntilWritable(int fd, int ms) {
+        (void)fd;
+        idle(ms);
+    }
 };
 
 // The real monotonic clock.
@@ -29,6 +35,7 @@ class SteadyClock final : public Clock {
     std::int64_t nowMs() override;
     void idle(int ms) override;
     void idleUntilReadable(int fd, int ms) override;
+    void idleUntilWritable(int fd, int ms) override;
 };
 
 // A clock that only moves when asked to; idle() advances it.

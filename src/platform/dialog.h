@@ -47,8 +47,15 @@ inline Control makeControl(ControlKind kind, int id, std::string text, int x, in
     return c;
 }
 
+// A dialog's x or y that leaves it centred.
+inline constexpr int DIALOG_CENTRED = -1;
+
 struct DialogForm {
     std::string title{};
+    // The outer top-left corner, in pixels from the main window's outer top-left corner;
+    // DIALOG_CENTRED in either centres the dialog.
+    int x = DIALOG_CENTRED;
+    int y = DIALOG_CENTRED;
     int width = 300;  // client area, pixels
     int height = 200;
     bool centredOnScreen = false;  // otherwise centred over the main window

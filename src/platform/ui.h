@@ -18,6 +18,17 @@ namespace lv {
 
 enum class Icon { None, Information, Warning, Error, Question };
 
+// A box of buttons. `text` lines are separated by '|', `buttons` likewise
+// ("Filtern|Abbruch"). Return chooses `defaultIndex`; Escape and the close box choose
+// `closeIndex`.
+struct ChoiceBox {
+    std::string_view title{};
+    std::string_view text{};
+    std::string_view buttons{};
+    int defaultIndex = 0;
+    int closeIndex = 0;
+};
+
 // Ids of the main window's controls. Buttons and toolbar buttons have the ids the
 // dispatcher knows; the location field and the message scroll bar get ids of their own.
 enum MainControlId : int {
@@ -124,9 +135,14 @@ class Ui {
     // --- message boxes ------------------------------------------------------------
     virtual void messageBox(std::string_view text, std::string_view title, Icon icon) = 0;
     virtual bool askYesNo(std::string_view text, std::string_view title, Icon icon) = 0;
-    // `text` lines are separated by '|', `buttons` likewise ("Filtern|Abbruch"). Returns
-    // the index of the chosen button; closing the box gives `defaultIndex`.
-    virtual int choose(std::string_view text, std::string_view buttons, int defaultIndex) = 0;
+    // Returns the index of the chosen button.
+    virtual int choose(const ChoiceBox& box) = 0;
+    // `text` lines are separated by '|', `buttons` likewise ("Filtern|Abbruch"); closing
+    // the box gives `defaultIndex`. The program's own boxes are titled "Lorivane".
+    int choose(std::string_view text, std::string_view buttons, int defaultIndex,
+               std::string_view title = "Lorivane") {
+        return choose(ChoiceBox{title, text, buttons, defaultIndex, defaultIndex});
+    }
 
     // --- modal dialogs --------------------------------------------------------------
     virtual int openDialog(const DialogForm& form) = 0;  // returns a handle

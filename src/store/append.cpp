@@ -1,7 +1,6 @@
 // Filing messages: bodies appended to <b>.dat, index entries to <b>.inx, through an
 // append session that keeps the files of recently used boards open with write buffers.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <list>
 #include <system_error>
 #include <thread>
@@ -41,9 +39,6 @@ constexpr std::size_t FILING_CHUNK_INDEX = 256 * 1024;
 // MAX_OPEN_BOARDS, so that opening the next window closes none of the one being written.
 constexpr std::size_t FILING_WINDOW = MAX_OPEN_BOARDS / 2;
 constexpr std::size_t FILING_THREADS = 8;
-// From this many boards on, appendFilingsToBoards reads the directory once instead of
-// looking for each board's compaction files.
-constexpr std::size_t SCAN_DIRECTORY_FROM = 16;
 
 // Writes all of the pieces, retrying short writes; `pieces` is used up.
 bool writeAllPieces(int fd, std::vector<iovec>& pieces) {
@@ -169,13 +164,14 @@ struct BoardFiles {
     }
 
     // Bodies reach the disk before the index entries that point at them.
-    bool flush() {
+    bool flush(const std::string& messageDir) {
         if (broken) {
             return false;
         }
         if (body.buffer.empty() && index.buffer.empty()) {
             return true;
         }
+        const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
         if (!reconcile() || !body.write(body.buffer) || !index.write(index.buffer)) {
             broken = true;
         }
@@ -183,8 +179,8 @@ struct BoardFiles {
         index.buffer.clear();
         return !broken;
     }
-    bool close() {
-        const bool ok = flush();
+    bool close(const std::string& messageDir) {
+        const bool ok = flush(messageDir);
         const bool bodyClosed = body.close();
         const bool indexClosed = index.close();
         return ok && bodyClosed && indexClosed;
@@ -267,9 +263,12 @@ struct AppendSession {
     std::unordered_map<std::uint32_t, BoardFiles> boards;
     std::list<std::uint32_t> recent;  // front = most recently used
     bool failed = false;
+    // SessionNote::Kept: the boards already in the note, and the note's descriptor.
+    bool noting = false;
+    std::unordered_set<std::uint32_t> noted;
+    int noteFd = -1;
 
-    // `recover` false: the caller knows that no compaction files lie beside the board's.
-    BoardFiles* filesOf(std::uint32_t boardId, bool recover = true) {
+    BoardFiles* filesOf(std::uint32_t boardId) {
         auto found = boards.find(boardId);
         if (found != boards.end()) {
             recent.splice(recent.begin(), recent, found->second.lru);
@@ -277,36 +276,61 @@ struct AppendSession {
         }
         if (boards.size() >= MAX_OPEN_BOARDS) {
             const std::uint32_t oldest = recent.back();
-            failed = !boards[oldest].close() || failed;
+            failed = !boards[oldest].close(messageDir) || failed;
             boards.erase(oldest);
             recent.pop_back();
         }
-        if (recover) {
-            recoverBoardFiles(messageDir, boardId);
-        }
+        store::finishCompaction(messageDir, boardId);
         BoardFiles& files = boards[boardId];
         recent.push_front(boardId);
         files.lru = recent.begin();
         if (!files.body.open(bodyFilePath(messageDir, boardId)) ||
             !files.index.open(indexFilePath(messageDir, boardId))) {
             files.broken = true;
+        } else if (noting && !noted.contains(boardId)) {
+            // In the note before anything is written, or no messages for the board.
+            if (store::noteBoardBeingWritten(noteFd, messageDir, boardId, files.index.length,
+                                             files.body.length)) {
+                noted.insert(boardId);
+            } else {
+                files.broken = true;
+            }
         }
         return &files;
+    }
+
+    // Closes every file; then the note goes, after a failed write only once the noted
+    // boards are cut back to their last complete record.
+    bool close() {
+        bool ok = !failed;
+        for (auto& [id, files] : boards) {
+            ok = files.close(messageDir) && ok;
+        }
+        boards.clear();
+        if (noteFd >= 0) {
+            ::close(noteFd);
+            noteFd = -1;
+            if (ok) {
+                store::removeFile(messageDir + store::FILING_NOTE_FILE);
+            } else {
+                store::cutBackNotedBoards(messageDir);
+            }
+        }
+        return ok;
     }
 };
 
 void AppendSessionDeleter::operator()(AppendSession* session) const {
     if (session != nullptr) {
-        for (auto& [id, files] : session->boards) {
-            files.close();
-        }
+        session->close();
         delete session;
     }
 }
 
-AppendSessionPtr openAppendSession(const std::string& messageDir) {
+AppendSessionPtr openAppendSession(const std::string& messageDir, SessionNote note) {
     AppendSessionPtr session(new AppendSession);
     session->messageDir = messageDir;
+    session->noting = note == SessionNote::Kept;
     return session;
 }
 
@@ -315,7 +339,7 @@ bool appendMessage(AppendSession& session, Board& board, const IndexRecord& reco
     BoardFiles& files = *session.filesOf(board.boardId);
     const bool large = body.size() > BODY_BUFFER;
     if (large || files.body.buffer.size() + body.size() > BODY_BUFFER) {
-        files.flush();
+        files.flush(session.messageDir);
     }
     // With nothing buffered, the lengths are brought up to date with the disk now; what
     // is buffered is corrected when it is written (reconcile).
@@ -340,7 +364,8 @@ bool appendMessage(AppendSession& session, Board& board, const IndexRecord& reco
     }
     files.body.length += body.size();
 
-    if (files.index.buffer.size() + 2 + MAX_INDEX_RECORD > INDEX_BUFFER && !files.flush()) {
+    if (files.index.buffer.size() + 2 + MAX_INDEX_RECORD > INDEX_BUFFER &&
+        !files.flush(session.messageDir)) {
         session.failed = true;
         return false;
     }
@@ -361,8 +386,9 @@ bool appendMessage(AppendSession& session, Board& board, const IndexRecord& reco
 }
 
 bool flushAppendSession(AppendSession& session) {
+    const store::StoreLock lock(session.messageDir, store::StoreLock::Mode::Exclusive);
     for (auto& [id, files] : session.boards) {
-        if (!files.flush()) {
+        if (!files.flush(session.messageDir)) {
             session.failed = true;
         }
     }
@@ -370,12 +396,8 @@ bool flushAppendSession(AppendSession& session) {
 }
 
 bool closeAppendSession(AppendSessionPtr session) {
-    bool ok = !session->failed;
-    for (auto& [id, files] : session->boards) {
-        ok = files.close() && ok;
-    }
-    session->boards.clear();
-    return ok;
+    const store::StoreLock lock(session->messageDir, store::StoreLock::Mode::Exclusive);
+    return session->close();
 }
 
 bool appendMessage(const std::string& messageDir, Board& board, const IndexRecord& record,
@@ -393,39 +415,10 @@ struct FilingJob {
     bool failed = false;
 };
 
-// The boards with compaction files (<id>.dat.new, <id>.inx.new) in the directory, found
-// in one pass over it: what recoverBoardFiles looks for board by board. False when the
-// directory cannot be read.
-bool findPendingBoards(const std::string& messageDir, std::unordered_set<std::uint32_t>& ids) {
-    DIR* dir = ::opendir(messageDir.c_str());
-    if (dir == nullptr) {
-        return false;
-    }
-    constexpr std::string_view kPendingSuffixes[] = {".dat.new", ".inx.new"};
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        for (const std::string_view suffix : kPendingSuffixes) {
-            if (name.size() <= suffix.size() || !name.ends_with(suffix)) {
-                continue;
-            }
-            std::uint32_t id = 0;
-            const char* end = name.data() + name.size() - suffix.size();
-            const auto parsed = std::from_chars(name.data(), end, id);
-            if (parsed.ec == std::errc() && parsed.ptr == end) {
-                ids.insert(id);
-            }
-        }
-    }
-    ::closedir(dir);
-    return true;
-}
-
 // Opens the files of the boards of runs[first ..] up to a window's worth, in the calling
-// thread (the session's table is not shared), and returns where the window ends. Only
-// the boards in `pending` are recovered first, all of them without it. False in `ok`
-// when a board's files could not be brought up to date.
+// thread (the session's table is not shared), and returns where the window ends. False
+// in `ok` when a board's files could not be brought up to date.
 std::size_t openWindow(AppendSession& session, std::span<BoardFilings> runs, std::size_t first,
-                       const std::unordered_set<std::uint32_t>* pending,
                        std::vector<FilingJob>& jobs, bool& ok) {
     jobs.clear();
     const std::size_t end = std::min(runs.size(), first + FILING_WINDOW);
@@ -435,10 +428,10 @@ std::size_t openWindow(AppendSession& session, std::span<BoardFilings> runs, std
             continue;
         }
         const std::uint32_t id = run.boardId;
-        BoardFiles& files = *session.filesOf(id, pending == nullptr || pending->contains(id));
+        BoardFiles& files = *session.filesOf(id);
         // Whatever appendMessage buffered goes first; then the lengths are those on the
         // disk.
-        if (!files.flush() || !files.reconcile()) {
+        if (!files.flush(session.messageDir) || !files.reconcile()) {
             files.broken = true;
             ok = false;
             continue;
@@ -464,14 +457,9 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
     std::vector<FilingJob> jobs;
     std::vector<FilingJob> nextJobs;
     bool ok = true;
-    // Looking for compaction files once beats looking twice per board when there are many;
-    // none can appear meanwhile, since nothing else runs in this process during the call.
-    std::unordered_set<std::uint32_t> pendingIds;
-    const std::unordered_set<std::uint32_t>* pending =
-        runs.size() >= SCAN_DIRECTORY_FROM && findPendingBoards(session.messageDir, pendingIds)
-            ? &pendingIds
-            : nullptr;
-    std::size_t opened = openWindow(session, runs, 0, pending, jobs, ok);
+    // Readers wait while the batch is written, so that none meets a half-written entry.
+    const store::StoreLock lock(session.messageDir, store::StoreLock::Mode::Exclusive);
+    std::size_t opened = openWindow(session, runs, 0, jobs, ok);
     while (!jobs.empty()) {
         std::atomic<std::size_t> next{0};
         auto work = [&jobs, &next, &encoder](FilingScratch& scratch) {
@@ -492,7 +480,7 @@ bool appendFilingsToBoards(AppendSession& session, std::span<BoardFilings> runs,
         // are other boards, and opening it closes only boards of earlier windows.
         nextJobs.clear();
         if (ok && opened < runs.size()) {
-            opened = openWindow(session, runs, opened, pending, nextJobs, ok);
+            opened = openWindow(session, runs, opened, nextJobs, ok);
         }
         work(session.scratch[0]);
         for (std::thread& helper : helpers) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/encoding.h"
 #include "store/messages.h"
 #include "store/store_files.h"
 
@@ -101,6 +102,7 @@ bool deleteBoard(BoardTable& table, const std::string& messageDir, int index) {
     }
     const std::uint32_t id = table.boards[index].boardId;
     store::boardFilesReplaced();
+    const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
     // Pending compaction files first, so that a recovery can never bring them back.
     store::removeFile(store::pendingIndexPath(messageDir, id));
     store::removeFile(store::pendingBodyPath(messageDir, id));
@@ -159,6 +161,10 @@ std::optional<int> boardIndexById(const BoardTable& table, std::uint32_t boardId
 void invalidateBoardLookup(const BoardTable& table) {
     table.nameLookupValid = false;
     table.nameLookup.clear();
+}
+
+std::string boardNameText(std::string_view name) {
+    return isValidUtf8(name) ? std::string(name) : oemToUtf8(name);
 }
 
 void markAllCountsStale(BoardTable& table) {

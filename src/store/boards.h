@@ -102,6 +102,9 @@ void sortBoards(BoardTable& table);
 // compared byte-wise as unsigned codes, a proper prefix being the smaller.
 bool boardSortKeyLess(std::string_view a, std::string_view b);
 
+// A board name as shown: UTF-8 as it is, other bytes read as the DOS code page.
+std::string boardNameText(std::string_view name);
+
 // Bytes below 0x20 become blanks, so that a name taken from a message cannot break the
 // line structure of the board list.
 std::string blankControlBytes(std::string_view text);

@@ -7,20 +7,27 @@
 //      offsets into <b>.dat.new), and flush both to the disk;
 //   2. rename <b>.dat.new -> <b>.dat            (commit)
 //   3. rename <b>.inx.new -> <b>.inx
-// recoverBoardFiles(), run before a board's files are read or appended to, reads the
-// state from the names alone:
+// recoverBoardFiles() reads the state from the names alone:
 //   - <b>.dat.new exists: not committed. Both .new files are removed; the old pair is
 //     untouched and complete.
 //   - only <b>.inx.new exists: committed, step 3 is missing. It is renamed into place,
 //     which brings back the one consistent pair.
 // So a kill at any moment leaves either the old pair or the new pair, and every record
-// that was not marked for removal is in it with its body.
+// that was not marked for removal is in it with its body. Only the process that holds
+// the data directory's lock runs the recovery: once per store when it opens it
+// (recoverStore), and for one board before compacting it or after its own compaction
+// stopped between steps 2 and 3. Readers never do: they read the same state from the
+// names (loadMessageList), and the store lock keeps them from opening the pair between
+// the renames.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/ui.h"
 #include "store/messages.h"
@@ -48,6 +55,49 @@ std::uint64_t boardFilesGeneration() {
 }
 void boardFilesReplaced() {
     ++generationCounter;
+}
+
+namespace {
+// Boards whose compaction in this process committed but could not rename its index.
+std::mutex unfinishedMutex;
+std::set<std::pair<std::string, std::uint32_t>> unfinished;
+}  // namespace
+
+void noteUnfinishedCompaction(const std::string& messageDir, std::uint32_t boardId) {
+    const std::lock_guard<std::mutex> guard(unfinishedMutex);
+    unfinished.emplace(messageDir, boardId);
+}
+
+void finishCompaction(const std::string& messageDir, std::uint32_t boardId) {
+    {
+        const std::lock_guard<std::mutex> guard(unfinishedMutex);
+        if (unfinished.erase({messageDir, boardId}) == 0) {
+            return;
+        }
+    }
+    recoverBoardFiles(messageDir, boardId);
+    if (fileExists(pendingIndexPath(messageDir, boardId))) {
+        const std::lock_guard<std::mutex> guard(unfinishedMutex);
+        unfinished.emplace(messageDir, boardId);
+    }
+}
+
+void recoverBoardFiles(const std::string& messageDir, std::uint32_t boardId) {
+    const std::string pendingIndex = pendingIndexPath(messageDir, boardId);
+    const std::string pendingBody = pendingBodyPath(messageDir, boardId);
+    const StoreLock lock(messageDir, StoreLock::Mode::Exclusive);
+    if (fileExists(pendingBody)) {
+        removePendingFiles(messageDir, boardId);
+    } else if (fileExists(pendingIndex)) {
+        boardFilesReplaced();
+        renameDurably(pendingIndex, indexFilePath(messageDir, boardId));
+    }
+}
+
+void removePendingFiles(const std::string& messageDir, std::uint32_t boardId) {
+    removeFile(pendingIndexPath(messageDir, boardId) + ".part");
+    removeFile(pendingIndexPath(messageDir, boardId));
+    removeFile(pendingBodyPath(messageDir, boardId));
 }
 
 }  // namespace store
@@ -220,24 +270,34 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::s
     return true;
 }
 
-void removePending(const std::string& messageDir, std::uint32_t id) {
-    store::removeFile(store::pendingIndexPath(messageDir, id) + ".part");
-    store::removeFile(store::pendingIndexPath(messageDir, id));
-    store::removeFile(store::pendingBodyPath(messageDir, id));
+// Steps 2 and 3, or the removal of both files when no record was kept. Readers open the
+// pair only while the store lock is not held, so none sees it half replaced.
+bool replaceBoardFiles(const std::string& messageDir, std::uint32_t id, bool anyKept) {
+    const std::string indexPath = indexFilePath(messageDir, id);
+    const std::string bodyPath = bodyFilePath(messageDir, id);
+    const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
+    if (!anyKept) {
+        store::removePendingFiles(messageDir, id);
+        // The index first: a body file without an index is an empty board.
+        if (!store::removeFile(indexPath) || !store::removeFile(bodyPath)) {
+            return false;
+        }
+        store::syncDirectoryOf(indexPath);
+        return true;
+    }
+    if (!store::renameDurably(store::pendingBodyPath(messageDir, id), bodyPath)) {
+        store::removePendingFiles(messageDir, id);
+        return false;
+    }
+    if (!store::renameDurably(store::pendingIndexPath(messageDir, id), indexPath)) {
+        // Committed: the next use of the board in this process completes the rename.
+        store::noteUnfinishedCompaction(messageDir, id);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
-
-void recoverBoardFiles(const std::string& messageDir, std::uint32_t boardId) {
-    const std::string pendingIndex = store::pendingIndexPath(messageDir, boardId);
-    const std::string pendingBody = store::pendingBodyPath(messageDir, boardId);
-    if (store::fileExists(pendingBody)) {
-        removePending(messageDir, boardId);
-    } else if (store::fileExists(pendingIndex)) {
-        store::boardFilesReplaced();
-        store::renameDurably(pendingIndex, indexFilePath(messageDir, boardId));
-    }
-}
 
 CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board) {
     if (!list.loaded) {
@@ -257,39 +317,24 @@ CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board) {
     }
 
     store::boardFilesReplaced();
-    recoverBoardFiles(messageDir, id);
+    store::recoverBoardFiles(messageDir, id);
     const std::string indexPath = indexFilePath(messageDir, id);
     const std::string bodyPath = bodyFilePath(messageDir, id);
     std::string index;
     const store::ReadStatus read = store::readWholeFile(indexPath, index);
     if (read == store::ReadStatus::Missing) {
+        const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
         store::removeFile(bodyPath);
         return CompactionResult::NoFiles;
     }
     int kept = 0;
     if (read != store::ReadStatus::Ok ||
         !writeCompactedFiles(messageDir, id, index, deleteMark, kept)) {
-        removePending(messageDir, id);
+        store::removePendingFiles(messageDir, id);
         ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
         return CompactionResult::Failed;
     }
-    if (kept == 0) {
-        removePending(messageDir, id);
-        // The index first: a body file without an index is an empty board.
-        if (!store::removeFile(indexPath) || !store::removeFile(bodyPath)) {
-            ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
-            return CompactionResult::Failed;
-        }
-        store::syncDirectoryOf(indexPath);
-        return CompactionResult::Compacted;
-    }
-    if (!store::renameDurably(store::pendingBodyPath(messageDir, id), bodyPath)) {
-        removePending(messageDir, id);
-        ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
-        return CompactionResult::Failed;
-    }
-    if (!store::renameDurably(store::pendingIndexPath(messageDir, id), indexPath)) {
-        // Committed: the next recoverBoardFiles() completes the rename.
+    if (!replaceBoardFiles(messageDir, id, kept > 0)) {
         ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
         return CompactionResult::Failed;
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/ui.h"
+#include "store/index_walk.h"
 #include "store/messages.h"
 #include "store/record_bytes.h"
 #include "store/store_files.h"
@@ -15,8 +16,6 @@
 namespace lv {
 
 namespace {
-
-constexpr std::size_t LENGTH_WORD = 2;
 
 void clearList(MessageList& list) {
     list = MessageList{};
@@ -36,6 +35,22 @@ void buildLookup(MessageList& list) {
     }
 }
 
+// The index that belongs to the body file: a compaction that committed but was stopped
+// before renaming its index left that index as <b>.inx.new (see compaction.cpp). It is
+// read from there, so that a reader, which never renames, sees what the lock holder's
+// recovery will make of it.
+int openCurrentIndex(const std::string& messageDir, std::uint32_t boardId) {
+    const int pending =
+        ::open(store::pendingIndexPath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
+    if (pending >= 0) {
+        if (!store::fileExists(store::pendingBodyPath(messageDir, boardId))) {
+            return pending;
+        }
+        ::close(pending);
+    }
+    return ::open(indexFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 }  // namespace
 
 MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
@@ -47,47 +62,57 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     list.boardName = board.name;
     list.messageDir = messageDir;
 
-    recoverBoardFiles(messageDir, board.boardId);
-    const store::ReadStatus read =
-        store::readWholeFile(indexFilePath(messageDir, board.boardId), list.bytes);
+    store::finishCompaction(messageDir, board.boardId);
+    store::ReadStatus read = store::ReadStatus::Missing;
+    {
+        // Both files as they are at one moment: bodies are read later through this
+        // descriptor, whatever replaced the files meanwhile.
+        const store::StoreLock lock(messageDir, store::StoreLock::Mode::Shared);
+        const int index = openCurrentIndex(messageDir, board.boardId);
+        if (index < 0) {
+            read = errno == ENOENT ? store::ReadStatus::Missing : store::ReadStatus::Error;
+        } else {
+            const store::OpenFile indexFile(index);
+            const int body =
+                ::open(bodyFilePath(messageDir, board.boardId).c_str(), O_RDONLY | O_CLOEXEC);
+            if (body >= 0) {
+                list.bodyFile = std::make_shared<const store::OpenFile>(body);
+            }
+            read = store::readWholeFd(index, list.bytes);
+        }
+    }
     if (read == store::ReadStatus::Missing) {
         return MessageListLoad::Loaded;
     }
-    MessageListLoad result =
-        read == store::ReadStatus::Ok ? MessageListLoad::Loaded : MessageListLoad::ReadError;
     list.writeBackBlocked = read != store::ReadStatus::Ok;
 
-    const std::string_view bytes = list.bytes;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (bytes.size() - pos < LENGTH_WORD) {
-            result = MessageListLoad::ReadError;
-            break;
-        }
-        const std::uint16_t length = store::get16(bytes, pos);
-        if (length > MAX_INDEX_RECORD) {
-            result = MessageListLoad::RecordTooLong;
-            break;
-        }
-        if (bytes.size() - pos - LENGTH_WORD < length) {
-            result = MessageListLoad::ReadError;
-            break;
-        }
-        list.nodes.push_back({pos + LENGTH_WORD, length});
-        pos += LENGTH_WORD + length;
+    std::size_t end = 0;
+    MessageListLoad result =
+        store::walkIndexEntries(list.bytes, end, [&list](std::size_t offset, std::uint32_t length) {
+            list.nodes.push_back({offset, length});
+        });
+    if (read != store::ReadStatus::Ok && result == MessageListLoad::Loaded) {
+        result = MessageListLoad::ReadError;
     }
-    if (pos < bytes.size()) {
-        list.unreadTail = std::string(bytes.substr(pos));
+    if (end < list.bytes.size()) {
+        list.unreadTail = list.bytes.substr(end);
     }
     buildLookup(list);
+    store::reportIndexLoad(ui, result, board.name);
+    return result;
+}
 
+namespace store {
+
+void reportIndexLoad(Ui& ui, MessageListLoad result, const std::string& boardName) {
     if (result == MessageListLoad::RecordTooLong) {
-        ui.messageBox("Fehler in " + board.name, "Meldung", Icon::None);
+        ui.messageBox("Fehler in " + boardNameText(boardName), "Meldung", Icon::None);
     } else if (result == MessageListLoad::ReadError) {
         ui.messageBox("Ladefehler", "Meldung", Icon::None);
     }
-    return result;
 }
+
+}  // namespace store
 
 bool releaseMessageList(MessageList& list) {
     if (list.loaded && list.messageListDirty && !list.writeBackBlocked) {
@@ -99,6 +124,7 @@ bool releaseMessageList(MessageList& list) {
             out.append(list.bytes, node.offset, node.length);
         }
         out += list.unreadTail;
+        const store::StoreLock lock(list.messageDir, store::StoreLock::Mode::Exclusive);
         if (!store::replaceFileAtomically(indexFilePath(list.messageDir, list.boardId), out)) {
             return false;
         }
@@ -169,11 +195,11 @@ void setRecordFlags(MessageList& list, int n, MessageFlags flags) {
     list.messageListDirty = true;
 }
 
-bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::uint32_t bodyOffset,
-                     std::uint32_t bodyLength, std::string& out) {
+namespace {
+
+// Up to `length` bytes from `offset` of the open body file; true when all were there.
+bool readBody(int fd, std::uint32_t bodyOffset, std::uint32_t bodyLength, std::string& out) {
     out.clear();
-    recoverBoardFiles(messageDir, boardId);
-    const int fd = ::open(bodyFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -194,18 +220,29 @@ bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::
         }
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     out.resize(done);
     return done == bodyLength;
 }
 
+}  // namespace
+
+bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::uint32_t bodyOffset,
+                     std::uint32_t bodyLength, std::string& out) {
+    const store::OpenFile body(
+        ::open(bodyFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC));
+    return readBody(body.fd(), bodyOffset, bodyLength, out);
+}
+
 bool readMessageBody(const MessageList& list, int n, std::string& out) {
-    if (n < 1 || n > recordCount(list)) {
+    return readMessageBodyPart(list, n, recordBodyLength(list, n), out);
+}
+
+bool readMessageBodyPart(const MessageList& list, int n, std::uint32_t length, std::string& out) {
+    if (n < 1 || n > recordCount(list) || !list.bodyFile) {
         out.clear();
         return false;
     }
-    return readMessageBody(list.messageDir, list.boardId, recordBodyOffset(list, n),
-                           recordBodyLength(list, n), out);
+    return readBody(list.bodyFile->fd(), recordBodyOffset(list, n), length, out);
 }
 
 }  // namespace lv

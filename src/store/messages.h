@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@
 namespace lv {
 
 class Ui;
+
+namespace store {
+class OpenFile;
+}  // namespace store
 
 // --- flags ----------------------------------------------------------------------------
 
@@ -156,6 +161,11 @@ struct MessageList {
     // written back, since the unread part is unknown.
     bool writeBackBlocked = false;
 
+    // The body file as it was when the index was read, or null when it was missing.
+    // Bodies are read through it, so a compaction that renames new files into place in
+    // the meantime cannot pair these records with another file's bodies.
+    std::shared_ptr<const store::OpenFile> bodyFile;
+
     bool messageListDirty = false;
     std::set<int> deleteMark;  // record numbers for the next compaction
 
@@ -205,11 +215,23 @@ std::uint32_t recordCommentLength(const MessageList& list, int n);
 // Writes the flag word of record n in memory and sets messageListDirty.
 void setRecordFlags(MessageList& list, int n, MessageFlags flags);
 
-// Reads the body of record n from the board's body file into `out`; false when the
+// Reads the body of record n from the list's body file into `out`; false when the
 // file is missing or shorter than the record says (then `out` holds what was there).
 bool readMessageBody(const MessageList& list, int n, std::string& out);
+// The same for the first `length` bytes of the body (a binary message's comment).
+bool readMessageBodyPart(const MessageList& list, int n, std::uint32_t length, std::string& out);
+// By name, for the program that holds the data directory's lock (no other writer).
 bool readMessageBody(const std::string& messageDir, std::uint32_t boardId, std::uint32_t bodyOffset,
                      std::uint32_t bodyLength, std::string& out);
+
+// The message and new counts the board list shows: sets messageCount and newCount of
+// each board (new: isNewMessage against referenceDate), read from the index files alone
+// (no list is built, no body file opened) while the store lock is held shared. Many
+// boards are counted by a few threads side by side. A board without an index counts 0; a
+// damaged index counts the records before the fault, and the boxes loadMessageList shows
+// are shown afterwards, in the order of `boards`.
+void countBoardMessages(Ui& ui, const std::string& messageDir, std::span<Board* const> boards,
+                        PackedTimestamp referenceDate);
 
 // Hold-time expiry of a crunch: marks in deleteMark every record whose hold time has
 // expired at `now` and that is not held. Nothing is marked when holdDays is 0. Returns
@@ -238,8 +260,16 @@ struct AppendSessionDeleter {
 };
 using AppendSessionPtr = std::unique_ptr<AppendSession, AppendSessionDeleter>;
 
+// SessionNote::Kept (the sort): before a board's first message the session adds the
+// board and where its files end to the note <messageDir>filing.note; the note is removed
+// when the session closes, and a session that failed first cuts its boards back to their
+// last complete record. A note left by a kill is worked off by recoverStore. One noting
+// session per store at a time.
+enum class SessionNote { None, Kept };
+
 // Opens a session on `messageDir` (which must exist).
-AppendSessionPtr openAppendSession(const std::string& messageDir);
+AppendSessionPtr openAppendSession(const std::string& messageDir,
+                                   SessionNote note = SessionNote::None);
 
 // Files one message into `board`: appends `body` to <boardId>.dat and the record to
 // <boardId>.inx, with bodyOffset = the body file's length before the append and
@@ -275,8 +305,18 @@ enum class CompactionResult {
 // interruption at any moment leaves a loadable board (see compaction.cpp).
 CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board);
 
-// Completes or discards a compaction that was interrupted; called before a board's files
-// are read or appended to. Cheap when nothing is pending.
-void recoverBoardFiles(const std::string& messageDir, std::uint32_t boardId);
+// --- opening a store -------------------------------------------------------------------
+
+// Brings the store of one box back into a consistent state after an interruption (a
+// kill, a full disk). Only the process that holds the data directory's lock calls it,
+// once when it opens the box's store, before anything reads or writes there; readers
+// never change a file. One pass over the message directory finds what needs work:
+//   - an interrupted compaction is completed or discarded (see compaction.cpp);
+//   - every board an interrupted filing was writing (its note, see openAppendSession)
+//     is cut back to the end of its last complete record, index and body file in step;
+//   - table.nextBoardId passes every id whose files exist, so that an id handed out by a
+//     filing whose board list was never saved is not handed out again.
+// True when table.nextBoardId changed (the caller saves the board list).
+bool recoverStore(const std::string& messageDir, BoardTable& table);
 
 }  // namespace lv

@@ -43,8 +43,13 @@ ReadStatus readWholeFile(const std::string& path, std::string& out) {
     if (fd.get() < 0) {
         return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Error;
     }
+    return readWholeFd(fd.get(), out);
+}
+
+ReadStatus readWholeFd(int fd, std::string& out) {
+    out.clear();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         return ReadStatus::Error;
     }
     out.resize(static_cast<std::size_t>(st.st_size));
@@ -54,7 +59,8 @@ ReadStatus readWholeFile(const std::string& path, std::string& out) {
             // The file may have grown since fstat; read on in steps.
             out.resize(out.size() + 65536);
         }
-        const ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
+        const ssize_t n =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

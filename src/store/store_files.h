@@ -44,9 +44,78 @@ namespace lv::store {
 std::string pendingIndexPath(const std::string& messageDir, std::uint32_t boardId);
 std::string pendingBodyPath(const std::string& messageDir, std::uint32_t boardId);
 
+// Completes or discards a compaction that was interrupted (see compaction.cpp). Only
+// the process that holds the data directory's lock calls it.
+void recoverBoardFiles(const std::string& messageDir, std::uint32_t boardId);
+void removePendingFiles(const std::string& messageDir, std::uint32_t boardId);
+
+// A compaction of this process committed (step 2) but could not rename its index: the
+// board's next use here completes it (finishCompaction, cheap for every other board).
+void noteUnfinishedCompaction(const std::string& messageDir, std::uint32_t boardId);
+void finishCompaction(const std::string& messageDir, std::uint32_t boardId);
+
+// The note of the boards a filing is writing (see SessionNote): one line per board, its
+// id and the lengths of its index and body file before the filing wrote to it.
+inline constexpr const char* FILING_NOTE_FILE = "filing.note";
+
+// Adds a board to the note, opening it (`noteFd` < 0) first. False when it could not be
+// written.
+bool noteBoardBeingWritten(int& noteFd, const std::string& messageDir, std::uint32_t boardId,
+                           std::uint64_t indexLength, std::uint64_t bodyLength);
+
+// Cuts every board in the note back to the end of its last complete record (index and
+// body file in step) and removes the note; the note stays when a board could not be
+// cut. True when there was nothing left to do.
+bool cutBackNotedBoards(const std::string& messageDir);
+
 // Counts the replacements and removals of board files in this process (compaction, board
 // deletion), so that open append sessions check their descriptors only after one.
 std::uint64_t boardFilesGeneration();
 void boardFilesReplaced();
+
+}  // namespace lv::store
+
+namespace lv::store {
+
+// Reads the whole file behind `fd` from its start into `out` (cleared first).
+ReadStatus readWholeFd(int fd, std::string& out);
+
+// A file opened for reading; the descriptor is closed with the object.
+class OpenFile {
+  public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The lock file of a message directory, beside the board files.
+inline constexpr const char* STORE_LOCK_FILE = "store.lock";
+
+// The store's own lock (flock on <messageDir>store.lock). Readers in other processes
+// (lorivane-cli list, boards, show run while the program holds the data directory's
+// lock) take it shared only while they open a board's files and read its index; the
+// writer takes it exclusive only while it renames, truncates, deletes or appends index
+// entries. So a reader never pairs an index with a body file of another moment, nor reads
+// a half-written entry, and a reader that stops (a pager on its output) never blocks the
+// writer for long. Within one process the lock nests, from any thread: a request while
+// the process holds it (for the same spelling of messageDir) adds to that hold (a shared
+// hold is raised to exclusive), and the lock is released with the last one. When the lock file
+// cannot be opened (a read-only directory) the holder goes on without it.
+class StoreLock {
+  public:
+    enum class Mode { Shared, Exclusive };
+    StoreLock(const std::string& messageDir, Mode mode);
+    ~StoreLock();
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+  private:
+    std::string path_;
+};
 
 }  // namespace lv::store

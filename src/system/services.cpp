@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +30,10 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void reportNotStarted(Ui& ui, const std::string& program) {
+    ui.messageBox("Programm " + program + " konnte nicht gestartet werden", "Fehler", Icon::Error);
+}
+
 }  // namespace
 
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
@@ -38,6 +44,9 @@ int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
     }
     int pid = startProgram(words, workDir, !wait, streams);
     if (pid < 0) {
+        if (!wait) {
+            reportNotStarted(ui, words[0]);
+        }
         return -1;
     }
     if (!wait) {
@@ -49,6 +58,53 @@ int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
         clock.idle(RUN_POLL_MS);
     }
     return status;
+}
+
+bool programInstalled(std::string_view program) {
+    if (program.empty()) {
+        return false;
+    }
+    auto executable = [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string_view::npos) {
+        return executable(std::string(program));
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "";
+    while (true) {
+        const std::size_t colon = dirs.find(':');
+        std::string dir(dirs.substr(0, colon));
+        if (dir.empty()) {
+            dir = ".";  // an empty PATH entry is the current directory
+        }
+        if (executable(dir + "/" + std::string(program))) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+std::string editorCommand(std::string_view editorSetting) {
+    std::string setting(editorSetting);
+    std::transform(setting.begin(), setting.end(), setting.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!setting.empty() && setting != "notepad.exe") {
+        return std::string(editorSetting);
+    }
+    const char* visual = std::getenv("VISUAL");
+    const char* editor = std::getenv("EDITOR");
+    const char* chosen = visual != nullptr && *visual != '\0' ? visual : editor;
+    // A terminal editor started without a terminal has no input (it gets /dev/null).
+    if (chosen != nullptr && *chosen != '\0' && programInstalled("x-terminal-emulator")) {
+        return std::string("x-terminal-emulator -e ") + chosen;
+    }
+    return "xdg-open";
 }
 
 bool ensureDirectory(Ui& ui, std::string& path) {
@@ -161,12 +217,16 @@ std::string queryClassesRoot(std::string_view key) {
     return {};
 }
 
-void openWithShell(std::string_view operation, const std::string& target,
+bool openWithShell(Ui& ui, std::string_view operation, const std::string& target,
                    const std::string& directory) {
     if (operation != "open" && operation != "Open") {
-        return;
+        return false;
     }
-    startProgram({"xdg-open", target}, directory, true);
+    if (startProgram({"xdg-open", target}, directory, true) < 0) {
+        reportNotStarted(ui, "xdg-open");
+        return false;
+    }
+    return true;
 }
 
 void addHelperProgramsToPath() {

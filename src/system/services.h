@@ -15,9 +15,21 @@ namespace lv {
 // Starts the command line (split into words, no shell). With `wait`, polls the child
 // until it ends, keeping the interface alive (ui.processEvents, clock.idle). Returns the
 // exit status when waited for, 0 for an empty command or when not waiting, and -1 when
-// the program could not be started. `streams` as for startProgram.
+// the program could not be started. `streams` as for startProgram. Nobody waits for a
+// program started without `wait` (an editor, a viewer), so then "Programm <name> konnte
+// nicht gestartet werden" is shown; a waited-for program's flow reports the -1 in its own
+// words.
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
                const std::string& workDir = {}, const ProgramStreams& streams = {});
+
+// True when `program` is an executable file: a path with '/', else a name found in PATH.
+bool programInstalled(std::string_view program);
+
+// The program part of the command line that opens a text file in the user's editor (the
+// file name follows it as one word). The setting itself, unless it is empty or the
+// Windows default "notepad.exe": then $VISUAL, else $EDITOR, inside
+// "x-terminal-emulator -e" when that is installed; without both, "xdg-open".
+std::string editorCommand(std::string_view editorSetting);
 
 // Appends '/' when missing. For an absolute path, creates every missing level from the
 // outermost inwards; on failure shows "Pfad <path> konnte nicht angelegt werden" and
@@ -46,8 +58,9 @@ bool writeUserFile(const std::string& path, std::string_view bytes);
 // The MIME type name of an extension such as ".rtf", and for "<type>\SHELL\OPEN\COMMAND"
 // the command line of that type's default application. Empty when unknown.
 std::string queryClassesRoot(std::string_view key);
-// "open" hands the target to xdg-open without waiting.
-void openWithShell(std::string_view operation, const std::string& target,
+// "open" hands the target to xdg-open without waiting; false (and the message of
+// runAndWait) when xdg-open could not be started.
+bool openWithShell(Ui& ui, std::string_view operation, const std::string& target,
                    const std::string& directory);
 
 // Puts the directory of the program's helper programs (packer adapters) in front of

@@ -4,7 +4,6 @@
 #include <array>
 #include <unordered_map>
 
-#include "platform/encoding.h"
 #include "view/columns.h"
 
 namespace lv {
@@ -14,6 +13,13 @@ namespace {
 // The remembered components of the tree view: names with up to ten '/' are provided
 // for; deeper components are always shown.
 constexpr std::size_t TREE_POSITIONS = 11;
+
+// Name columns, and what a row holds besides the name up to its last count: the new
+// mark, "Msgs: " / "Msg: " with four digits, " Neu: " with four or three.
+constexpr int LEVEL_NAME_COLUMN = 40;
+constexpr int LEVEL_ROW_COUNTS = 22;
+constexpr int TREE_NAME_COLUMN = 53;
+constexpr int TREE_ROW_COUNTS = 20;
 
 std::string counts(int value, int width) {
     return padLeft(std::to_string(value), width);
@@ -48,13 +54,10 @@ PackedTimestamp beforeReference(PackedTimestamp referenceDate) {
     return referenceDate == 0 ? 0 : referenceDate - 1;
 }
 
-std::string boardNameText(std::string_view name) {
-    return isValidUtf8(name) ? std::string(name) : oemToUtf8(name);
-}
-
 BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
-                         PackedTimestamp referenceDate) {
+                         PackedTimestamp referenceDate, int rowChars) {
     const bool top = boardPath == "/";
+    const int nameWidth = flexibleColumn(rowChars, LEVEL_ROW_COUNTS, LEVEL_NAME_COLUMN);
     // The newest arrival below each group, gathered in one pass: a board whose name
     // begins with boardPath + group has exactly that group as its component.
     std::unordered_map<std::string_view, PackedTimestamp> groupNewest;
@@ -90,7 +93,7 @@ BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
             out.rowBoard.push_back(-1);
             out.rowGroup.emplace_back(c);
         } else {
-            row += fitText(boardNameText(c), 40) + "Msgs: " + counts(b.messageCount, 4) +
+            row += fitText(boardNameText(c), nameWidth) + "Msgs: " + counts(b.messageCount, 4) +
                    " Neu: " + counts(b.newCount, 4) + " " + boardNameText(b.comment);
             out.rowBoard.push_back(i);
             out.rowGroup.emplace_back();
@@ -100,7 +103,8 @@ BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
     return out;
 }
 
-BoardRows boardTreeRows(const BoardTable& table, PackedTimestamp referenceDate) {
+BoardRows boardTreeRows(const BoardTable& table, PackedTimestamp referenceDate, int rowChars) {
+    const int nameWidth = flexibleColumn(rowChars, TREE_ROW_COUNTS, TREE_NAME_COLUMN);
     std::array<std::string, TREE_POSITIONS> remembered;
     BoardRows out;
     for (int i = 0; i <= table.boardLast(); ++i) {
@@ -134,7 +138,7 @@ BoardRows boardTreeRows(const BoardTable& table, PackedTimestamp referenceDate) 
             }
         }
         std::string row = b.lastArrival >= referenceDate ? "* " : "  ";
-        row += fitText(boardNameText(shown), 53) + "Msg: " + counts(b.messageCount, 4) +
+        row += fitText(boardNameText(shown), nameWidth) + "Msg: " + counts(b.messageCount, 4) +
                " Neu: " + counts(b.newCount, 3);
         out.rows.push_back(std::move(row));
         out.rowBoard.push_back(i);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/boards.h"
+#include "view/columns.h"
 
 namespace lv {
 
@@ -26,14 +27,13 @@ std::string_view boardComponent(std::string_view name, std::string_view boardPat
 // With a reference date of 0 nothing is older, and the value stays 0.
 PackedTimestamp beforeReference(PackedTimestamp referenceDate);
 
-// A board name as shown: UTF-8 as it is, other bytes read as the DOS code page.
-std::string boardNameText(std::string_view name);
-
-// Level 0, one level at a time.
+// Level 0, one level at a time. When only `rowChars` characters of a row can be seen,
+// the name column gives way so that the counts stay in sight.
 BoardRows boardLevelRows(const BoardTable& table, std::string_view boardPath,
-                         PackedTimestamp referenceDate);
+                         PackedTimestamp referenceDate, int rowChars = ANY_ROW_WIDTH);
 
-// Level 0, the whole tree.
-BoardRows boardTreeRows(const BoardTable& table, PackedTimestamp referenceDate);
+// Level 0, the whole tree; `rowChars` as above.
+BoardRows boardTreeRows(const BoardTable& table, PackedTimestamp referenceDate,
+                        int rowChars = ANY_ROW_WIDTH);
 
 }  // namespace lv

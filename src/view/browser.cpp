@@ -1,6 +1,7 @@
 #include "view/browser.h"
 
 #include "app/app.h"
+#include "store/record_identity.h"
 #include "view/board_rows.h"
 #include "view/main_layout.h"
 #include "view/message_rows.h"
@@ -10,6 +11,10 @@
 namespace lv {
 
 namespace {
+
+// The list stands 10 pixels from either side of the window; its frame, its scroll bar
+// and the margins of a row take about 30 more.
+constexpr int LIST_TEXT_INSET = 20 + 30;
 
 void showList(App& app, bool list) {
     app.ui.setMainControlVisible(CTRL_LIST, list);
@@ -38,6 +43,12 @@ void countFromList(Board& board, const MessageList& list, PackedTimestamp ref) {
     }
 }
 
+// The characters a row of the list shows: the list's width less its frame, scroll bar
+// and the rows' margins.
+int listRowChars(App& app) {
+    return charactersFitting(app, app.ui.mainWindowGeometry().width - LIST_TEXT_INSET);
+}
+
 void showBoardList(App& app) {
     BrowserState& b = app.browser;
     releaseMessageList(app.messageList);
@@ -45,8 +56,8 @@ void showBoardList(App& app) {
     app.locationTitle = b.boardPath == "/" ? "Hauptmenü" : boardNameText(b.boardPath);
     const PackedTimestamp ref = app.settings.point.referenceDate;
     BoardRows rows = app.settings.settings.boardTreeView
-                         ? boardTreeRows(app.boards, ref)
-                         : boardLevelRows(app.boards, b.boardPath, ref);
+                         ? boardTreeRows(app.boards, ref, listRowChars(app))
+                         : boardLevelRows(app.boards, b.boardPath, ref, listRowChars(app));
     b.rowBoard = std::move(rows.rowBoard);
     b.rowGroup = std::move(rows.rowGroup);
     b.rowMessage.clear();
@@ -77,12 +88,13 @@ void showMessageList(App& app) {
     rows.reserve(list.nodes.size());
     b.rowMessage.reserve(list.nodes.size());
     int firstNew = -1;
+    const int rowChars = listRowChars(app);
     for (const ThreadRow& t : threadMessages(list.messageIds, list.references)) {
         if (firstNew < 0 &&
             isNewMessage(recordArrival(list, t.record), recordFlags(list, t.record), ref)) {
             firstNew = static_cast<int>(rows.size());
         }
-        rows.push_back(messageRowText(list, t.record, t.depth, app.currentBoard, ref));
+        rows.push_back(messageRowText(list, t.record, t.depth, app.currentBoard, ref, rowChars));
         b.rowMessage.push_back(t.record);
     }
     int top = 0;
@@ -141,26 +153,55 @@ void refreshView(App& app) {
 
 void refreshCounts(App& app) {
     const PackedTimestamp ref = app.settings.point.referenceDate;
-    MessageList scratch;
+    std::vector<Board*> counted;
+    std::vector<Board*> fromFiles;
     for (Board& board : app.boards.boards) {
         if (board.name.empty() || !board.countsStale) {
             continue;
         }
+        counted.push_back(&board);
         if (app.messageList.loaded && app.messageList.boardId == board.boardId) {
             // The shown list holds the newest flags; its index file may lag behind.
             countFromList(board, app.messageList, ref);
         } else {
-            loadMessageList(app.ui, scratch, app.box.messageDir, board);
-            countFromList(board, scratch, ref);
-            scratch = MessageList{};
+            fromFiles.push_back(&board);
         }
-        if (board.newCount == 0) {
-            board.lastArrival = beforeReference(ref);
+    }
+    countBoardMessages(app.ui, app.box.messageDir, fromFiles, ref);
+    for (Board* board : counted) {
+        if (board->newCount == 0) {
+            board->lastArrival = beforeReference(ref);
         }
     }
     for (Board& board : app.boards.boards) {
         board.countsStale = false;
     }
+}
+
+void findShownMessageAgain(App& app) {
+    const BrowserState& b = app.browser;
+    if (app.viewLevel != ViewLevel::Message || b.shownIdentity.empty()) {
+        return;
+    }
+    MessageList& list = app.messageList;
+    if (list.loaded && list.boardId == b.shownBoardId) {
+        if (recordHasIdentity(list, app.currentMessage, b.shownIdentity)) {
+            return;
+        }
+        const int found = findRecord(list, b.shownIdentity);
+        if (found > 0) {
+            app.currentMessage = found;
+            return;
+        }
+    }
+    app.viewLevel = ViewLevel::MessageList;
+    if (app.currentBoard >= 0 && app.currentBoard <= app.boards.boardLast()) {
+        const Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
+        if (!list.loaded || list.boardId != board.boardId) {
+            loadMessageList(app.ui, list, app.box.messageDir, board);
+        }
+    }
+    refreshView(app);
 }
 
 void openBoard(App& app, int index) {

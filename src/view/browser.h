@@ -24,6 +24,11 @@ void goBack(App& app);
 // Switches between the hierarchy and the whole-tree board list.
 void toggleBoardView(App& app);
 
+// After a command that may have reloaded the list (a sort, crunch, call or compaction
+// renumbers it): the message shown at level 2 is found again by its identity, or, when
+// it is gone, the view returns to the current board's list.
+void findShownMessageAgain(App& app);
+
 // Makes board `index` current and loads its list (saved list positions cleared).
 void openBoard(App& app, int index);
 

@@ -44,11 +44,19 @@ struct BrowserState {
     int scrollMax = 0;
     // The address a reply goes to: the message's reply address, else its sender.
     std::string replyAddress;
+    // The shown message's board and record identity (store/record_identity.h), so that
+    // it is found again when a command reloads the list; "" = none shown.
+    std::uint32_t shownBoardId = 0;
+    std::string shownIdentity;
 
     // The reading walk.
     bool walkMode = false;
-    bool deletePending = false;
     bool nextRequested = false;
+    // Deletions marked during the walk, by record identity, and the board they belong
+    // to: a reload in the middle of the walk renumbers the list, and the walk's end
+    // removes them in one compaction.
+    std::uint32_t walkBoardId = 0;
+    std::vector<std::string> walkDeletes;
 
     // Search and navigation.
     std::string searchSubject = "*";

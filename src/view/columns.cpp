@@ -1,5 +1,7 @@
 #include "view/columns.h"
 
+#include <algorithm>
+
 namespace lv {
 
 namespace {
@@ -34,6 +36,10 @@ std::string fitText(std::string_view text, int width) {
     std::string out(text.substr(0, end));
     out.append(static_cast<std::size_t>(width) - chars, ' ');
     return out;
+}
+
+int flexibleColumn(int rowChars, int others, int preferred) {
+    return std::clamp(rowChars - others, std::min(NARROWEST_COLUMN, preferred), preferred);
 }
 
 std::string padLeft(std::string_view text, int width) {

@@ -16,4 +16,13 @@ std::string fitText(std::string_view text, int width);
 // width - length blanks (none when negative) before `text`.
 std::string padLeft(std::string_view text, int width);
 
+// A row wider than any window: its columns keep their full widths.
+inline constexpr int ANY_ROW_WIDTH = 1 << 16;
+// The fewest characters a narrowed column keeps.
+inline constexpr int NARROWEST_COLUMN = 10;
+
+// The width of a row's one column that gives way: `preferred`, or less when only
+// `rowChars` characters of the row can be seen and the other columns take `others`.
+int flexibleColumn(int rowChars, int others, int preferred);
+
 }  // namespace lv

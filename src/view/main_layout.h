@@ -7,6 +7,10 @@
 
 namespace lv {
 
+// The display font's cell height in pixels (list rows, the location field, the message
+// view's lines).
+inline constexpr int DISPLAY_FONT_HEIGHT = 19;
+
 // Picture buttons of the toolbar, in the order of their pictures.
 inline constexpr int TOOLBAR_BUTTON_COUNT = 7;
 

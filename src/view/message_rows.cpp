@@ -10,6 +10,10 @@ namespace lv {
 
 namespace {
 constexpr int SUBJECT_COLUMN = 40;
+// Marks and date before the subject, size and type after it, and the part of the sender
+// that must stay visible.
+constexpr int ROW_WITHOUT_SUBJECT = 9 + 12;
+constexpr int SENDER_SHOWN = 12;
 constexpr std::uint32_t KILO_FROM = 10000;
 
 std::string twoDigits(int v) {
@@ -72,7 +76,7 @@ std::string headerText(std::string_view bytes) {
 }
 
 std::string messageRowText(const MessageList& list, int r, int depth, int boardIndex,
-                           PackedTimestamp referenceDate) {
+                           PackedTimestamp referenceDate, int rowChars) {
     const MessageFlags flags = recordFlags(list, r);
     const PackedTimestamp arrival = recordArrival(list, r);
     std::string row;
@@ -83,7 +87,8 @@ std::string messageRowText(const MessageList& list, int r, int depth, int boardI
     row += ' ';
     std::string indent(static_cast<std::size_t>(3 * depth), ' ');
     row += indent;
-    int width = SUBJECT_COLUMN - static_cast<int>(indent.size());
+    int width = flexibleColumn(rowChars, ROW_WITHOUT_SUBJECT + SENDER_SHOWN, SUBJECT_COLUMN) -
+                static_cast<int>(indent.size());
     row += fitText(headerText(recordField(list, r, SLOT_SUBJECT)), width < 0 ? 0 : width);
     row += padLeft(sizeText(recordBodyLength(list, r)), 7);
     row += (flags & FLAG_BINARY) != 0 ? " Bin" : " Asc";

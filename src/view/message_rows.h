@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "store/messages.h"
+#include "view/columns.h"
 
 namespace lv {
 
@@ -27,8 +28,9 @@ bool isAscii(std::string_view bytes);
 std::string headerText(std::string_view bytes);
 
 // The row of record `r` of `list` with a reply depth of `depth`; `boardIndex` is the
-// board the list belongs to.
+// board the list belongs to. When only `rowChars` characters of a row can be seen, the
+// subject column gives way so that the start of the sender stays in sight.
 std::string messageRowText(const MessageList& list, int r, int depth, int boardIndex,
-                           PackedTimestamp referenceDate);
+                           PackedTimestamp referenceDate, int rowChars = ANY_ROW_WIDTH);
 
 }  // namespace lv

@@ -4,9 +4,11 @@
 
 #include "app/app.h"
 #include "platform/encoding.h"
+#include "store/record_identity.h"
 #include "system/services.h"
 #include "view/board_rows.h"
 #include "view/columns.h"
+#include "view/main_layout.h"
 #include "view/message_rows.h"
 #include "view/navigation.h"
 
@@ -15,8 +17,12 @@ namespace lv {
 namespace {
 
 constexpr int SEPARATOR_LENGTH = 78;
-constexpr int LINE_HEIGHT = 19;  // the display font's height; at least 12
-constexpr int QUOTE_REACH = 4;   // a marker counts within this many characters
+constexpr int LINE_HEIGHT = DISPLAY_FONT_HEIGHT;  // at least 12
+// A drawn line ends this far before the window's right edge.
+constexpr int TEXT_RIGHT_MARGIN = 51;
+// Letters measured at once: one advance alone is rounded to whole pixels.
+constexpr int MEASURED_CHARS = 50;
+constexpr int QUOTE_REACH = 4;  // a marker counts within this many characters
 
 bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -93,8 +99,26 @@ ViewColours coloursOf(const Settings& s) {
 
 }  // namespace
 
-int wrapWidthFor(int windowWidth) {
-    return std::max(1, (windowWidth - 30 - 20) / 8);
+std::string displayFontFace(const Settings& settings) {
+    return settings.fontName.empty() ? std::string("system") : settings.fontName;
+}
+
+int charactersFitting(App& app, int pixels) {
+    const int sample =
+        app.ui.textWidth(std::string(MEASURED_CHARS, 'W'), displayFontFace(app.settings.settings),
+                         DISPLAY_FONT_HEIGHT);
+    if (sample <= 0) {
+        return std::max(0, pixels) / NOMINAL_CHAR_WIDTH;
+    }
+    return std::max(0, pixels) * MEASURED_CHARS / sample;
+}
+
+int textAreaWidth(int windowWidth) {
+    return windowWidth - TEXT_RIGHT_MARGIN;
+}
+
+int wrapWidthFor(int lineChars) {
+    return std::max(1, lineChars - 1);
 }
 
 std::vector<std::string> wrapBodyLine(std::string_view line, int width, bool iso1) {
@@ -244,7 +268,7 @@ std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int
     if (length != 0) {
         // Only the message's own bytes: a last line without a line end never runs on
         // into the next message's body.
-        readMessageBody(list.messageDir, list.boardId, recordBodyOffset(list, n), length, body);
+        readMessageBodyPart(list, n, length, body);
     }
     const bool iso1 = (flags & FLAG_CHARSET_ISO1) != 0;
     std::size_t pos = 0;
@@ -288,10 +312,13 @@ void showCurrentMessage(App& app) {
     const int n = app.currentMessage;
     const PackedTimestamp ref = app.settings.point.referenceDate;
     WindowGeometry g = app.ui.mainWindowGeometry();
-    b.displayLine = produceDisplayLines(list, n, app.currentBoard, wrapWidthFor(g.width));
+    b.displayLine = produceDisplayLines(
+        list, n, app.currentBoard, wrapWidthFor(charactersFitting(app, textAreaWidth(g.width))));
     b.lineMark.assign(b.displayLine.size(), false);
     std::string reply = recordField(list, n, SLOT_REPLY_TO);
     b.replyAddress = reply.empty() ? recordField(list, n, SLOT_SENDER) : reply;
+    b.shownBoardId = list.boardId;
+    b.shownIdentity = recordIdentity(list, n);
 
     const MessageFlags flags = recordFlags(list, n);
     const bool valid = n >= 1 && n <= recordCount(list);
@@ -321,7 +348,7 @@ void drawView(App& app, int top) {
     area.width = g.width - 36 - area.x;
     area.height = g.height - 103 - g.captionHeight - area.y;
     area.lineHeight = LINE_HEIGHT;
-    area.clipWidth = g.width - 51;
+    area.clipWidth = textAreaWidth(g.width);
     area.background = colours.background;
     for (int i = top; i <= top + visible && i < count; ++i) {
         area.lines.push_back(lineSegments(b.displayLine[static_cast<std::size_t>(i)],

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "settings/settings.h"
 #include "store/messages.h"
 #include "view/browser_state.h"
 
@@ -29,8 +30,24 @@ inline constexpr int HEADER_LABEL_WIDTH = 15;
 // A body line is wrapped into at most this many pieces; the rest is not shown.
 inline constexpr int MAX_WRAP_PIECES = 10;
 
-// Characters per wrapped piece for a main window `windowWidth` wide.
-int wrapWidthFor(int windowWidth);
+// The characters per line the layouts were drawn for count 8 pixels each; without a
+// font (lorivane-cli) they still do.
+inline constexpr int NOMINAL_CHAR_WIDTH = 8;
+
+// The display font's face: `fontName`, else "system" (the system's fixed-pitch font).
+std::string displayFontFace(const Settings& settings);
+
+// How many characters of the display font fit `pixels`, measured on the font in use
+// over a run of wide letters (so that rounding and proportional fonts never overflow).
+int charactersFitting(App& app, int pixels);
+
+// The pixels a drawn line of the message view may take in a main window `windowWidth`
+// wide.
+int textAreaWidth(int windowWidth);
+
+// Characters per wrapped piece when `lineChars` characters fit a drawn line: the piece
+// and the blank put in front of it.
+int wrapWidthFor(int lineChars);
 
 // The pieces of one body line (raw bytes), each a blank followed by the piece in UTF-8
 // (from ISO-8859-1 when `iso1`, else from the DOS code page).
@@ -50,7 +67,7 @@ std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int
                                              int wrapWidth);
 
 // Builds the display of app.currentMessage, marks it read (counts, new mark of the
-// board), and sets the scroll range; drawing is left to drawView.
+// board), remembers its identity and sets the scroll range; drawing is left to drawView.
 void showCurrentMessage(App& app);
 
 // Draws the visible lines from `top` (clamped) and sets viewTop.

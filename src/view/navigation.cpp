@@ -24,6 +24,9 @@ enum SearchControl : int {
     SEARCH_START = 21,
 };
 
+constexpr int SEARCH_DIALOG_X = 70;
+constexpr int SEARCH_DIALOG_Y = 5;
+
 constexpr const char* NOT_FOUND = "Suchschema konnte nicht weiter gefunden werden";
 
 bool endsWith(std::string_view s, std::string_view tail) {
@@ -89,6 +92,8 @@ void openSearch(App& app) {
     BrowserState& b = app.browser;
     DialogForm form;
     form.title = "Suchen";
+    form.x = SEARCH_DIALOG_X;
+    form.y = SEARCH_DIALOG_Y;
     form.width = 487;
     form.height = 140;
     form.controls = {
@@ -124,14 +129,15 @@ void openSearch(App& app) {
 void search(App& app) {
     BrowserState& b = app.browser;
     b.searchHits = 0;
+    // The flag lasts for this run only, also when the board list ignores it.
+    bool further = b.continueSearch;
+    b.continueSearch = false;
     if (app.viewLevel == ViewLevel::BoardList) {
         searchBoardsFrom(app, 0);
         return;
     }
-    bool further = b.continueSearch;
-    b.continueSearch = false;
     if (!further) {
-        further = app.ui.choose("Suchen..", "aktuelles Brett|weiter suchen", 0) == 1;
+        further = app.ui.choose("", "aktuelles Brett|weiter suchen", 0, "Suchen..") == 1;
     }
     if (further) {
         searchBoardsFrom(app, app.currentBoard + 1);

@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kPlainTestBytes = 20;
 // Name (without extension) of the working copy of a buffer the user chose.
 constexpr std::string_view kImportCopyName = "import";
+// Numbered names a buffer may take when its packed name is taken.
+constexpr int kPackedNameVariants = 999;
 
 bool endsWithUpperCased(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
@@ -41,26 +43,37 @@ void add(ImportResult& total, const SortResult& one) {
     total.filings += one.filings;
 }
 
+// `base` + `extension`, or, when a file has that name, the first free base-1, base-2, ...
+// Empty when none is free.
+std::string freeName(const std::string& base, std::string_view extension) {
+    const std::string dotted = withPackerExtension("", extension);
+    std::string name = base + dotted;
+    for (int k = 1; fileExistsLong(name) && k <= kPackedNameVariants; ++k)
+        name = base + "-" + std::to_string(k) + dotted;
+    return fileExistsLong(name) ? std::string() : name;
+}
+
 // Gives the packed buffer a name that carries the packer extension. A received file is
 // renamed; a file the user chose is copied into temp/ and the copy is used, so that the
-// user's file keeps its name. Empty on failure.
+// user's file keeps its name. The name never replaces a file: in temp/ it may belong to
+// another buffer, kept because it did not sort or still waiting for its turn. Empty on
+// failure.
 std::string packedName(SortContext& ctx, const std::string& path, BufferOrigin origin,
                        bool& workCopy) {
-    std::string extension = ctx.settings.packerExtension;
+    const std::string& extension = ctx.settings.packerExtension;
     if (origin == BufferOrigin::ChosenByUser) {
         std::string tempDir = ctx.dataPath + "temp/";
         if (!ensureDirectory(ctx.ui, tempDir))
             return {};
-        const std::string copy =
-            withPackerExtension(tempDir + std::string(kImportCopyName), extension);
-        if (!copyFileLong(path, copy))
+        const std::string copy = freeName(tempDir + std::string(kImportCopyName), extension);
+        if (copy.empty() || !copyFileLong(path, copy))
             return {};
         workCopy = true;
         return copy;
     }
-    const std::string target = withPackerExtension(path, extension);
-    if (fileExistsLong(target))
-        deleteFileLong(target);
+    const std::string target = freeName(withPackerExtension(path, ""), extension);
+    if (target.empty())
+        return {};
     std::error_code error;
     std::filesystem::rename(path, target, error);
     return error ? std::string() : target;

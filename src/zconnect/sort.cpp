@@ -295,7 +295,7 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
         std::string messageDir = ctx.messageDir;
         AppendSessionPtr session;
         if (ensureDirectory(ctx.ui, messageDir))
-            session = openAppendSession(messageDir);
+            session = openAppendSession(messageDir, SessionNote::Kept);
         if (!session) {
             result.status = SortStatus::FileError;
         } else {

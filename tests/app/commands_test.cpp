@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/dispatch.h"
+#include "support/scoped_env.h"
 #include "system/frame.h"
 #include "system/services.h"
 #include "view/browser.h"
@@ -222,8 +223,101 @@ TEST_F(Commands, StopReadingReturnsToTheList) {
     EXPECT_EQ(app.viewLevel, ViewLevel::MessageList);
 }
 
+struct EntryRow {
+    const char* name;
+    Event event;
+    int popupItem;  // the item a right click chooses, -1 = none
+};
+
+TEST_F(Commands, KeysAndButtonsOfCommandsStillToComeSaySo) {
+    int b = addBoard("/A");
+    addMessage(b, {"1@x", ""});
+    readFirstMessageOf(b);
+    const EntryRow rows[] = {
+        {"G extract", {EventKind::Char, 0, KEY_NONE, 'g'}, -1},
+        {"N show binary", {EventKind::Char, 0, KEY_NONE, 'N'}, -1},
+        {"M remember address", {EventKind::Char, 0, KEY_NONE, 'm'}, -1},
+        {"R board edit", {EventKind::Char, 0, KEY_NONE, 'r'}, -1},
+        {"V archive", {EventKind::Char, 0, KEY_NONE, 'v'}, -1},
+        {"CTRL+N resend", {EventKind::Char, 0, KEY_NONE, 'N', true}, -1},
+        {"F6 reference date", {EventKind::KeyDown, 0, KEY_F6}, -1},
+        {"pop-up Auslagern", {EventKind::RightClick}, 4},
+        {"pop-up Archivieren", {EventKind::RightClick}, 7},
+        {"button 108", {EventKind::Button, 108}, -1},
+        {"button 109", {EventKind::Button, 109}, -1},
+        {"button 110", {EventKind::Button, 110}, -1},
+        {"button 113", {EventKind::Button, 113}, -1},
+        {"button 114", {EventKind::Button, 114}, -1},
+    };
+    for (const EntryRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.popupItem >= 0) {
+            ui.answerPopup(r.popupItem);
+        }
+        const std::size_t before = ui.boxes().size();
+        dispatch(app, r.event);
+        ASSERT_EQ(ui.boxes().size(), before + 1);
+        EXPECT_EQ(ui.boxes().back().text, NOT_YET_AVAILABLE);
+        EXPECT_EQ(app.viewLevel, ViewLevel::Message);
+    }
+    // A character bound to nothing stays silent.
+    const std::size_t before = ui.boxes().size();
+    dispatch(app, {EventKind::Char, 0, KEY_NONE, 'x'});
+    EXPECT_EQ(ui.boxes().size(), before);
+}
+
+TEST_F(Commands, SignatureAndBeforeSortBatchOpenInTheEditor) {
+    app.settings.settings.editorProgram = "/no/such/editor";
+    app.settings.activeBox = 3;
+    ASSERT_TRUE(commandAvailable(app, 27));
+    ASSERT_TRUE(commandAvailable(app, 57));
+    std::string dat = app.templateDir;
+    ASSERT_TRUE(ensureDirectory(ui, dat));
+    dispatch(app, {EventKind::Menu, 27});
+    EXPECT_TRUE(fileExistsLong(app.templateDir + "signatu3.txt"));
+    EXPECT_EQ(fileLength(app.templateDir + "signatu3.txt"), 0);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, "Programm /no/such/editor konnte nicht gestartet werden");
+
+    dispatch(app, {EventKind::Menu, 57});
+    const std::string batch = test::readFile(app.dataPath + "lv.bat");
+    EXPECT_EQ(batch.substr(0, 66),
+              "; Diese Batchdatei wird nach dem Entpacken und VOR dem Sortieren\r\n");
+    EXPECT_EQ(ui.boxes().size(), 2u);
+    // An existing batch file is opened as it is.
+    test::writeFile(app.dataPath + "lv.bat", "echo $PU\r\n");
+    dispatch(app, {EventKind::Menu, 57});
+    EXPECT_EQ(test::readFile(app.dataPath + "lv.bat"), "echo $PU\r\n");
+    EXPECT_EQ(ui.boxes().size(), 3u);
+}
+
+TEST_F(Commands, ProgramsThatCannotStartSaySo) {
+    test::TempDir noPrograms;
+    test::ScopedEnv path("PATH", noPrograms.path().c_str());
+    test::ScopedEnv visual("VISUAL", nullptr);
+    test::ScopedEnv editor("EDITOR", nullptr);
+    app.manualViewer = "xdg-open";  // what start-up finds without a default RTF viewer
+    logProtocol(app.dataPath, "Test");
+    const EntryRow rows[] = {
+        {"Anleitung", {EventKind::Menu, 68}, -1},
+        {"Geschichte", {EventKind::Menu, 69}, -1},
+        {"Windows-Hilfe", {EventKind::Menu, 70}, -1},
+        {"F1", {EventKind::KeyDown, 0, KEY_F1}, -1},
+        {"Homepage", {EventKind::Menu, 71}, -1},
+        {"Protokoll lesen", {EventKind::Menu, 55}, -1},
+    };
+    for (const EntryRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::size_t before = ui.boxes().size();
+        dispatch(app, r.event);
+        ASSERT_EQ(ui.boxes().size(), before + 1);
+        EXPECT_EQ(ui.boxes().back().text, "Programm xdg-open konnte nicht gestartet werden");
+    }
+}
+
 TEST_F(Commands, BrowserMenuEntriesAreAvailableAndMenuTitlesAreNot) {
-    for (int id : {3, 4, 5, 7, 34, 35, 36, 37, 39, 42, 44, 45, 46, 54, 55, 56, 68, 69, 70, 71}) {
+    for (int id :
+         {3, 4, 5, 7, 27, 34, 35, 36, 37, 39, 42, 44, 45, 46, 54, 55, 56, 57, 68, 69, 70, 71}) {
         EXPECT_TRUE(commandAvailable(app, id)) << id;
     }
     for (int id : {0, 10, 11, 20, 21, 32, 33, 47}) {

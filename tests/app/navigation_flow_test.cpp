@@ -99,8 +99,30 @@ TEST_F(NavigationFlow, SearchInTheCurrentBoardAsksFirst) {
     searchFor("start*");
     ui.answerChoice(0);  // "aktuelles Brett"
     runCommand(app, Command::Search);
+    EXPECT_EQ(ui.boxes().back().title, "Suchen..");
+    EXPECT_EQ(ui.boxes().back().text, "");
     EXPECT_EQ(ui.boxes().back().buttons, "aktuelles Brett|weiter suchen");
     EXPECT_EQ(ui.listSelection(), (std::vector<int>{0}));
+    EXPECT_EQ(ui.dialogs().back().form.x, 70);
+    EXPECT_EQ(ui.dialogs().back().form.y, 5);
+}
+
+TEST_F(NavigationFlow, SearchAgainAtTheBoardListLeavesTheNextSearchAsking) {
+    int a = addBoard("/A");
+    addMessage(a, {"1@x", "", "Linux"});
+    refreshView(app);
+    searchFor("*linux*");
+    runCommand(app, Command::Search);
+    goBack(app);
+    ASSERT_EQ(app.viewLevel, ViewLevel::BoardList);
+    dispatch(app, {EventKind::Char, 0, KEY_NONE, 'U', true});  // CTRL+U from the board list
+    ASSERT_EQ(app.viewLevel, ViewLevel::MessageList);
+    const std::size_t before = ui.boxes().size();
+    searchFor("*linux*");
+    ui.answerChoice(0);
+    runCommand(app, Command::Search);  // CTRL+S asks again: the flag was for one run
+    ASSERT_EQ(ui.boxes().size(), before + 1);
+    EXPECT_EQ(ui.boxes().back().buttons, "aktuelles Brett|weiter suchen");
 }
 
 TEST_F(NavigationFlow, CancelledSearchChangesNothing) {

@@ -88,6 +88,20 @@ TEST_F(ProgramRun, WhatTheProgramCreatesInAnOpenDataDirectoryIsPrivate) {
     EXPECT_EQ(test::modeOf(data()), 0755);
 }
 
+// A named pipe chosen as buffer would block the sort for ever; it is refused at once.
+TEST_F(ProgramRun, BufferThatIsNoRegularFileIsRefused) {
+    const std::string fifo = tmp.path() + "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    App app(ui, clock);
+    ASSERT_EQ(startUp(app, options()), StartResult::Interactive);
+    ui.answerFile(fifo);
+    handleEvent(app, {EventKind::KeyDown, 0, KEY_F3});
+    ASSERT_FALSE(ui.boxes().empty());
+    EXPECT_EQ(ui.boxes().back().text, fifo + " ist keine reguläre Datei");
+    EXPECT_TRUE(fs::exists(fifo));
+    shutDown(app, true);
+}
+
 TEST_F(ProgramRun, ExistingReceiptTemplateIsKept) {
     fs::create_directories(data() + "dat");
     test::writeFile(data() + "dat/empb.txt", "eigener Text\r\n");

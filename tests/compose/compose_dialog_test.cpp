@@ -7,6 +7,7 @@
 #include "compose/compose_dialog.h"
 #include "compose/writer.h"
 #include "compose_fixture.h"
+#include "support/scoped_env.h"
 #include "system/services.h"
 
 namespace lv::test {
@@ -52,6 +53,21 @@ TEST_F(DialogTest, ChecksInOrder) {
     EXPECT_EQ(ui.boxes()[0].text, "Text noch nicht editiert, bzw File nicht gewählt");
     EXPECT_EQ(ui.boxes()[1].text, "Verschlüsselte Nachrichten nur an EINE PERSON möglich");
     EXPECT_EQ(ui.boxes()[1].title, "Hinweis");
+}
+
+TEST_F(DialogTest, EditorThatCannotStartSaysSo) {
+    TempDir noPrograms;
+    ScopedEnv path("PATH", noPrograms.path().c_str());
+    ScopedEnv visual("VISUAL", nullptr);
+    ScopedEnv editor("EDITOR", nullptr);
+    app.settings.settings.editorProgram = "notepad.exe";  // as earlier settings files hold it
+    ui.pressButton(CC_EDIT);
+    ui.pressButton(CC_EDIT_COMMENT);
+    ui.pressButton(CC_CANCEL);
+    composeDialog(app, false);
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    for (const auto& box : ui.boxes())
+        EXPECT_EQ(box.text, "Programm xdg-open konnte nicht gestartet werden");
 }
 
 TEST_F(DialogTest, NewRecipientAndSendWithLetterKeys) {

@@ -80,6 +80,8 @@ class PtyModem {
     int slaveFd() const { return slave_; }
     std::deque<std::string> dialResults;
     bool ignoreHangUp = false;
+    // Off line, "ATH" gets no "OK" (a modem left off hook without a dial tone).
+    bool silentOfflineHangUp = false;
     std::vector<std::string> commands;  // command lines the point sent
     std::string online;                 // bytes the point sent while online
     bool isOnline = false;
@@ -139,6 +141,8 @@ class PtyModem {
         } else if (command == "ATH" && connected_ && !ignoreHangUp) {
             close(master_);
             master_ = -1;
+        } else if (command == "ATH" && !connected_ && silentOfflineHangUp) {
+            return;
         } else {
             reply("OK");
         }
@@ -211,6 +215,7 @@ TEST_P(DialTable, DialsAsTheModemAnswers) {
     call.callErrorText = "vorher";
 
     EXPECT_EQ(dialBox(ctx, modem), row.connected);
+    peer.pump();  // what was sent last
     EXPECT_EQ(peer.commands, row.commands);
     EXPECT_EQ(call.callErrorText, row.errorText);
     EXPECT_EQ(printed("Initialisiere..."), !row.init.empty());
@@ -304,6 +309,23 @@ TEST_F(ModemFixture, NumberAfterTheLastDialedStartsTheNextCall) {
     peer.dialResults = {"CONNECT"};
     ASSERT_TRUE(dialBox(ctx, modem));
     EXPECT_EQ(peer.commands, (std::vector<std::string>{"ATDT 111", "ATDT 222"}));
+}
+
+// The answer itself ends the attempt: no waiting for anything after the "ATH".
+TEST_F(ModemFixture, NoDialtoneEndsTheAttemptAtOnce) {
+    peer.silentOfflineHangUp = true;
+    modem.settings.dialAttempts = 1;
+    peer.dialResults = {"NO DIALTONE", "CONNECT"};
+    const std::int64_t start = clock.nowMs();
+
+    EXPECT_TRUE(dialBox(ctx, modem));
+
+    EXPECT_EQ(peer.commands,
+              (std::vector<std::string>{"ATZ", "ATDT 555", "ATH", "ATZ", "ATDT 555"}));
+    EXPECT_TRUE(printed("Wahlpause: 0 Sekunden"));
+    // Two one-second pauses before the inits and the answers; far below one silence of
+    // the modem, let alone the wait for a dial result.
+    EXPECT_LT(clock.nowMs() - start, MODEM_SILENCE_MS);
 }
 
 TEST_F(ModemFixture, EscapeKeyStopsTheDialing) {

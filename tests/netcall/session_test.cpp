@@ -23,15 +23,18 @@
 #include "cli/call_command.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
+#include "netcall/call_note.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/session.h"
 #include "netcall/tcp_modem.h"
+#include "netcall/zmodem_receive.h"
 #include "platform/console/console_ui.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
+#include "view/browser.h"
 #include "zconnect/command.h"
 
 namespace lv {
@@ -51,19 +54,23 @@ class BoxClock final : public Clock {
   public:
     explicit BoxClock(std::function<int()> descriptor) : descriptor_(std::move(descriptor)) {}
     std::int64_t nowMs() override { return now_; }
-    void idle(int ms) override {
+    void idle(int ms) override { wait(POLLIN, ms); }
+    // A write that waits for room gives the box the same millisecond to read.
+    void idleUntilWritable(int, int ms) override { wait(POLLOUT, ms); }
+    std::int64_t connectedMs() const { return connectedMs_; }
+
+  private:
+    void wait(short event, int ms) {
         const int step = ms > 0 ? ms : 1;
         const int fd = descriptor_();
         if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p{fd, event, 0};
             poll(&p, 1, std::min(ms, 1));
             connectedMs_ += step;
         }
         now_ += step;
     }
-    std::int64_t connectedMs() const { return connectedMs_; }
 
-  private:
     std::function<int()> descriptor_;
     std::int64_t now_ = 1'000'000;
     std::int64_t connectedMs_ = 0;
@@ -246,6 +253,12 @@ struct CallTest : ::testing::Test {
         return files.size() == 1 ? test::readFile(work.path() + files[0]) : std::string();
     }
 
+    // Settings and board list on disk, for a program that starts on the data directory.
+    void saveForNextProgram() {
+        ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+        ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    }
+
     void call(BoxProcess& box) {
         app.settings.point.phoneNumber = box.address();
         startNetCall(app);
@@ -348,7 +361,7 @@ TEST_F(CallTest, GoodJanus2CallSendsBothBuffersAndCopiesDirectories) {
     call(box);
 
     ASSERT_EQ(ui.boxes().size(), 1u);
-    EXPECT_EQ(ui.boxes()[0].text, JANUS2_CHOICE_TITLE);
+    EXPECT_EQ(ui.boxes()[0].title, JANUS2_CHOICE_TITLE);
     EXPECT_EQ(ui.boxes()[0].buttons, JANUS2_CHOICE_BUTTONS);
     EXPECT_NE(unpackedAtBox("PP000001.ZIP").find("BET:\tFrage 0"), std::string::npos);
     EXPECT_NE(unpackedAtBox("NP000001.ZIP").find("BET:\tPosting"), std::string::npos);
@@ -398,6 +411,26 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
     const ScriptedUi::Box& question = ui.boxes()[ui.boxes().size() - 1];
     EXPECT_EQ(question.text, "File vorhanden - weiter downloaden?");
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// A box that sends a file beyond what it announced: the call takes no more than the
+// margin, ends with the failed receive and says why in the protocol; what arrived is
+// not sorted but kept as the part of a failed receive, and the messages stay queued.
+TEST_F(CallTest, FileBeyondItsAnnouncedLengthEndsTheCallAsAFailedReceive) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {"--endless"});
+
+    call(box);
+
+    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+    EXPECT_NE(test::readFile(dir.path() + "lvlog.txt").find("Empfang abgebrochen: zero"),
+              std::string::npos);
+    const std::string partial = dir.path() + "resume0/zero";
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_LE(fs::file_size(partial), RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(boardCount("/T/TEST"), -1);
+    EXPECT_EQ(outgoingCount(), 1);
 }
 
 TEST_F(CallTest, FailedJanus2ReceiveSortsTheCompleteFilesOnly) {
@@ -490,6 +523,141 @@ TEST_F(CallTest, BufferThatDoesNotUnpackIsKeptBeyondTheNextCall) {
     EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
 }
 
+// Two buffers of one call, one of which does not unpack. Renamed to carry the packer
+// extension, both would have the same name.
+struct TwoBuffersRow {
+    const char* name;
+    const char* broken;  // name at the box
+    const char* good;
+};
+
+const TwoBuffersRow TWO_BUFFERS_ROWS[] = {
+    {"BrokenOneFirst", "PUFFER.A", "PUFFER.B"},
+    {"GoodOneStillWaiting", "PUFFER.1", "PUFFER.ZIP"},
+};
+
+void PrintTo(const TwoBuffersRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct TwoBuffers : CallTest, ::testing::WithParamInterface<TwoBuffersRow> {};
+
+TEST_P(TwoBuffers, BrokenOneIsKeptAndTheOtherSorted) {
+    const TwoBuffersRow& row = GetParam();
+    const std::string broken(500, '\x01');
+    fs::create_directories(boxOut());
+    test::writeFile(boxOut() + row.broken, broken);
+    queueAtBox(row.good, zcMessage("/T/ZWEI", "b@testbox", "b\r\n"));
+    BoxProcess box(spool.path(), {});
+
+    call(box);
+
+    EXPECT_EQ(boardCount("/T/ZWEI"), 1);
+    const std::string kept = dir.path() + "temp/unsortiert/";
+    const std::vector<std::string> names = listDirectoryFiles(kept);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(test::readFile(kept + names[0]), broken);
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TwoBuffers, ::testing::ValuesIn(TWO_BUFFERS_ROWS),
+                         [](const ::testing::TestParamInfo<TwoBuffersRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Calls killed at a chosen moment: the call runs in a child process that ends with
+// _exit, as a killed program ends, when `killNow` first holds in an event poll.
+constexpr int KILLED = 77;
+
+// An interrupted call and what the next one makes of the files it left.
+struct InterruptRow {
+    const char* name;
+    bool (*killNow)(const std::string& dataPath);
+    std::vector<std::string> sortedBoards;  // each with one message afterwards
+    std::vector<std::string> resumed;       // in the resume directory
+    std::vector<std::string> kept;          // new in temp/unsortiert/
+};
+
+const InterruptRow INTERRUPT_ROWS[] = {
+    {"WhileTheThirdFileArrives",
+     [](const std::string& dataPath) { return fs::exists(dataPath + "temp/C.ZIP"); },
+     {"/T/EINS", "/T/ZWEI"},
+     {"C.ZIP"},
+     {}},
+    // A's sort is done, B's unpack runs.
+    {"WhileTheSecondBufferIsSorted",
+     [](const std::string& dataPath) {
+         const std::optional<CallNote> note = readCallNote(dataPath);
+         return note && note->sorting && note->complete == std::vector<std::string>{"C.ZIP"};
+     },
+     {"/T/EINS", "/T/DREI"},
+     {},
+     {"B.ZIP"}},
+};
+
+void PrintTo(const InterruptRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Interrupted : CallTest, ::testing::WithParamInterface<InterruptRow> {
+    void callUntilKilled() {
+        const std::string dataPath = dir.path();
+        bool (*killNow)(const std::string&) = GetParam().killNow;
+        ui.setEventHandler([this, dataPath, killNow](const Event&) {
+            if (killNow(dataPath)) {
+                _exit(KILLED);
+            }
+            ui.queueEvent({EventKind::Repaint});
+        });
+        ui.queueEvent({EventKind::Repaint});
+        startNetCall(app);
+        _exit(0);
+    }
+};
+
+TEST_P(Interrupted, NextCallSortsWhatArrivedAndLosesNothing) {
+    const InterruptRow& row = GetParam();
+    queueAtBox("A.ZIP", zcMessage("/T/EINS", "a@testbox", "a\r\n"));
+    queueAtBox("B.ZIP", zcMessage("/T/ZWEI", "b@testbox", "b\r\n"));
+    queueAtBox("C.ZIP", zcMessage("/T/DREI", "c@testbox", noisyText(300'000)));
+    const std::string kept = dir.path() + "temp/unsortiert/";
+    fs::create_directories(kept);
+    test::writeFile(kept + "ALT.ZIP", "von frueher");
+    {
+        BoxProcess box(spool.path(), {});
+        app.settings.point.phoneNumber = box.address();
+        EXPECT_EXIT(callUntilKilled(), ::testing::ExitedWithCode(KILLED), "");
+        box.finish();
+    }
+    // The program starts again; the box counts what it sent as delivered.
+    loadBoards(app);
+    ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
+        fs::remove(boxOut() + name);
+    }
+    BoxProcess box(spool.path(), {});
+    call(box);
+
+    for (const std::string board : {"/T/EINS", "/T/ZWEI", "/T/DREI"}) {
+        const bool sorted = std::find(row.sortedBoards.begin(), row.sortedBoards.end(), board) !=
+                            row.sortedBoards.end();
+        EXPECT_EQ(boardCount(board), sorted ? 1 : -1) << board;
+    }
+    EXPECT_EQ(listDirectoryFiles(app.box.resumeDir), row.resumed);
+    std::vector<std::string> keptNames = row.kept;
+    keptNames.insert(keptNames.begin(), "ALT.ZIP");
+    std::sort(keptNames.begin(), keptNames.end());
+    EXPECT_EQ(listDirectoryFiles(kept), keptNames);
+    EXPECT_EQ(test::readFile(kept + "ALT.ZIP"), "von frueher");
+    EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
+    EXPECT_FALSE(fs::exists(dir.path() + CALL_NOTE_NAME));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Interrupted, ::testing::ValuesIn(INTERRUPT_ROWS),
+                         [](const ::testing::TestParamInfo<InterruptRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(CallTest, WrongPasswordIsAFailedLoginAndKeepsEverything) {
     queueOutgoing(1);
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
@@ -527,8 +695,7 @@ TEST_F(CallTest, BatchStartCallsTheNamedBoxAndEnds) {
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});
     app.settings.point.phoneNumber = box.address();
-    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    saveForNextProgram();
 
     ScriptedUi batchUi;
     ProgramOptions options;
@@ -582,8 +749,7 @@ TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});
     app.settings.point.phoneNumber = box.address();
-    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    saveForNextProgram();
 
     CliCaller cli(dir.path());
     App& run = cli.app;
@@ -601,14 +767,105 @@ TEST_F(CallTest, CliCallPrintsTheStatusLinesAndSaves) {
     EXPECT_EQ(cliCall(run, "NIRGENDS"), 2);
 }
 
+// Ways a queued message can be damaged on disk; each damages the last of the outgoing
+// board's messages.
+struct DamageRow {
+    const char* name;
+    void (*damage)(const std::string& messageDir, std::uint32_t boardId);
+};
+
+const DamageRow DAMAGE_ROWS[] = {
+    {"BodyCutShort",
+     [](const std::string& messageDir, std::uint32_t boardId) {
+         const std::string path = bodyFilePath(messageDir, boardId);
+         fs::resize_file(path, fs::file_size(path) - 1);
+     }},
+    {"RecordDoesNotDecode",
+     [](const std::string& messageDir, std::uint32_t boardId) {
+         // The route's text offset points past the record's end.
+         const std::string path = indexFilePath(messageDir, boardId);
+         std::string index = test::readFile(path);
+         const std::size_t first = static_cast<unsigned char>(index[0]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(index[1]))
+                                       << 8;
+         const std::size_t route = 2 + first + 2 + RECORD_TEXT_OFFSETS + 2 * SLOT_ROUTE;
+         index[route] = index[route + 1] = '\xff';
+         test::writeFile(path, index);
+     }},
+};
+
+void PrintTo(const DamageRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct DamagedQueue : CallTest, ::testing::WithParamInterface<DamageRow> {};
+
+const std::string DAMAGED_NAME =
+    "Nicht lesbar: Nachricht \"Frage 1\" an sysop@testbox.de (Nr. 2 im Ausgang)";
+
+// A damaged queued message: the call fetches the mail and sends nothing, the error names
+// the message, the user deletes it in the outgoing board and the next call sends the
+// rest.
+TEST_P(DamagedQueue, CallFetchesTheMailAndTheMessageCanBeDeleted) {
+    queueOutgoing(2);
+    GetParam().damage(app.box.messageDir, app.boards.boards[BOARD_OUTGOING].boardId);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    {
+        BoxProcess box(spool.path(), {});
+        app.settings.point.phoneNumber = box.address();
+        saveForNextProgram();
+        CliCaller cli(dir.path());
+        // A call that does not happen leaves the box waiting: end the test here.
+        ASSERT_EQ(cliCall(cli.app, "TestBox"), 0);
+        box.finish();
+        const std::string notices = contentsOf(cli.notices);
+        EXPECT_NE(notices.find(OUTGOING_BUILD_ERROR), std::string::npos) << notices;
+        EXPECT_NE(notices.find(DAMAGED_NAME), std::string::npos) << notices;
+    }
+    loadBoards(app);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(unpackedAtBox("ausgang.ZIP"), "\r\n");
+    EXPECT_EQ(outgoingCount(), 2);
+    const std::vector<std::string> log = logTexts(dir.path());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(),
+                  "Nicht lesbar: Nachricht \"Frage 1\" an sysop@testbox.de (Nr. 2 im Ausgang)"),
+        log.end());
+
+    // The outgoing board in the browser: the damaged message is deleted like any other.
+    app.batch = false;
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, BOARD_OUTGOING);
+    refreshView(app);
+    const std::vector<int>& rows = app.browser.rowMessage;
+    const auto row = std::find(rows.begin(), rows.end(), 2);
+    ASSERT_NE(row, rows.end());
+    ui.setListSelection({static_cast<int>(row - rows.begin())});
+    ui.answerYesNo(true);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_DELETE});
+    EXPECT_EQ(outgoingCount(), 1);
+
+    fs::remove(boxIn() + "ausgang.ZIP");
+    BoxProcess box(spool.path(), {});
+    app.settings.point.phoneNumber = box.address();
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+    box.finish();
+    EXPECT_NE(unpackedAtBox("ausgang.ZIP").find("BET:\tFrage 0\r\n"), std::string::npos);
+    EXPECT_EQ(outgoingCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedQueue, ::testing::ValuesIn(DAMAGE_ROWS),
+                         [](const ::testing::TestParamInfo<DamageRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A fresh slot set up from the command line alone calls the test box.
 TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     queueOutgoing(1);
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
     BoxProcess box(spool.path(), {});
     app.settings.point = PointData{};
-    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    saveForNextProgram();
 
     CliCaller cli(dir.path());
     App& run = cli.app;
@@ -639,21 +896,36 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
 
 // --- calls that end before the box is reached ----------------------------------------
 
-TEST_F(CallTest, Janus2CancelWritesNothingAndOpensNothing) {
+// "Abbruch" and closing the box (Escape, the close box) both end F2 at once.
+class Janus2Cancel : public CallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Janus2Cancel, WritesNothingAndOpensNothing) {
     app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
     app.settings.point.comPort = "KEINPORT";
     app.batch = false;
     queueOutgoing(1);
-    ui.answerChoice(EXCHANGE_CANCEL);
+    if (GetParam()) {
+        ui.closeChoice();
+    } else {
+        ui.answerChoice(EXCHANGE_CANCEL);
+    }
 
-    startNetCall(app);
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
 
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{JANUS2_CHOICE_TITLE});
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].title, JANUS2_CHOICE_TITLE);
+    EXPECT_EQ(ui.boxes()[0].text, "");
+    EXPECT_EQ(ui.boxes()[0].buttons, JANUS2_CHOICE_BUTTONS);
     EXPECT_FALSE(fs::exists(janus2MailBufferPath(app)));
     EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
     EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
     EXPECT_EQ(outgoingCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Janus2Cancel, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "BoxClosed" : "Abbruch");
+                         });
 
 struct StartRow {
     const char* name;
@@ -690,13 +962,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, Start, ::testing::ValuesIn(START_ROWS),
                          });
 
 TEST_F(CallTest, WhileACallRunsOtherCommandsWait) {
-    app.call.callRunning = true;
-    handleEvent(app, {EventKind::Menu, MENU_QUIT});
-    handleEvent(app, {EventKind::KeyDown, 0, KEY_F2});
-    EXPECT_FALSE(app.quitRequested);
-    EXPECT_FALSE(fs::exists(dir.path() + "lvlog.txt"));
-    handleEvent(app, {EventKind::Char, 0, KEY_NONE, CHAR_ESC});
-    EXPECT_EQ(takeLastKey(app.call), CHAR_ESC);
+    PointData& p = app.settings.point;
+    p.comPort = "TCP";
+    p.phoneNumber = "127.0.0.1:1";  // nothing answers; packing and dialing poll the window
+    p.dialAttempts = 2;
+    p.dialPause = 30;
+    queueOutgoing(1);
+    ui.queueEvent({EventKind::KeyDown, 0, KEY_F3});  // "Puffer sortieren"
+    ui.queueEvent({EventKind::KeyDown, 0, KEY_F7});  // "Server wählen"
+    ui.queueEvent({EventKind::Menu, MENU_QUIT});
+    ui.queueEvent({EventKind::Close});
+    startNetCall(app);
+    EXPECT_TRUE(ui.dialogs().empty());
+    for (const std::string& call : ui.trace()) {
+        EXPECT_EQ(call.find("open file"), std::string::npos) << call;
+    }
+    EXPECT_TRUE(app.quitRequested);  // the close box, noted for when the call is over
+    EXPECT_EQ(app.longOperations, 0);
+    EXPECT_EQ(app.settings.activeBox, 0);
 }
 
 TEST_F(CallTest, BufferThatCannotBeWrittenCancelsTheCall) {

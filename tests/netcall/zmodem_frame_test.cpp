@@ -223,6 +223,34 @@ TEST(Headers, PositionIsLittleEndianAndEscapedInBinaryForm) {
     EXPECT_EQ(getPosition(back.z), 0x18930211u);
 }
 
+struct PositionRow {
+    const char* name;
+    std::uint32_t wire;
+    std::uint64_t reference;
+    std::uint64_t expected;
+};
+
+// A header carries 32 bits; the file position stays 64-bit and takes the value nearest
+// to where the transfer is, on either side of every 4 GB boundary.
+TEST(Headers, PositionsBeyondFourGigabytesDoNotWrap) {
+    constexpr std::uint64_t G4 = std::uint64_t{1} << 32;
+    const PositionRow rows[] = {
+        {"same_span", 0x1000, 0x800, 0x1000},
+        {"just_past_4g", 0x100, G4 - 0x100, G4 + 0x100},
+        {"just_before_4g", 0xFFFFFF00u, G4 + 0x100, G4 - 0x100},
+        {"far_beyond", 5, 3 * G4 + 1, 3 * G4 + 5},
+        {"near_zero_stays_non_negative", 0xFFFFFFFFu, 0, 0xFFFFFFFFu},
+    };
+    for (const PositionRow& row : rows) {
+        EXPECT_EQ(positionNear(row.wire, row.reference), row.expected) << row.name;
+    }
+    Wire w;
+    putPosition(w.z, 5 * G4 + 0x01020304);
+    EXPECT_EQ(w.z.headerOut, (std::array<std::uint8_t, 4>{0x04, 0x03, 0x02, 0x01}));
+    w.z.headerIn = w.z.headerOut;
+    EXPECT_EQ(positionNear(getPosition(w.z), 5 * G4), 5 * G4 + 0x01020304);
+}
+
 TEST(Escaping, ExactlyTheSevenBytes) {
     std::string escaped;
     for (int b = 0; b < 256; ++b) {

@@ -373,3 +373,25 @@ TEST(Interop, OversizedSubpacketsFromSz) {
 
 }  // namespace
 }  // namespace lv
+
+namespace lv {
+namespace {
+
+// sz sending /dev/zero announces 0 bytes and never stops: the receiver takes the margin,
+// cancels, and sz gives up at once instead of filling the disk.
+TEST(Interop, EndlessFileFromSzIsRefusedAtTheMargin) {
+    TempDir target;
+    std::vector<std::string> logged;
+    ReceiveOptions options;
+    options.logLine = [&](std::string_view line) { logged.emplace_back(line); };
+    Outcome o = receiveFromSz({}, {"/dev/zero"}, target.path(), nullptr, 0, &options);
+    EXPECT_EQ(o.transferFailed, 1);
+    EXPECT_NE(o.peerStatus, 0);
+    EXPECT_EQ(o.received, std::vector<std::string>{"zero"});
+    EXPECT_LE(std::filesystem::file_size(target.path() + "zero"), RECEIVE_SIZE_MARGIN);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("zero"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lv

@@ -87,7 +87,15 @@ int Peer::finish(double* cpuSeconds) {
 }
 
 void PeerClock::idle(int ms) {
-    pollfd p{fd_, POLLIN, 0};
+    wait(POLLIN, ms);
+}
+
+void PeerClock::idleUntilWritable(int, int ms) {
+    wait(POLLOUT, ms);
+}
+
+void PeerClock::wait(short event, int ms) {
+    pollfd p{fd_, event, 0};
     poll(&p, 1, std::max(1, ms / scale_));
     now_ += ms > 0 ? ms : 1;
 }
@@ -166,13 +174,17 @@ bool ScriptLine::write(std::string_view bytes) {
     return !closed_;
 }
 
-int ScriptLine::count(std::string_view bytes) const {
+int countOf(std::string_view text, std::string_view bytes) {
     int n = 0;
-    for (std::size_t at = written_.find(bytes); at != std::string::npos;
-         at = written_.find(bytes, at + 1)) {
+    for (std::size_t at = text.find(bytes); at != std::string_view::npos;
+         at = text.find(bytes, at + 1)) {
         ++n;
     }
     return n;
+}
+
+int ScriptLine::count(std::string_view bytes) const {
+    return countOf(written_, bytes);
 }
 
 int ScriptLine::read(char* buffer, int max) {

@@ -51,14 +51,18 @@ class Peer {
 
 // Virtual milliseconds that advance by what each wait asks for, while the real wait is
 // a poll on the peer's descriptor shortened `scale` times. Our time limits thus run
-// `scale` times faster than the peer's, and data from the peer ends a wait at once.
+// `scale` times faster than the peer's, and data from the peer ends a wait at once (a
+// wait for room to write: room on the line).
 class PeerClock final : public Clock {
   public:
     PeerClock(int fd, int scale) : fd_(fd), scale_(scale) {}
     std::int64_t nowMs() override { return now_; }
     void idle(int ms) override;
+    void idleUntilWritable(int fd, int ms) override;
 
   private:
+    void wait(short event, int ms);
+
     int fd_;
     int scale_;
     std::int64_t now_ = 1'000'000;
@@ -146,6 +150,9 @@ class RecordingScreen final : public TransferScreen {
     std::string title_;
     std::vector<std::pair<ScreenLine, std::string>> shown_;
 };
+
+// How often `bytes` occur in `text`.
+int countOf(std::string_view text, std::string_view bytes);
 
 // Deterministic pseudo-random bytes.
 std::string randomBytes(std::size_t size, std::uint32_t seed);

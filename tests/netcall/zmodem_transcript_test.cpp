@@ -2,6 +2,11 @@
 // peer's frames are queued, some released only once we have written a given frame,
 // and what we wrote is checked.
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "netcall/status_window.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
+#include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "zmodem_peer.h"
 
@@ -277,6 +284,83 @@ TEST(Receive, NamesReducedToEightDotThree) {
     for (const NameRow& row : rows) {
         EXPECT_EQ(reduceFileName(row.announced), row.reduced) << row.announced;
     }
+}
+
+// The length field as the sender gives it ("" for none) and how much it really sends.
+struct BoundRow {
+    const char* name;
+    std::string lengthField;
+    std::size_t sent;
+    bool refused;
+};
+
+class ReceiveBound : public ::testing::TestWithParam<BoundRow> {};
+
+// A file may grow a little beyond its announced length, never beyond the margin or the
+// global limit: the data beyond is not written, the transfer is cancelled at once (the
+// cancel is the last thing we send) and the protocol says why.
+TEST_P(ReceiveBound, RefusesWhatOutgrowsTheLimit) {
+    const BoundRow& row = GetParam();
+    const std::string data = test::randomBytes(row.sent, 12);
+    std::string frames = binHeader(ZDATA, 0);
+    for (std::size_t at = 0; at < data.size(); at += SEND_BLOCK) {
+        bool last = at + SEND_BLOCK >= data.size();
+        frames += subpacket(data.substr(at, SEND_BLOCK), last ? ZCRCE : ZCRCG);
+    }
+    frames += hexHeader(ZEOF, static_cast<std::uint32_t>(data.size()));
+    ReceiverRun r;
+    std::vector<std::string> logged;
+    r.options.logLine = [&](std::string_view line) { logged.emplace_back(line); };
+    r.line.queue(binHeader(ZFILE, 0) +
+                 subpacket("big.zip\0"s + row.lengthField + " 0 100644\0"s, ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0), frames);
+    r.queueEnd();
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
+
+    EXPECT_EQ(r.run(), row.refused ? 1 : 0);
+    const std::string path = r.dir.path() + "big.zip";
+    if (!row.refused) {
+        EXPECT_TRUE(readFile(path) == data);
+        EXPECT_TRUE(logged.empty());
+        EXPECT_EQ(r.line.count(cancel), 0);
+        return;
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Empfang abgebrochen: big.zip"), std::string::npos) << logged[0];
+    EXPECT_TRUE(r.line.written().ends_with(cancel));
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Error, "File zu gross"));
+    std::uint64_t announced = row.lengthField.empty() ? 0 : std::stoull(row.lengthField);
+    if (announced >= RECEIVE_FILE_LIMIT) {
+        // Refused before its data: no file, not even asked for.
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(r.line.count(hexHeader(ZRPOS, 0)), 0);
+        return;
+    }
+    // What came within the limit stays, as the part of a failed receive.
+    std::string kept = readFile(path);
+    EXPECT_LE(kept.size(), announced + RECEIVE_SIZE_MARGIN);
+    EXPECT_GT(kept.size() + SEND_BLOCK, announced + RECEIVE_SIZE_MARGIN);
+    EXPECT_TRUE(kept == data.substr(0, kept.size()));
+}
+
+const BoundRow BOUND_ROWS[] = {
+    {"grown_within_the_margin", "100", 1100, false},
+    {"beyond_the_margin", "100", 100 + RECEIVE_SIZE_MARGIN + 5000, true},
+    {"announced_beyond_the_limit", "3000000000", 2048, true},
+    {"no_length_gets_the_global_limit", "", 5000, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receive, ReceiveBound, ::testing::ValuesIn(BOUND_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Receive, LimitIsTheAnnouncedLengthPlusTheMarginWithinTheGlobalLimit) {
+    EXPECT_EQ(receiveLimit(std::nullopt), RECEIVE_FILE_LIMIT);
+    EXPECT_EQ(receiveLimit(0), RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(receiveLimit(100), 100 + RECEIVE_SIZE_MARGIN);
+    EXPECT_EQ(receiveLimit(RECEIVE_FILE_LIMIT - 1), RECEIVE_FILE_LIMIT);
+    // Lengths far beyond 4 GB neither wrap nor overflow into a small limit.
+    EXPECT_EQ(receiveLimit(std::uint64_t{5} << 32), RECEIVE_FILE_LIMIT);
+    EXPECT_EQ(receiveLimit(UINT64_MAX), RECEIVE_FILE_LIMIT);
 }
 
 // Every wait ends: a sender that never speaks, endless noise, endless CAN, the close
@@ -557,6 +641,168 @@ TEST(Send, MissingFileGetsZferr) {
     EXPECT_EQ(s.run({s.dir.path() + "missing"}), 1);
     EXPECT_NE(s.line.written().find(binHeader(ZFERR, 0)), std::string::npos);
 }
+
+// --- the sender on a line that takes its bytes slowly --------------------------------
+
+enum class LineKind { Socket, Pty };
+
+// Our end and the peer's end of a line with small buffers, as a slow modem's are; the
+// pty stands for a serial port (a terminal, with a transmit queue of its own).
+struct LinePair {
+    int ours = -1;
+    int peer = -1;
+    explicit LinePair(LineKind kind) {
+        if (kind == LineKind::Socket) {
+            int fds[2];
+            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+            for (int fd : fds) {
+                int size = 4096;
+                setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            }
+            ours = fds[0];
+            peer = fds[1];
+        } else {
+            peer = posix_openpt(O_RDWR | O_NOCTTY);
+            EXPECT_GE(peer, 0);
+            EXPECT_EQ(grantpt(peer), 0);
+            EXPECT_EQ(unlockpt(peer), 0);
+            ours = open(ptsname(peer), O_RDWR | O_NOCTTY);
+            termios raw{};
+            tcgetattr(ours, &raw);
+            cfmakeraw(&raw);
+            tcsetattr(ours, TCSANOW, &raw);
+        }
+        fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
+    }
+    ~LinePair() {
+        close(ours);
+        close(peer);
+    }
+    LinePair(const LinePair&) = delete;
+    LinePair& operator=(const LinePair&) = delete;
+};
+
+// The virtual clock and, inside its idle steps, a receiver that reads a few bytes per
+// step, answers each ZRQINIT with ZRINIT and each file information with ZRPOS 0, and
+// presses the status window's close button once it holds `closeAfter` bytes.
+class SlowReceiver final : public Clock {
+  public:
+    static constexpr std::size_t BYTES_PER_STEP = 256;
+
+    SlowReceiver(int fd, ScriptedUi& ui, std::size_t closeAfter)
+        : fd_(fd), ui_(ui), closeAfter_(closeAfter) {}
+    std::int64_t nowMs() override { return now_; }
+    void idle(int ms) override {
+        now_ += ms > 0 ? ms : 1;
+        take(BYTES_PER_STEP);
+        answer(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}), inits_);
+        answer("\x18k"s, hexHeader(ZRPOS, 0), files_);
+        if (got.size() >= closeAfter_) {
+            ui_.closeStatusAfterPolls(0);
+        }
+    }
+    // Everything still on its way, once the sender has finished.
+    void drain() { take(SIZE_MAX); }
+
+    std::string got;
+
+  private:
+    void take(std::size_t most) {
+        char buffer[4096];
+        while (most > 0) {
+            ssize_t n = read(fd_, buffer, std::min(most, sizeof buffer));
+            if (n <= 0) {
+                return;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+            most -= static_cast<std::size_t>(n);
+        }
+    }
+    void answer(const std::string& trigger, const std::string& reply, int& answered) {
+        for (; answered < test::countOf(got, trigger); ++answered) {
+            EXPECT_EQ(write(fd_, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+        }
+    }
+
+    int fd_;
+    ScriptedUi& ui_;
+    std::size_t closeAfter_;
+    std::int64_t now_ = 1'000'000;
+    int inits_ = 0;
+    int files_ = 0;
+};
+
+struct FullLineRow {
+    const char* name;
+    LineKind kind;
+    std::vector<std::size_t> files;
+    std::size_t closeAfter;
+    bool wholeFileSent;  // the close came during the write that ends the file
+};
+
+class SenderOnAFullLine : public ::testing::TestWithParam<FullLineRow> {};
+
+// While the line takes its bytes slowly the window is still served every few tens of
+// milliseconds, and the close button, pressed in the middle of a write, ends the running
+// frame with ZCRCE and then sends ZABORT - on the last file as on any other.
+TEST_P(SenderOnAFullLine, ServesTheWindowAndEndsTheFrameOnClose) {
+    const FullLineRow& row = GetParam();
+    LinePair pair(row.kind);
+    ScriptedUi ui;
+    SlowReceiver peer(pair.peer, ui, row.closeAfter);
+    RecordingScreen screen;
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t size : row.files) {
+        paths.push_back(dir.path() + "f" + std::to_string(paths.size()));
+        writeFile(paths.back(), test::randomBytes(size, 40));
+    }
+    std::vector<std::int64_t> polls;
+    FdLine line(pair.ours);
+    ZmodemState z(line, peer, screen, [&] {
+        polls.push_back(peer.nowMs());
+        ui.processEvents();
+        return statusWindowClosed(ui);
+    });
+
+    EXPECT_EQ(zmodemSendBatch(z, paths), 1);
+    peer.drain();
+
+    ASSERT_GE(polls.size(), 2u);
+    std::int64_t longestGap = 0;
+    for (std::size_t i = 1; i < polls.size(); ++i) {
+        longestGap = std::max(longestGap, polls[i] - polls[i - 1]);
+    }
+    EXPECT_LE(longestGap, 100);
+    // The line held the sender back for seconds, so the gaps mean something.
+    EXPECT_GT(polls.back() - polls.front(), 500);
+    // Only the first file was offered; its frame ends with ZCRCE, and ZABORT is last.
+    EXPECT_EQ(test::countOf(peer.got, "\x18k"s), 1);
+    std::vector<Sent> sent = subpacketsAfterZdata(peer.got, true);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().end, static_cast<char>(ZCRCE));
+    std::size_t data = 0;
+    for (const Sent& s : sent) {
+        data += static_cast<std::size_t>(s.length);
+    }
+    if (row.wholeFileSent) {
+        EXPECT_EQ(data, row.files[0]);
+    } else {
+        EXPECT_LT(data, row.files[0]);
+    }
+    EXPECT_TRUE(peer.got.ends_with(binHeader(ZABORT, 0)));
+    EXPECT_EQ(test::countOf(peer.got, hexHeader(ZEOF, static_cast<std::uint32_t>(data))), 0);
+}
+
+const FullLineRow FULL_LINE_ROWS[] = {
+    {"socket_mid_file", LineKind::Socket, {200'000}, 60'000, false},
+    {"socket_first_of_two_files", LineKind::Socket, {200'000, 5'000}, 60'000, false},
+    {"socket_in_the_write_that_ends_the_file", LineKind::Socket, {20'000}, 2'000, true},
+    {"pty_mid_file", LineKind::Pty, {200'000}, 60'000, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Send, SenderOnAFullLine, ::testing::ValuesIn(FULL_LINE_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lv

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -92,14 +93,47 @@ TEST(BoxesTest, ChooseSplitsLinesAndButtonsAndClosingGivesTheDefault) {
     const char* text =
         "Wirklich <a@b.de> ab jetzt filtern?|Nachrichten von diesem Absender werden|dann in "
         "Zukunft nicht mehr einsortiert!";
+    Ui& boxes = ui;
     whenBoxOpens(seen, press(QStringLiteral("Filtern")));
-    EXPECT_EQ(ui.choose(text, "Filtern|Abbruch", 1), 0);
+    EXPECT_EQ(boxes.choose(text, "Filtern|Abbruch", 1), 0);
+    EXPECT_EQ(seen.title, QStringLiteral("Lorivane"));
     EXPECT_EQ(seen.text, QStringLiteral("Wirklich <a@b.de> ab jetzt filtern?\nNachrichten von "
                                         "diesem Absender werden\ndann in Zukunft nicht mehr "
                                         "einsortiert!"));
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Filtern"), QStringLiteral("Abbruch")}));
     whenBoxOpens(seen, closeBox);
     EXPECT_EQ(ui.choose(text, "Filtern|Abbruch", 1), 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Lorivane"));
+
+    // A box with a title of its own and no text, as the search asks.
+    whenBoxOpens(seen, press(QStringLiteral("weiter suchen")));
+    EXPECT_EQ(ui.choose("", "aktuelles Brett|weiter suchen", 0, "Suchen.."), 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Suchen.."));
+    EXPECT_EQ(seen.text, QString());
+}
+
+// A box whose Return and Escape choose different buttons, titled as asked.
+TEST(BoxesTest, ChooseTakesItsTitleAndEscapeGivesTheCloseButton) {
+    QtUi ui;
+    SeenBox seen;
+    const ChoiceBox choice{.title = "Janus2 Datenaustausch",
+                           .buttons = "Alles|Bretter|PMs|Abbruch",
+                           .defaultIndex = 0,
+                           .closeIndex = 3};
+    const auto key = [](int key) {
+        return [key](QMessageBox& box) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&box, &press);
+        };
+    };
+    whenBoxOpens(seen, key(Qt::Key_Escape));
+    EXPECT_EQ(ui.choose(choice), 3);
+    EXPECT_EQ(seen.title, QStringLiteral("Janus2 Datenaustausch"));
+    EXPECT_EQ(seen.text, QString());
+    whenBoxOpens(seen, closeBox);
+    EXPECT_EQ(ui.choose(choice), 3);
+    whenBoxOpens(seen, key(Qt::Key_Return));
+    EXPECT_EQ(ui.choose(choice), 0);
 }
 
 struct FilterRow {

@@ -15,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
+#include <cstdlib>
 
 #include "platform/qt/dialog_window.h"
+#include "platform/qt/main_window.h"
 #include "platform/qt/qt_ui.h"
 
 namespace lv {
@@ -93,6 +95,27 @@ TEST_F(DialogTest, ControlsStandWhereTheTableSaysAndKeepTheirKinds) {
     EXPECT_TRUE(widget<QPushButton>(ID_OK)->isDefault());
     EXPECT_FALSE(window().control(ID_CANCEL)->isEnabled());
     EXPECT_TRUE(window().isModal());
+}
+
+TEST(DialogPlaceTest, AFormWithAPlaceStandsThereOverTheMainWindow) {
+    QtUi ui;
+    WindowGeometry g;
+    g.x = 100;
+    g.y = 80;
+    ui.openMainWindow(g);
+    DialogForm form;
+    form.title = "Suchen";
+    form.x = 70;
+    form.y = 5;
+    const int placed = ui.openDialog(form);
+    EXPECT_EQ(ui.dialog(placed)->pos(), ui.mainWindow().frameGeometry().topLeft() + QPoint(70, 5));
+    form.x = DIALOG_CENTRED;
+    const int centred = ui.openDialog(form);
+    EXPECT_LE(std::abs(ui.dialog(centred)->frameGeometry().center().x() -
+                       ui.mainWindow().frameGeometry().center().x()),
+              2);
+    ui.closeDialog(centred);
+    ui.closeDialog(placed);
 }
 
 TEST_F(DialogTest, ButtonClickEndsTheWaitAndFieldsReadBack) {

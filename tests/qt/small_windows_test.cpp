@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "netcall/zmodem_screen.h"
 #include "platform/qt/about_window.h"
 #include "platform/qt/progress_window.h"
 #include "platform/qt/qt_ui.h"
@@ -109,6 +110,29 @@ TEST(StatusWindowTest, CloseBoxOnlyRequestsAndEscapeReachesTheSystem) {
     EXPECT_EQ(events[0].ch, 0x1B);
     ui.closeStatusWindow();
     EXPECT_FALSE(ui.statusCloseRequested());
+}
+
+// "Übertragung OK" and the lines after it are printed below the transfer screen, which
+// stays as the transfer left it.
+TEST(StatusWindowTest, LinesPrintedAfterATransferStandBelowItsScreen) {
+    QtUi ui;
+    ui.openStatusWindow("Abbruch per Schließgadget oder Escape", 20, 20, 600, 200);
+    ui.statusPrint("Login", true);
+    StatusWindowScreen screen(ui);
+    screen.open("Sende via ZModem (Abbruch=Closegadget)");
+    screen.show(ScreenLine::FileName, "LORA0.PUF");
+    screen.show(ScreenLine::Length, "4711");
+    screen.show(ScreenLine::Position, "4711");
+    screen.show(ScreenLine::BlockCheck, "CRC-32");
+    const QImage during = ui.statusWindow()->grab().toImage();
+    ui.statusPrint("Übertragung OK", true);
+    ui.statusPrint("Warte auf Empfang", true);
+    const QImage after = ui.statusWindow()->grab().toImage();
+    ASSERT_EQ(during.size(), after.size());
+    EXPECT_TRUE(after.save(QStringLiteral(LV_BINARY_DIR "/qt_status_window.png")));
+    const QRect box(0, 0, 402, 152);  // the frame from (5, 5) to (400, 150) and its edge
+    EXPECT_EQ(during.copy(box), after.copy(box));
+    EXPECT_NE(during.copy(0, 152, 600, 48), after.copy(0, 152, 600, 48));  // the lines
 }
 
 // The transfer screen writes each figure again and again at its place.

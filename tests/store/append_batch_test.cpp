@@ -159,10 +159,10 @@ std::vector<std::pair<std::string, std::string>> loaded(const std::string& dir, 
     return rows;
 }
 
-TEST(AppendFilingsToBoards, ManyBoardsStillFinishInterruptedCompactions) {
-    // Enough boards for the directory to be read once instead of board by board: a
-    // committed compaction (only the new index left) is completed and an uncommitted one
-    // dropped before anything is appended.
+TEST(AppendFilingsToBoards, OpeningTheStoreFinishesInterruptedCompactionsBeforeFiling) {
+    // One pass over the directory when the store is opened: a committed compaction (only
+    // the new index left) is completed and an uncommitted one dropped before anything is
+    // appended.
     test::TempDir dir;
     const std::string d = dir.path();
     IndexRecord kept = test::messageRecord("kept");
@@ -189,6 +189,10 @@ TEST(AppendFilingsToBoards, ManyBoardsStillFinishInterruptedCompactions) {
     for (std::uint32_t b = 0; b < 20; ++b) {
         runs.push_back({boards[b].boardId, prepared.subspan(b, 1)});
     }
+    BoardTable table;
+    makeSpecialBoards(table);
+    table.nextBoardId = 20;
+    EXPECT_FALSE(recoverStore(d, table));
     AppendSessionPtr session = openAppendSession(d);
     ASSERT_TRUE(appendFilingsToBoards(*session, runs, StoredRecords(all)));
     ASSERT_TRUE(closeAppendSession(std::move(session)));

@@ -1,17 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "platform/scripted/scripted_ui.h"
 #include "store/messages.h"
 #include "store/store_bytes.h"
+#include "store/store_files.h"
 #include "support/temp_dir.h"
 
 namespace lv {
 namespace {
 
-using Contents = std::vector<std::pair<std::string, std::string>>;
+using test::Contents;
 
 class Compaction : public ::testing::Test {
   protected:
@@ -38,21 +43,23 @@ class Compaction : public ::testing::Test {
         return out;
     }
     Contents contents(const std::string& messageDir) {
-        ScriptedUi ui;
-        MessageList list;
-        EXPECT_EQ(loadMessageList(ui, list, messageDir, board), MessageListLoad::Loaded);
-        Contents out;
-        for (int n = 1; n <= recordCount(list); ++n) {
-            std::string text;
-            EXPECT_TRUE(readMessageBody(list, n, text)) << n;
-            out.emplace_back(recordField(list, n, SLOT_MESSAGE_ID), text);
-        }
-        return out;
+        ScriptedUi quiet;
+        return test::boardContents(quiet, messageDir, board);
     }
     CompactionResult compact(const std::string& messageDir, std::set<int> marks) {
         loadMessageList(ui, list, messageDir, board);
         list.deleteMark = std::move(marks);
         return compactCurrentBoard(ui, list, board);
+    }
+    // Name -> bytes of every file in the directory but the store's lock file.
+    static std::map<std::string, std::string> filesIn(const std::string& d) {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(d)) {
+            if (entry.path().filename() != store::STORE_LOCK_FILE) {
+                out[entry.path().filename()] = test::readFile(entry.path());
+            }
+        }
+        return out;
     }
     std::string inx(const std::string& d) const { return indexFilePath(d, board.boardId); }
     std::string dat(const std::string& d) const { return bodyFilePath(d, board.boardId); }
@@ -78,7 +85,8 @@ TEST_F(Compaction, KeepsOrderAndClosesTheGaps) {
     EXPECT_EQ(recordBodyOffset(again, 3), body(1).size() + body(3).size());
     EXPECT_TRUE(ui.boxes().empty());
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_TRUE(entry.path().extension() == ".inx" || entry.path().extension() == ".dat")
+        EXPECT_TRUE(entry.path().extension() == ".inx" || entry.path().extension() == ".dat" ||
+                    entry.path().filename() == store::STORE_LOCK_FILE)
             << entry.path();
     }
 }
@@ -192,19 +200,108 @@ TEST_F(Compaction, InterruptedAtAnyStepLeavesACompleteBoard) {
         put(inx(state.path()) + ".new", row.files.pendingIndex);
         put(dat(state.path()) + ".new", row.files.pendingBodies);
         put(inx(state.path()) + ".new.part", row.files.partialIndex);
+        // A reader (lorivane-cli list beside the program) sees what the recovery will
+        // leave, and changes nothing.
+        const auto files = filesIn(state.path());
         EXPECT_EQ(contents(state.path()), row.expected);
-        std::size_t files = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator(state.path())) {
-            ++files;
-        }
-        EXPECT_EQ(files, 2u);
+        EXPECT_EQ(filesIn(state.path()), files);
+        // The program that holds the lock opens the store.
+        BoardTable table;
+        makeSpecialBoards(table);
+        table.nextBoardId = board.boardId + 1;
+        EXPECT_FALSE(recoverStore(state.path(), table));
+        EXPECT_EQ(contents(state.path()), row.expected);
+        EXPECT_EQ(filesIn(state.path()), (std::map<std::string, std::string>{
+                                             {inx(""), test::readFile(inx(state.path()))},
+                                             {dat(""), test::readFile(dat(state.path()))}}));
         // Filing goes on from the recovered state.
         ASSERT_TRUE(appendMessage(state.path(), board, test::messageRecord("m7"), body(7)));
         Contents more = row.expected;
         more.emplace_back("m7", body(7));
         EXPECT_EQ(contents(state.path()), more);
     }
+}
+
+}  // namespace
+}  // namespace lv
+
+namespace lv {
+namespace {
+
+// A body that names its message, of a length of its own, so that a record paired with
+// another message's body is seen.
+std::string namedBody(int m) {
+    return "body of r" + std::to_string(m) + std::string(static_cast<std::size_t>(m % 97), '.');
+}
+
+// Loads the board and reads every body, over and over, until `stop` reaches its end.
+// Exits 0 when every record had its own body, 1 when one had another's, 2 when nothing
+// was loaded.
+[[noreturn]] void readUntilStopped(const std::string& messageDir, const Board& board, int stop) {
+    ScriptedUi ui;
+    int loads = 0;
+    bool wrong = false;
+    char byte = 0;
+    while (!wrong && ::read(stop, &byte, 1) != 0) {
+        MessageList list;
+        loadMessageList(ui, list, messageDir, board);
+        for (int n = 1; n <= recordCount(list); ++n) {
+            std::string text;
+            readMessageBody(list, n, text);
+            const std::string id = recordField(list, n, SLOT_MESSAGE_ID);
+            wrong = wrong || id.size() < 2 || text != namedBody(std::stoi(id.substr(1)));
+        }
+        ++loads;
+    }
+    ::_exit(wrong ? 1 : loads == 0 ? 2 : 0);
+}
+
+// lorivane-cli list/show beside the program that compacts and files: a reader in another
+// process never meets a record paired with another message's body, and never disturbs
+// a compaction.
+TEST(CompactionBesideReaders, EveryRecordTheReaderSeesHasItsOwnBody) {
+    test::TempDir dir;
+    const std::string d = dir.path();
+    Board board;
+    board.name = "/TEST";
+    board.boardId = 7;
+    int filedSoFar = 0;
+    auto file = [&](int count) {
+        AppendSessionPtr session = openAppendSession(d);
+        for (int i = 0; i < count; ++i, ++filedSoFar) {
+            appendMessage(*session, board, test::messageRecord("r" + std::to_string(filedSoFar)),
+                          namedBody(filedSoFar));
+        }
+        ASSERT_TRUE(closeAppendSession(std::move(session)));
+    };
+    file(3000);
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::close(stop[1]);
+        readUntilStopped(d, board, stop[0]);
+    }
+    ::close(stop[0]);
+    ScriptedUi ui;
+    int failed = 0;
+    for (int round = 0; round < 40; ++round) {
+        MessageList list;
+        loadMessageList(ui, list, d, board);
+        for (int n = 1 + round % 3; n <= recordCount(list); n += 3) {
+            list.deleteMark.insert(n);
+        }
+        failed += compactCurrentBoard(ui, list, board) == CompactionResult::Compacted ? 0 : 1;
+        file(1000);
+    }
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_EQ(failed, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a record with another message's body";
 }
 
 }  // namespace

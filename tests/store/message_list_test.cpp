@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/scripted/scripted_ui.h"
@@ -82,6 +83,16 @@ TEST_F(MessageListFile, LoadingAnotherBoardReleasesTheFirst) {
     MessageList again;
     loadMessageList(ui, again, dir.path(), board);
     EXPECT_EQ(recordFlags(again, 1), FLAG_READ);
+}
+
+TEST_F(MessageListFile, DamagedIndexNamesTheBoardInTheDosCodePage) {
+    board.name = "/Z-NETZ/M\x84RZ";  // 0x84 is a small a umlaut in the DOS code page
+    test::writeFile(indexPath(), entry("a") + "\x11\x27" + std::string(10001, 'x'));
+    ScriptedUi boxUi;
+    MessageList damaged;
+    EXPECT_EQ(loadMessageList(boxUi, damaged, dir.path(), board), MessageListLoad::RecordTooLong);
+    ASSERT_EQ(boxUi.boxes().size(), 1u);
+    EXPECT_EQ(boxUi.boxes()[0].text, "Fehler in /Z-NETZ/MäRZ");
 }
 
 struct DamagedIndexRow {
@@ -175,6 +186,71 @@ TEST(HoldTimeExpiry, MarksExpiredMessagesThatAreNotHeld) {
     list.deleteMark.clear();
     EXPECT_EQ(markExpiredMessages(list, 0, now), 0);
     EXPECT_TRUE(list.deleteMark.empty());
+}
+
+}  // namespace
+}  // namespace lv
+
+namespace lv {
+namespace {
+
+// The counts of the board list, read from the index files by a few threads, are what
+// loading each board's list gives, damaged and missing index files included, with the
+// same boxes in the same order.
+TEST(BoardCounts, ManyBoardsCountAsTheirLoadedListsDo) {
+    test::TempDir dir;
+    const std::string d = dir.path();
+    constexpr PackedTimestamp reference = 1000;
+    std::vector<Board> boards(1500);
+    std::srand(5);
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        Board& board = boards[i];
+        board.name = "/B" + std::to_string(i);
+        board.boardId = static_cast<std::uint32_t>(3 + i);
+        const int records = std::rand() % 6;
+        std::string index;
+        for (int r = 0; r < records; ++r) {
+            const auto arrival = static_cast<PackedTimestamp>(reference - 2 + std::rand() % 4);
+            const auto flags = static_cast<MessageFlags>(std::rand() % 2 == 0 ? FLAG_READ : 0);
+            index += test::indexEntry(
+                encodeIndexRecord(test::messageRecord("m" + std::to_string(r), arrival, flags)));
+        }
+        if (i % 97 == 5) {
+            index += "\xff\xff";  // a record too long: "Fehler in"
+        } else if (i % 89 == 7) {
+            index += "\x30";  // a cut length word: "Ladefehler"
+        }
+        if (i % 50 != 0) {
+            test::writeFile(indexFilePath(d, board.boardId), index);
+        }
+    }
+    ScriptedUi expectedUi;
+    std::vector<std::pair<int, int>> expected;
+    for (const Board& board : boards) {
+        MessageList list;
+        loadMessageList(expectedUi, list, d, board);
+        int fresh = 0;
+        for (int n = 1; n <= recordCount(list); ++n) {
+            fresh += isNewMessage(recordArrival(list, n), recordFlags(list, n), reference) ? 1 : 0;
+        }
+        expected.emplace_back(recordCount(list), fresh);
+    }
+    ScriptedUi ui;
+    std::vector<Board*> all;
+    for (Board& board : boards) {
+        all.push_back(&board);
+    }
+    countBoardMessages(ui, d, all, reference);
+    std::vector<std::pair<int, int>> counted;
+    for (const Board& board : boards) {
+        counted.emplace_back(board.messageCount, board.newCount);
+    }
+    EXPECT_EQ(counted, expected);
+    ASSERT_EQ(ui.boxes().size(), expectedUi.boxes().size());
+    ASSERT_GT(ui.boxes().size(), 2u);
+    for (std::size_t b = 0; b < ui.boxes().size(); ++b) {
+        EXPECT_EQ(ui.boxes()[b].text, expectedUi.boxes()[b].text) << b;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ inline std::string indexEntry(const std::string& record) {
 
 }  // namespace lv::test
 
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
 #include "store/messages.h"
 
 namespace lv::test {
@@ -30,6 +35,21 @@ inline IndexRecord messageRecord(const std::string& messageId, PackedTimestamp a
     r.arrival = arrival;
     r.flags = flags;
     return r;
+}
+
+// Message id and body of every record of the board as a load gives them; the list must
+// load whole and every body must be there.
+using Contents = std::vector<std::pair<std::string, std::string>>;
+inline Contents boardContents(Ui& ui, const std::string& messageDir, const Board& board) {
+    MessageList list;
+    EXPECT_EQ(loadMessageList(ui, list, messageDir, board), MessageListLoad::Loaded);
+    Contents out;
+    for (int n = 1; n <= recordCount(list); ++n) {
+        std::string text;
+        EXPECT_TRUE(readMessageBody(list, n, text)) << n;
+        out.emplace_back(recordField(list, n, SLOT_MESSAGE_ID), text);
+    }
+    return out;
 }
 
 }  // namespace lv::test

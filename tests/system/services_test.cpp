@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/scripted/scripted_ui.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace lv {
@@ -89,6 +90,78 @@ TEST(RunAndWait, WaitsForTheProgramAndKeepsTheUiAlive) {
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_EQ(events, 1);
     EXPECT_EQ(runAndWait(ui, clock, "/no/such/program", true), -1);
+}
+
+TEST(RunAndWait, AProgramThatCannotStartSaysSo) {
+    ScriptedUi ui;
+    VirtualClock clock;
+    EXPECT_EQ(runAndWait(ui, clock, "/no/such/program \"a b\"", false), -1);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, "Programm /no/such/program konnte nicht gestartet werden");
+    // A waited-for program belongs to a flow (packer, PGP) that words the failure itself.
+    EXPECT_EQ(runAndWait(ui, clock, "/no/such/program", true), -1);
+    const std::size_t boxes = ui.boxes().size();
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_EQ(runAndWait(ui, clock, "true", true), 0);
+    EXPECT_EQ(runAndWait(ui, clock, "false", true), 1);  // started: its status is no message
+    EXPECT_EQ(ui.boxes().size(), boxes);
+
+    test::TempDir empty;
+    test::ScopedEnv path("PATH", empty.path().c_str());
+    EXPECT_FALSE(openWithShell(ui, "open", "https://example.org/", empty.path()));
+    EXPECT_EQ(ui.boxes().back().text, "Programm xdg-open konnte nicht gestartet werden");
+}
+
+struct EditorRow {
+    const char* name;
+    const char* setting;
+    const char* visual;  // nullptr = unset
+    const char* editor;
+    bool terminal;
+    const char* command;
+};
+
+TEST(EditorCommand, SettingElseEnvironmentInATerminalElseXdgOpen) {
+    test::TempDir withTerminal;
+    test::TempDir without;
+    const std::string terminal = withTerminal.path() + "x-terminal-emulator";
+    test::writeFile(terminal, "#!/bin/sh\n");
+    ASSERT_EQ(chmod(terminal.c_str(), 0755), 0);
+    const EditorRow rows[] = {
+        {"OwnSetting", "gedit --new-window", "vim", "nano", true, "gedit --new-window"},
+        {"NothingSet", "", nullptr, nullptr, true, "xdg-open"},
+        {"Visual", "", "vim", "nano", true, "x-terminal-emulator -e vim"},
+        {"EditorWithoutVisual", "", nullptr, "nano", true, "x-terminal-emulator -e nano"},
+        {"EmptyVisualCountsAsUnset", "", "", "nano", true, "x-terminal-emulator -e nano"},
+        {"StoredNotepad", "notepad.exe", "emacs -nw", nullptr, true,
+         "x-terminal-emulator -e emacs -nw"},
+        {"NotepadInCapitals", "NOTEPAD.EXE", nullptr, "nano", true, "x-terminal-emulator -e nano"},
+        {"NoTerminal", "", "vim", "nano", false, "xdg-open"},
+        {"NotepadNoTerminal", "notepad.exe", nullptr, "nano", false, "xdg-open"},
+    };
+    for (const EditorRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::ScopedEnv visual("VISUAL", r.visual);
+        test::ScopedEnv editor("EDITOR", r.editor);
+        test::ScopedEnv path("PATH", (r.terminal ? withTerminal : without).path().c_str());
+        EXPECT_EQ(editorCommand(r.setting), r.command);
+    }
+}
+
+TEST(ProgramInstalled, PathsAndNamesOnPath) {
+    test::TempDir dir;
+    const std::string tool = dir.path() + "tool";
+    const std::string plain = dir.path() + "plain";
+    test::writeFile(tool, "#!/bin/sh\n");
+    test::writeFile(plain, "not executable\n");
+    ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+    test::ScopedEnv path("PATH", ("/no/such/dir:" + dir.path()).c_str());
+    EXPECT_TRUE(programInstalled("tool"));
+    EXPECT_TRUE(programInstalled(tool));
+    EXPECT_FALSE(programInstalled("plain"));
+    EXPECT_FALSE(programInstalled("missing"));
+    EXPECT_FALSE(programInstalled(dir.path()));  // a directory is no program
+    EXPECT_FALSE(programInstalled(""));
 }
 
 TEST(RunAndWait, WithoutWaitingReturnsAtOnce) {

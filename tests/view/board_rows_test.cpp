@@ -96,6 +96,32 @@ TEST(BoardRows, WholeTreeProvidesElevenPositions) {
     EXPECT_EQ(r.rows[4].substr(2, 53), fitText(std::string(21, ' ') + "-k-l", 53));
 }
 
+TEST(BoardRows, NameColumnGivesWayWhenTheRowIsNarrow) {
+    BoardTable t = table({{"/Z-NETZ/ALT/A", RECENT}});
+    struct Row {
+        const char* name;
+        int rowChars;
+        int treeName;  // the tree row's name column
+        int levelName;
+    } rows[] = {
+        {"wide", ANY_ROW_WIDTH, 53, 40},
+        {"the tree's whole row fits", 73, 53, 40},
+        {"a little narrower", 72, 52, 40},
+        {"the level row fits", 62, 42, 40},
+        {"narrow", 50, 30, 28},
+        {"never below ten", 5, 10, 10},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const BoardRows tree = boardTreeRows(t, REF, r.rowChars);
+        EXPECT_EQ(tree.rows[3],
+                  "* " + fitText(" -Z-NETZ-ALT-A", r.treeName) + "Msg:    0 Neu:   0");
+        const BoardRows level = boardLevelRows(t, "/Z-NETZ/ALT/", REF, r.rowChars);
+        EXPECT_EQ(level.rows[0].substr(0, 2 + r.levelName + 20),
+                  "- " + fitText("/A", r.levelName) + "Msgs:    0 Neu:    0");
+    }
+}
+
 TEST(BoardRows, ReferenceDateZeroKeepsLastArrival) {
     EXPECT_EQ(beforeReference(0), 0u);
     EXPECT_EQ(beforeReference(REF), REF - 1);

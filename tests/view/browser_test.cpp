@@ -169,6 +169,43 @@ TEST_F(Browser, BodyIsWrappedAndConvertedAndDrawnWithQuoteColours) {
     EXPECT_EQ(app.browser.displayLine.back(), " Grüße");
 }
 
+TEST_F(Browser, LinesAndColumnsFollowTheMeasuredFont) {
+    // The scripted Ui measures 7 pixels a character: 84 fit the 589 pixels of a line.
+    int b = addBoard("/T");
+    std::string words;
+    for (int i = 0; i < 40; ++i) {
+        words += "Wort" + std::to_string(i % 10) + " ";
+    }
+    addMessage(b, {"a@x", "", "Ein recht langer Betreff, der Platz braucht",
+                   "hans@box.zer (Hans Meier)", test::AFTER, FLAG_READ, words + "\r\n"});
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    app.viewLevel = ViewLevel::Message;
+    app.currentMessage = 1;
+    showCurrentMessage(app);
+    const auto& d = app.browser.displayLine;
+    const auto separator = std::find(d.begin(), d.end(), " " + std::string(78, '='));
+    ASSERT_NE(separator, d.end());
+    const std::size_t first = static_cast<std::size_t>(separator - d.begin()) + 1;
+    ASSERT_LT(first, d.size());
+    // 83 characters end inside the 14th word, so the piece ends after the 13th.
+    EXPECT_EQ(d[first], " " + words.substr(0, 77));
+    for (std::size_t i = first; i < d.size(); ++i) {
+        EXPECT_LE(characterCount(d[i]), 84u) << d[i];
+    }
+
+    // A narrow window: the subject gives way, the sender's name stays in sight.
+    WindowGeometry g = ui.mainWindowGeometry();
+    g.width = 400;
+    ui.openMainWindow(g);
+    app.viewLevel = ViewLevel::MessageList;
+    refreshView(app);
+    const int rowChars = (400 - 50) / 7;
+    ASSERT_EQ(ui.listRows().size(), 1u);
+    EXPECT_EQ(ui.listRows()[0].substr(0, static_cast<std::size_t>(rowChars)),
+              "   10-12 " + fitText("Ein recht langer Betreff", 17) + "   242B Asc Hans Meier");
+}
+
 TEST_F(Browser, ScrollingRedrawsOnlyAChangedTop) {
     int b = addBoard("/T");
     std::string body;
@@ -216,12 +253,15 @@ TEST_F(Browser, ToggleBoardViewSwitchesTheButtonAndGoesToTheTop) {
 namespace lv {
 namespace {
 
+// The line of a 640-pixel window at 8 pixels a character.
+const int WRAP = wrapWidthFor(textAreaWidth(640) / NOMINAL_CHAR_WIDTH);
+
 struct Display : ::testing::Test, test::StoreFixture {
     std::vector<std::string> show(int board, const test::MessageFields& m) {
         addMessage(board, m);
         MessageList& l = app.messageList;
         loadMessageList(ui, l, app.box.messageDir, app.boards.boards[board]);
-        return produceDisplayLines(l, recordCount(l), board, wrapWidthFor(640));
+        return produceDisplayLines(l, recordCount(l), board, WRAP);
     }
     static std::string header(const char* label, const std::string& value) {
         return "\x01" + fitText(label, 15) + value;
@@ -255,9 +295,9 @@ TEST_F(Display, MissingBodyFileGivesTheHeaderOnly) {
     int b = addBoard("/T");
     addMessage(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, "Text\r\n"});
     MessageList& l = app.messageList;
-    loadMessageList(ui, l, app.box.messageDir, app.boards.boards[b]);
     std::remove(bodyFilePath(app.box.messageDir, app.boards.boards[b].boardId).c_str());
-    auto d = produceDisplayLines(l, 1, b, wrapWidthFor(640));
+    loadMessageList(ui, l, app.box.messageDir, app.boards.boards[b]);
+    auto d = produceDisplayLines(l, 1, b, WRAP);
     EXPECT_EQ(d.back(), " " + std::string(78, '='));
 }
 
@@ -269,7 +309,7 @@ TEST_F(Display, AtMost8000LinesAndTenPiecesALine) {
     }
     auto d = show(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, body});
     EXPECT_EQ(d.size(), static_cast<std::size_t>(MAX_DISPLAY_LINES));
-    const int w = wrapWidthFor(640);
+    const int w = WRAP;
     auto e = show(b, {"b@x", "", "S", "a@x", test::AFTER, FLAG_READ,
                       std::string(static_cast<std::size_t>(w) * 12, 'q') + "\r\n"});
     EXPECT_EQ(e.back(), " " + std::string(static_cast<std::size_t>(w), 'q'));

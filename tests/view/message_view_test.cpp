@@ -107,8 +107,9 @@ TEST(WordWrap, Pieces) {
     EXPECT_EQ(wrapBodyLine("\xE4", 5, true), std::vector<std::string>{" ä"});
 }
 
-TEST(WordWrap, WidthFromWindow) {
-    EXPECT_EQ(wrapWidthFor(640), (640 - 50) / 8);
+TEST(WordWrap, ThePieceAndItsBlankFitTheLine) {
+    EXPECT_EQ(wrapWidthFor(72), 71);
+    EXPECT_EQ(wrapWidthFor(1), 1);  // never an empty piece
 }
 
 TEST(MessageRows, SizeText) {

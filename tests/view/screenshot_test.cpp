@@ -1,13 +1,18 @@
-// The main window on the demo store at each level, drawn by the Qt Ui and grabbed. The
-// pictures land in <build>/screenshots/ (docs/ keeps copies for the README).
+// The main window on the demo store at each level, drawn by the Qt Ui and grabbed, in the
+// display font start-up chooses. The pictures land in <build>/screenshots/ (docs/ keeps
+// copies for the README).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QListView>
 #include <QStringListModel>
+#include <QStyle>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/app.h"
@@ -19,6 +24,7 @@
 #include "platform/qt/qt_ui.h"
 #include "support/temp_dir.h"
 #include "view/browser.h"
+#include "view/main_layout.h"
 #include "view/message_view.h"
 
 namespace lv {
@@ -30,12 +36,14 @@ struct Screenshots : ::testing::Test {
     VirtualClock clock;
     App app{ui, clock};
 
-    void SetUp() override {
+    void SetUp() override { start(800, 600); }
+
+    void start(int width, int height) {
         app.dataPath = tmp.path();
         app.templateDir = tmp.path() + "dat/";
         WindowGeometry g;
-        g.width = 800;
-        g.height = 600;
+        g.width = width;
+        g.height = height;
         ui.openMainWindow(g);
         activateBox(app, 0);
         app.settings.point.boxName = "DEMO";
@@ -44,7 +52,7 @@ struct Screenshots : ::testing::Test {
         makeSpecialBoards(app.boards);
         app.settings.point.referenceDate = packTimestamp(2000, 1, 1, 0, 0, 0);
         ui.setMenu(buildMenuItems());
-        ui.setListFont("Monospace", 19);
+        ui.setListFont(displayFontFace(app.settings.settings), DISPLAY_FONT_HEIGHT);
         app.starting = false;
         layoutMainWindow(app);
         ASSERT_EQ(fillDemoStore(app).status, ImportStatus::Sorted);
@@ -80,6 +88,7 @@ struct Screenshots : ::testing::Test {
     }
 
     void openRow(const std::string& prefix) {
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         for (std::size_t i = 0; i < app.browser.rowText.size(); ++i) {
             if (app.browser.rowText[i].substr(2, prefix.size()) == prefix) {
                 ui.setListCaret(static_cast<int>(i));
@@ -140,6 +149,92 @@ TEST_F(Screenshots, MessageLevel) {
         EXPECT_TRUE(hasColour(area, colour)) << std::hex << colour;
     }
 }
+
+// The window at the size it first opens with (640 x 400), in the default display font
+// (the system's fixed font, "") and in fonts a user may choose, wider ones included.
+struct DefaultSize : Screenshots, ::testing::WithParamInterface<const char*> {
+    void SetUp() override {
+        app.settings.settings.fontName = GetParam();
+        start(640, 400);
+    }
+
+    void shootAs(const std::string& name) {
+        std::string face = GetParam();
+        std::replace(face.begin(), face.end(), ' ', '-');
+        shoot((name + (face.empty() ? "" : "-" + face)).c_str());
+    }
+
+    QFontMetrics listFont() { return QFontMetrics(ui.mainWindow().list()->font()); }
+
+    // The pixels a row's text may take: the list's viewport less the rows' margins.
+    int rowTextWidth() {
+        QListView* list = ui.mainWindow().list();
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+        return list->viewport()->width() - 2 * (margin + 1);
+    }
+
+    // Every row up to `end(row)` characters fits the list.
+    template <typename End>
+    void expectRowsFit(End end) {
+        const QStringList rows = shownRows();
+        ASSERT_FALSE(rows.isEmpty());
+        for (const QString& row : rows) {
+            const QString seen = row.left(end(row));
+            EXPECT_LE(listFont().horizontalAdvance(seen), rowTextWidth()) << seen.toStdString();
+        }
+    }
+};
+
+TEST_P(DefaultSize, MessageLinesAreWrappedToTheWidthDrawn) {
+    openRow("/Z-NETZ/");
+    openRow("/LINUX/");
+    openRow("/HILFE");
+    ui.setListCaret(0);
+    enterSelection(app);
+    ASSERT_EQ(app.viewLevel, ViewLevel::Message);
+    shootAs("default-size-message");
+    const int width = textAreaWidth(ui.mainWindowGeometry().width);
+    std::string text;
+    int longest = 0;
+    for (const std::string& line : app.browser.displayLine) {
+        if (!line.empty() && line[0] != HEADER_LINE_MARK && line.find('=') == std::string::npos) {
+            longest = std::max(longest, listFont().horizontalAdvance(QString::fromStdString(line)));
+            text += line;
+        }
+    }
+    EXPECT_LE(longest, width);
+    if (QFontInfo(ui.mainWindow().list()->font()).fixedPitch()) {
+        EXPECT_GT(longest, width * 3 / 4);  // and the lines use the width
+    }
+    EXPECT_NE(text.find("Woran kann das"), std::string::npos) << text;
+}
+
+TEST_P(DefaultSize, RowsShowTheirCountsAndTheSender) {
+    openRow("/Z-NETZ/");
+    openRow("/LINUX/");
+    // A level row: the name, "Msgs:" and "Neu:" with their counts.
+    expectRowsFit([](const QString& row) { return row.indexOf(QStringLiteral("Neu: ")) + 9; });
+    shootAs("default-size-level");
+    toggleBoardView(app);
+    expectRowsFit([](const QString& row) { return row.size(); });
+    shootAs("default-size-tree");
+    toggleBoardView(app);
+    openRow("/Z-NETZ/");
+    openRow("/LINUX/");
+    openRow("/ALLGEMEIN");
+    ASSERT_EQ(app.viewLevel, ViewLevel::MessageList);
+    // A message row: up to a dozen characters of the sender after size and type.
+    expectRowsFit([](const QString& row) { return row.indexOf(QStringLiteral(" Asc ")) + 5 + 12; });
+    shootAs("default-size-messages");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, DefaultSize,
+                         ::testing::Values("", "DejaVu Sans Mono", "DejaVu Sans"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = *info.param ? info.param : "System";
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace lv

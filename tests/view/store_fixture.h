@@ -3,6 +3,7 @@
 // helpers that file messages into boards.
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/box.h"
@@ -25,6 +26,25 @@ struct MessageFields {
     MessageFlags flags = 0;
     std::string body = "Hallo\r\n";
 };
+
+// One message of a ZConnect buffer, as a box sends it.
+struct BufferMessage {
+    std::string board;
+    std::string id;
+};
+
+// The bytes of a plain ZConnect buffer holding these messages.
+inline std::string zconnectBuffer(const std::vector<BufferMessage>& messages) {
+    std::string bytes;
+    for (const BufferMessage& m : messages) {
+        const std::string body = "Text von " + m.id + "\r\n";
+        bytes +=
+            "EMP: " + m.board + "\r\nABS: sysop@box.zer\r\nBET: Neu\r\nMID: " + m.id +
+            "\r\nEDA: 20261222120000S+1\r\nROT: box.zer\r\nLEN: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
+    }
+    return bytes;
+}
 
 struct StoreFixture {
     TempDir tmp;
@@ -73,6 +93,17 @@ struct StoreFixture {
         loadMessageList(ui, l, app.box.messageDir,
                         app.boards.boards[static_cast<std::size_t>(board)]);
         return recordCount(l);
+    }
+
+    // Message ids in a board's index file as it is now, in file order.
+    std::vector<std::string> idsOnDisk(const std::string& messageDir, const Board& board) {
+        MessageList l;
+        loadMessageList(ui, l, messageDir, board);
+        std::vector<std::string> ids;
+        for (int n = 1; n <= recordCount(l); ++n) {
+            ids.push_back(recordField(l, n, SLOT_MESSAGE_ID));
+        }
+        return ids;
     }
 
     bool sawBox(const std::string& text) const {

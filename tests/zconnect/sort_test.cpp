@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <map>
 
@@ -595,6 +601,59 @@ TEST_F(Sort, BatchFileRunsBeforeTheBufferIsRead) {
     sortBuffer(ctx, writeBuffer("p", message({"EMP: /ALT", "MID: m1"}, "alt")));
     EXPECT_EQ(filedByName("/ERSATZ").size(), 1u);
     EXPECT_FALSE(boardIndexByName(boards, "/ALT"));
+}
+
+}  // namespace
+}  // namespace lv::test
+
+namespace lv::test {
+namespace {
+
+// A full disk in the middle of a sort (here: a file size limit, so that the index file
+// is the one that fills up, in the middle of an entry). The sort fails and, before it
+// ends, cuts the board back to its last complete record: the list loads whole, no body
+// is left without its record, and the next sort's message can be reached.
+TEST_F(Sort, DiskFullInTheMiddleOfAnEntryLeavesTheBoardWhole) {
+    const int board = addBoard("/VOLL");
+    ASSERT_TRUE(saveBoardList(ctx.boardListPath, boards));
+    std::string buffer;
+    for (int m = 0; m < 400; ++m) {
+        buffer += message({"EMP: /VOLL", "ABS: jemand@box.zer (Ein recht langer Name)",
+                           "MID: voll" + std::to_string(m) + "@box.zer",
+                           "BET: Ein Betreff, der den Indexeintrag lang macht " + std::to_string(m),
+                           "EDA: 20261210093000W+1"},
+                          "b");
+    }
+    const std::string path = writeBuffer("puffer", buffer);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{20011, 20011};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::_exit(sortBuffer(ctx, path).status == SortStatus::FileError ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fileExistsLong(ctx.messageDir + "filing.note"));
+
+    ASSERT_EQ(sortBuffer(ctx, writeBuffer("danach",
+                                          message({"EMP: /VOLL", "ABS: a@b", "MID: danach@box.zer",
+                                                   "EDA: 20261210093000W+1"},
+                                                  "zuletzt")))
+                  .status,
+              SortStatus::Sorted);
+    const std::vector<Filed> all = filed(board);
+    ASSERT_GT(all.size(), 10u);
+    EXPECT_EQ(all.back().record.messageId, "danach@box.zer");
+    EXPECT_EQ(all.back().body, "zuletzt");
+    EXPECT_EQ(all[all.size() - 2].body, "b");
+    EXPECT_TRUE(boxTexts().empty()) << boxTexts()[0];
+    const Board& filedBoard = boards.boards[static_cast<std::size_t>(board)];
+    EXPECT_EQ(std::filesystem::file_size(bodyFilePath(ctx.messageDir, filedBoard.boardId)),
+              all.back().record.bodyOffset + all.back().record.bodyLength);
 }
 
 }  // namespace

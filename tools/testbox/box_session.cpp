@@ -319,6 +319,9 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
     if (rz == 0 && !files.empty() && line.up()) {
         std::vector<std::string> argv = {"sz", "-b", "-q"};
         argv.insert(argv.end(), files.begin(), files.end());
+        if (options.endless) {
+            argv.push_back("/dev/zero");
+        }
         int sz = relayProgram(line, pending, argv, pointDir + "out", options.timeoutSeconds);
         note("sz ended with " + std::to_string(sz));
         if (sz == 0) {

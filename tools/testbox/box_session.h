@@ -18,6 +18,7 @@ struct BoxOptions {
     bool wrongPassword = false;
     bool silent = false;
     bool keepExisting = false;  // rz skips a file the box already has (ZSKIP)
+    bool endless = false;       // after the buffers sz sends /dev/zero: 0 bytes announced
     Faults faults;
 };
 

@@ -50,6 +50,8 @@ constexpr const char* USAGE =
     "  --wrong-password   refuse every password\n"
     "  --silent           say nothing once connected\n"
     "  --keep-existing    skip (ZSKIP) a point's file the box already has\n"
+    "  --endless          after the queued buffers send a file that announces 0 bytes and\n"
+    "                     never ends (/dev/zero)\n"
     "  --drop-after N     drop the line after the box has sent N bytes\n"
     "  --corrupt-rate R   garble each byte the box sends with probability R (0..1)\n"
     "  --seed N           seed of the garbling (default 1)\n"
@@ -89,6 +91,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.box.silent = true;
         } else if (a == "--keep-existing") {
             o.box.keepExisting = true;
+        } else if (a == "--endless") {
+            o.box.endless = true;
         } else {
             const char* v = value();
             if (v == nullptr) {

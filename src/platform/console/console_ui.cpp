@@ -29,10 +29,11 @@ bool ConsoleUi::askYesNo(std::string_view text, std::string_view title, Icon) {
     return false;
 }
 
-int ConsoleUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
-    std::fprintf(notices_, "%s [%s] -> %d\n", oneLine(text).c_str(), std::string(buttons).c_str(),
-                 defaultIndex);
-    return defaultIndex;
+int ConsoleUi::choose(const ChoiceBox& box) {
+    std::fprintf(notices_, "%.*s: %s [%.*s] -> %d\n", static_cast<int>(box.title.size()),
+                 box.title.data(), oneLine(box.text).c_str(), static_cast<int>(box.buttons.size()),
+                 box.buttons.data(), box.defaultIndex);
+    return box.defaultIndex;
 }
 
 int ConsoleUi::openDialog(const DialogForm& form) {

@@ -24,7 +24,8 @@ class ConsoleUi final : public Ui {
 
     void messageBox(std::string_view text, std::string_view title, Icon icon) override;
     bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
-    int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
+    using Ui::choose;
+    int choose(const ChoiceBox& box) override;
 
     int openDialog(const DialogForm& form) override;
     DialogEvent waitDialogEvent(int) override { return {DialogEventKind::Close, 0, 0, {}}; }

@@ -7,6 +7,26 @@
 
 namespace lv {
 
+namespace {
+
+// The longest start of `text` that is at most `width` pixels wide: a line is shortened
+// by whole characters, never cut through a glyph.
+QString fittingPrefix(const QFontMetrics& metrics, const QString& text, int width) {
+    qsizetype fits = 0;
+    qsizetype over = text.size() + 1;
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        if (metrics.horizontalAdvance(text.left(mid)) <= width) {
+            fits = mid;
+        } else {
+            over = mid;
+        }
+    }
+    return text.left(fits);
+}
+
+}  // namespace
+
 MessageAreaWidget::MessageAreaWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -43,13 +63,18 @@ void MessageAreaWidget::paintEvent(QPaintEvent*) {
         p.setClipRect(QRect(0, top, clipRight, area_.lineHeight));
         int x = left;
         for (const AreaSegment& s : line.segments) {
-            const QString text = toQString(s.text);
+            QString text = toQString(s.text);
             const QFont& f = s.underline ? underlined : font_;
+            const QFontMetrics metrics(f);
+            const bool last = x + metrics.horizontalAdvance(text) > clipRight;
+            if (last) {
+                text = fittingPrefix(metrics, text, clipRight - x);
+            }
             p.setFont(f);
             p.setPen(fromColorRef(s.colour));
             p.drawText(x, top + ascent, text);
-            x += QFontMetrics(f).horizontalAdvance(text);
-            if (x >= clipRight) {
+            x += metrics.horizontalAdvance(text);
+            if (last) {
                 break;
             }
         }

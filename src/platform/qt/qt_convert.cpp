@@ -6,20 +6,37 @@
 
 namespace lv {
 
+namespace {
+
+// The character cell of the fixed system font that the window layouts (list columns,
+// the message view's line width) were drawn for.
+constexpr qreal SYSTEM_CELL_WIDTH = 8.0;
+constexpr int SMALLEST_PIXEL_SIZE = 6;
+
+qreal cellWidth(const QFont& font) {
+    constexpr int sample = 10;  // one advance alone is rounded to whole pixels
+    return QFontMetricsF(font).horizontalAdvance(QString(sample, u'W')) / sample;
+}
+
+}  // namespace
+
 QFont makeFont(std::string_view face, int height) {
     QFont font;
-    if (face.empty() || face == "system") {
+    const bool system = face.empty() || face == "system";
+    if (system) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     } else {
         font = QFont(toQString(face));
         font.setStyleHint(QFont::SansSerif);
     }
     // Heights are cell heights (the line a row takes), as the settings measure them:
-    // the largest pixel size whose line fits.
+    // the largest pixel size whose line fits, and for the system font whose cell is no
+    // wider than the one the layouts count with.
     if (height > 0) {
         int size = height;
         font.setPixelSize(size);
-        while (size > 6 && QFontMetrics(font).height() > height) {
+        while (size > SMALLEST_PIXEL_SIZE && (QFontMetrics(font).height() > height ||
+                                              (system && cellWidth(font) > SYSTEM_CELL_WIDTH))) {
             font.setPixelSize(--size);
         }
     }

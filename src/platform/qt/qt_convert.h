@@ -25,8 +25,9 @@ inline QColor fromColorRef(unsigned colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// The display font: face "system" (or none) is the system's fixed-pitch font; `height`
-// is the cell height in pixels (a row's line), not the em size.
+// The display font: face "system" (or none) is the system's fixed-pitch font, at most 8
+// pixels wide a character; `height` is the cell height in pixels (a row's line), not the
+// em size.
 QFont makeFont(std::string_view face, int height);
 
 // A text with '&' mnemonics as plain text: "&&" stays one '&', a single '&' goes.

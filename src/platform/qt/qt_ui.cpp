@@ -151,23 +151,30 @@ bool QtUi::askYesNo(std::string_view text, std::string_view title, Icon icon) {
     return box.clickedButton() == yes;
 }
 
-int QtUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
-    QString lines = toQString(text);
+int QtUi::choose(const ChoiceBox& choice) {
+    QString lines = toQString(choice.text);
     lines.replace(u'|', u'\n');
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lorivane"), lines, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::NoIcon, toQString(choice.title), lines, QMessageBox::NoButton,
                     topWindow());
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> list;
-    for (const QString& name : toQString(buttons).split(u'|')) {
+    for (const QString& name : toQString(choice.buttons).split(u'|')) {
         list.push_back(box.addButton(name, QMessageBox::ActionRole));
     }
-    if (defaultIndex >= 0 && defaultIndex < static_cast<int>(list.size())) {
-        box.setDefaultButton(list[static_cast<std::size_t>(defaultIndex)]);
-        box.setEscapeButton(list[static_cast<std::size_t>(defaultIndex)]);
+    const auto button = [&list](int index) {
+        return index >= 0 && index < static_cast<int>(list.size())
+                   ? list[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
+    if (QPushButton* b = button(choice.defaultIndex)) {
+        box.setDefaultButton(b);
+    }
+    if (QPushButton* b = button(choice.closeIndex)) {
+        box.setEscapeButton(b);
     }
     box.exec();
     const auto it = std::find(list.begin(), list.end(), box.clickedButton());
-    return it == list.end() ? defaultIndex : static_cast<int>(it - list.begin());
+    return it == list.end() ? choice.closeIndex : static_cast<int>(it - list.begin());
 }
 
 // --- dialogs -------------------------------------------------------------------------------------
@@ -181,8 +188,12 @@ int QtUi::openDialog(const DialogForm& form) {
     // Window 1 owns every dialog, never another dialog: the system may close them in any
     // order, and a dialog deleted with its parent would be deleted twice.
     auto window = std::make_unique<DialogWindow>(form, mainOpen_ ? main_.get() : nullptr);
-    centre(window.get(),
-           form.centredOnScreen || !mainOpen_ ? screenArea(main_.get()) : main_->frameGeometry());
+    if (form.x != DIALOG_CENTRED && form.y != DIALOG_CENTRED && mainOpen_) {
+        window->move(main_->frameGeometry().topLeft() + QPoint(form.x, form.y));
+    } else {
+        centre(window.get(), form.centredOnScreen || !mainOpen_ ? screenArea(main_.get())
+                                                                : main_->frameGeometry());
+    }
     window->show();
     const int handle = nextDialog_++;
     dialogs_[handle] = std::move(window);

@@ -12,6 +12,7 @@ namespace {
 // Only what fits into the window is ever shown; older lines are dropped.
 constexpr std::size_t kMaxLines = 200;
 constexpr std::size_t kMaxPlaced = 500;  // transfer screen items between two clears
+constexpr int kLinesGap = 8;             // room for accents between the transfer screen and a line
 
 }  // namespace
 
@@ -72,15 +73,25 @@ void StatusWindow::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Text));
     const QFontMetrics metrics(font());
     const int lineHeight = metrics.height();
+    // Printed lines go below the transfer screen, never over it.
+    int linesTop = 0;
+    for (const QRect& r : frames_) {
+        linesTop = std::max(linesTop, r.bottom() + kLinesGap);
+    }
+    for (const PlacedText& t : texts_) {
+        linesTop = std::max(linesTop, t.at.y() + lineHeight);
+    }
     // The newest lines that fit, from the top, with the open line last.
-    const std::size_t rows = static_cast<std::size_t>(std::max(1, height() / lineHeight));
+    const std::size_t rows =
+        static_cast<std::size_t>(std::max(1, (height() - linesTop) / lineHeight));
     std::vector<QString> shown(lines_.begin(), lines_.end());
     if (!openLine_.isEmpty()) {
         shown.push_back(openLine_);
     }
     const std::size_t first = shown.size() > rows ? shown.size() - rows : 0;
     for (std::size_t i = first; i < shown.size(); ++i) {
-        p.drawText(0, static_cast<int>(i - first) * lineHeight + metrics.ascent(), shown[i]);
+        p.drawText(0, linesTop + static_cast<int>(i - first) * lineHeight + metrics.ascent(),
+                   shown[i]);
     }
     for (const PlacedText& t : texts_) {
         p.drawText(t.at.x(), t.at.y() + metrics.ascent(), t.text);

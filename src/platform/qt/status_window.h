@@ -1,6 +1,7 @@
 #pragma once
 // Window 2 during a net call: printed progress lines and the transfer screen (texts
-// and frames at pixel positions). Its close box only raises a request.
+// and frames at pixel positions), the lines below the screen. Its close box only raises
+// a request.
 
 #include <QWidget>
 #include <deque>

@@ -85,15 +85,16 @@ bool ScriptedUi::askYesNo(std::string_view text, std::string_view title, Icon ic
     return yes;
 }
 
-int ScriptedUi::choose(std::string_view text, std::string_view buttons, int defaultIndex) {
-    boxes_.push_back({"choose", {}, std::string(text), Icon::Question, std::string(buttons)});
+int ScriptedUi::choose(const ChoiceBox& box) {
+    boxes_.push_back({"choose", std::string(box.title), std::string(box.text), Icon::Question,
+                      std::string(box.buttons)});
     if (choices_.empty()) {
         ++unanswered_;
-        return defaultIndex;
+        return box.defaultIndex;
     }
     int c = choices_.front();
     choices_.pop_front();
-    return c;
+    return c == CHOICE_CLOSED ? box.closeIndex : c;
 }
 
 int ScriptedUi::openDialog(const DialogForm& form) {

@@ -42,6 +42,8 @@ class ScriptedUi final : public Ui {
     // --- what the test feeds in ---
     void answerYesNo(bool yes) { yesNo_.push_back(yes); }
     void answerChoice(int index) { choices_.push_back(index); }
+    // The next choice box is closed (Escape or its close box).
+    void closeChoice() { choices_.push_back(CHOICE_CLOSED); }
     void answerFile(std::string path) { files_.push_back(std::move(path)); }
     void answerPopup(int index) { popups_.push_back(index); }
     // The print dialog chooses a printer whose page is `pageHeight` units high. A character
@@ -97,7 +99,8 @@ class ScriptedUi final : public Ui {
 
     void messageBox(std::string_view text, std::string_view title, Icon icon) override;
     bool askYesNo(std::string_view text, std::string_view title, Icon icon) override;
-    int choose(std::string_view text, std::string_view buttons, int defaultIndex) override;
+    using Ui::choose;
+    int choose(const ChoiceBox& box) override;
 
     int openDialog(const DialogForm& form) override;
     DialogEvent waitDialogEvent(int dialog) override;
@@ -186,6 +189,8 @@ class ScriptedUi final : public Ui {
 
     std::function<void(const Event&)> handler_;
     std::deque<bool> yesNo_;
+    // In choices_: the box is closed instead of answered.
+    static constexpr int CHOICE_CLOSED = -1;
     std::deque<int> choices_;
     std::deque<std::string> files_;
     std::deque<int> popups_;
