@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "platform/qt/qt_translation.h"
 #include "platform/qt/qt_ui.h"
 #include "support/temp_dir.h"
 #include "view/printing.h"
@@ -26,13 +27,16 @@ QString run(const QString& program, const QStringList& args) {
 
 // Answers the next print dialog: with a file name typed into its "print to file" field
 // and OK, or (empty name) with Cancel.
-void answerPrintDialog(const QString& pdf, bool& sawDialog) {
-    QTimer::singleShot(0, [pdf, &sawDialog] {
+void answerPrintDialog(const QString& pdf, bool& sawDialog, QString* title = nullptr) {
+    QTimer::singleShot(0, [pdf, &sawDialog, title] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
             return;
         }
         sawDialog = true;
+        if (title) {
+            *title = dialog->windowTitle();
+        }
         if (pdf.isEmpty()) {
             dialog->reject();
             return;
@@ -75,12 +79,15 @@ TEST(PrintPdf, PdfFileChosenInTheDialogGetsPagesAndUmlauts) {
     EXPECT_TRUE(text.contains(QStringLiteral("Zeile ") + QString::number(2 * perPage + 1)));
 }
 
-TEST(PrintPdf, CancelledPrintDialogGivesNoJob) {
+TEST(PrintPdf, CancelledGermanPrintDialogGivesNoJob) {
+    installGermanQtTexts(*qApp);
     QtUi ui;
     bool sawDialog = false;
-    answerPrintDialog({}, sawDialog);
+    QString title;
+    answerPrintDialog({}, sawDialog, &title);
     EXPECT_EQ(ui.choosePrinter(), nullptr);
     EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(title, QStringLiteral("Drucken"));
 }
 
 }  // namespace
