@@ -49,14 +49,14 @@ std::string entryValue(std::string_view text) {
 
 std::string entry(std::string_view name, std::string_view comment, const std::string& exec,
                   const std::string& icon, std::string_view categories) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           std::string(name) +
-           "\n"
-           "Comment=" +
-           std::string(comment) + "\nExec=" + exec + "\nIcon=" + entryValue(icon) +
-           "\nTerminal=false\nCategories=" + std::string(categories) + "\n";
+    std::string out = "[Desktop Entry]\nType=Application\n";
+    out += "Name=" + std::string(name) + "\n";
+    out += "Comment=" + std::string(comment) + "\n";
+    out += "Exec=" + exec + "\n";
+    out += "Icon=" + entryValue(icon) + "\n";
+    out += "Terminal=false\n";
+    out += "Categories=" + std::string(categories) + "\n";
+    return out;
 }
 
 }  // namespace
@@ -88,6 +88,17 @@ bool writeMenuEntries(const std::string& installDir, const std::string& dataHome
     const std::string icon = installDir + ICON_FILE;
     const std::string categories = std::string(MENU_CATEGORY) + ";";
     const std::string open = "xdg-open ";
+    // Entries of the category into a submenu "Lorivane" of the applications menu.
+    std::string menu =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+        "<Menu>\n"
+        "  <Name>Applications</Name>\n"
+        "  <Menu>\n"
+        "    <Name>Lorivane</Name>\n"
+        "    <Directory>lorivane.directory</Directory>\n";
+    menu += "    <Include><Category>" + std::string(MENU_CATEGORY) + "</Category></Include>\n";
+    menu += "  </Menu>\n</Menu>\n";
     return replaceFile(apps + "lorivane.desktop",
                        entry("Lorivane", "Offline lesen und schreiben in ZConnect-Netzen",
                              desktopExecArgument(installDir + "lorivane"), icon,
@@ -103,19 +114,7 @@ bool writeMenuEntries(const std::string& installDir, const std::string& dataHome
            replaceFile(
                dataHome + "desktop-directories/lorivane.directory",
                "[Desktop Entry]\nType=Directory\nName=Lorivane\nIcon=" + entryValue(icon) + "\n") &&
-           replaceFile(configDir + "menus/applications-merged/lorivane.menu",
-                       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
-                       "<Menu>\n"
-                       "  <Name>Applications</Name>\n"
-                       "  <Menu>\n"
-                       "    <Name>Lorivane</Name>\n"
-                       "    <Directory>lorivane.directory</Directory>\n"
-                       "    <Include><Category>" +
-                           std::string(MENU_CATEGORY) +
-                           "</Category></Include>\n"
-                           "  </Menu>\n"
-                           "</Menu>\n");
+           replaceFile(configDir + "menus/applications-merged/lorivane.menu", menu);
 }
 
 }  // namespace lv
