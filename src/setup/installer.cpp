@@ -11,6 +11,7 @@
 #include "setup/install_list.h"
 #include "setup/menu_entries.h"
 #include "system/services.h"
+#include "system/shipped_files.h"
 
 namespace lv {
 
@@ -245,6 +246,13 @@ SetupPaths setupPathsFromEnvironment() {
     p.systemDir = p.homeDir + ".local/lib/";
     std::error_code ec;
     p.sourceDir = withSlash(std::filesystem::current_path(ec).string());
+    // Started from elsewhere (a file manager starts it in the home directory): the staging
+    // directory is the one setup itself lies in.
+    const std::string own = programDirectory();
+    if (!exists(p.sourceDir + INSTALL_LIST_FILE) && !own.empty() &&
+        exists(own + INSTALL_LIST_FILE)) {
+        p.sourceDir = own;
+    }
     return p;
 }
 

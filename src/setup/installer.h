@@ -26,7 +26,8 @@ struct SetupPaths {
 };
 
 // The places of the user running setup, from $HOME, $XDG_CONFIG_HOME and $XDG_DATA_HOME,
-// installing from the current directory.
+// installing from the current directory, or from setup's own directory when only that
+// holds inst.dat.
 SetupPaths setupPathsFromEnvironment();
 
 struct SetupOptions {

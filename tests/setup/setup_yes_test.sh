@@ -31,10 +31,12 @@ done
 grep -qx "Exec=\"$dir/lorivane\"" "$apps/lorivane.desktop" || fail "Exec line"
 [ -f "$HOME/.config/menus/applications-merged/lorivane.menu" ] || fail "menu file"
 
-# Installed: the same command updates (only the update set).
+# Installed: the same command updates (only the update set), also when started from
+# another directory (setup then takes the files beside itself).
 echo "meins" > "$dir/notizen.txt"
 rm "$dir/lorivane.svg"
-(cd "$staging" && ./setup --dir "$dir" --yes) 2> "$work/err" || { cat "$work/err"; fail "update"; }
+(cd "$HOME" && "$staging/setup" --dir "$dir" --yes) 2> "$work/err" || { cat "$work/err"; fail "update"; }
+grep -q "Installation erfolgreich!" "$work/err" || fail "no success message for the update"
 [ ! -e "$dir/lorivane.svg" ] || fail "update copied a file outside the update set"
 [ "$(cat "$dir/notizen.txt")" = "meins" ] || fail "update touched another file"
 
