@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/long_operation.h"
+#include "store/crunch.h"
 #include "compose/unsubscribe.h"
 #include "platform/encoding.h"
 #include "store/record_identity.h"
@@ -285,16 +286,8 @@ void crunchAllBoards(App& app) {
     const int last = app.boards.boardLast();
     for (int i = 0; i <= last; ++i) {
         app.ui.setProgress(last > 0 ? static_cast<double>(i) / last : 1.0);
-        Board& board = app.boards.boards[static_cast<std::size_t>(i)];
-        loadMessageList(app.ui, app.messageList, app.box.messageDir, board);
-        app.messageList.deleteMark.clear();
-        if (board.holdDays != 0) {
-            int marked = markExpiredMessages(app.messageList, board.holdDays, now);
-            removed += marked;
-            if (marked > 0) {
-                compactCurrentBoard(app.ui, app.messageList, board);
-            }
-        }
+        removed += crunchBoard(app.ui, app.messageList, app.box.messageDir,
+                               app.boards.boards[static_cast<std::size_t>(i)], now);
     }
     releaseMessageList(app.messageList);
     app.ui.closeProgress();
