@@ -53,6 +53,10 @@ DialogForm editForm(std::string title) {
     return form;
 }
 
+std::string arrivalText(PackedTimestamp t) {
+    return t == 0 ? std::string() : formatTimestamp(t);
+}
+
 // The entered name in the store's bytes, upper-cased. An unchanged name keeps its bytes.
 std::string enteredName(const std::string& field, const std::string& stored) {
     if (upperCaseUtf8(field) == boardNameText(stored)) {
@@ -73,12 +77,16 @@ std::string readFields(App& app, int dialog, int index, Board& board) {
         }
     }
     board.comment = blankControlBytes(ui.controlText(dialog, BE_COMMENT));
-    const std::optional<PackedTimestamp> arrival =
-        parseLastArrival(ui.controlText(dialog, BE_LAST_ARRIVAL));
-    if (!arrival) {
-        return std::string(DATE_REFUSAL);
+    // An untouched field keeps the stored value: the board list sets "one before the
+    // reference date", which need not read back as a date.
+    const std::string date = ui.controlText(dialog, BE_LAST_ARRIVAL);
+    if (date != arrivalText(board.lastArrival)) {
+        const std::optional<PackedTimestamp> arrival = parseLastArrival(date);
+        if (!arrival) {
+            return std::string(DATE_REFUSAL);
+        }
+        board.lastArrival = *arrival;
     }
-    board.lastArrival = *arrival;
     const std::optional<int> hold = parseHoldDays(ui.controlText(dialog, BE_HOLD_DAYS));
     if (!hold) {
         return std::string(HOLD_DAYS_REFUSAL);
@@ -112,8 +120,7 @@ BoardEditResult editBoard(App& app, int index, BoardEditMode mode, std::string_v
     } else {
         app.ui.setControlText(dialog, BE_NAME, boardNameText(board.name));
         app.ui.setControlText(dialog, BE_COMMENT, boardNameText(board.comment));
-        app.ui.setControlText(dialog, BE_LAST_ARRIVAL,
-                              board.lastArrival == 0 ? "" : formatTimestamp(board.lastArrival));
+        app.ui.setControlText(dialog, BE_LAST_ARRIVAL, arrivalText(board.lastArrival));
         app.ui.setControlText(dialog, BE_HOLD_DAYS, std::to_string(board.holdDays));
         app.ui.setControlEnabled(dialog, BE_NAME, index >= FIRST_USER_BOARD);
     }
