@@ -59,12 +59,11 @@ struct MenuBinding {
 };
 
 constexpr MenuBinding MENU_COMMANDS[] = {
-    {3, Command::SortBuffer},   {4, Command::Crunch},       {5, Command::CopyToClipboard},
-    {7, Command::ServerChoice}, {34, Command::SelectAll},   {35, Command::SelectNone},
-    {36, Command::Search},      {37, Command::SearchAgain}, {39, Command::FilterSender},
-    {40, Command::Resend},
-    {42, Command::MarkAllOld},  {44, Command::SelectNew},   {45, Command::Resubmission},
-    {46, Command::HoldRelease}, {70, Command::Help},
+    {3, Command::SortBuffer},    {4, Command::Crunch},       {5, Command::CopyToClipboard},
+    {7, Command::ServerChoice},  {34, Command::SelectAll},   {35, Command::SelectNone},
+    {36, Command::Search},       {37, Command::SearchAgain}, {39, Command::FilterSender},
+    {40, Command::Resend},       {42, Command::MarkAllOld},  {44, Command::SelectNew},
+    {45, Command::Resubmission}, {46, Command::HoldRelease}, {70, Command::Help},
 };
 
 enum : int {

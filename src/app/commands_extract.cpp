@@ -54,13 +54,15 @@ std::string extractMessage(App& app, const ExtractionRequest& request) {
     switch (request.mode) {
         case ExtractMode::Interactive: {
             const Settings& s = app.settings.settings;
-            const std::string dir = withSlash(request.binary ? s.binaryExportPath : s.asciiExportPath);
+            const std::string dir =
+                withSlash(request.binary ? s.binaryExportPath : s.asciiExportPath);
             target = app.ui.chooseSaveFile("Datei speichern", "Alle Files", "*.*",
                                            dir + derivedExtractName(subject));
             break;
         }
         case ExtractMode::DerivedName:
-            target = request.directory + uniqueFileName(request.directory, derivedExtractName(subject));
+            target =
+                request.directory + uniqueFileName(request.directory, derivedExtractName(subject));
             break;
         case ExtractMode::GivenName:
             target = request.directory + uniqueFileName(request.directory, request.name);

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app/long_operation.h"
-#include "store/crunch.h"
 #include "compose/unsubscribe.h"
 #include "platform/encoding.h"
+#include "store/crunch.h"
 #include "store/record_identity.h"
 #include "system/frame.h"
 #include "view/board_rows.h"

@@ -43,9 +43,8 @@ struct BoardOptions {
     std::optional<std::string> name;
 };
 
-bool parseBoardOptions(const Io& io, std::string_view command,
-                       const std::vector<std::string>& args, std::size_t first, bool nameAllowed,
-                       BoardOptions& options) {
+bool parseBoardOptions(const Io& io, std::string_view command, const std::vector<std::string>& args,
+                       std::size_t first, bool nameAllowed, BoardOptions& options) {
     for (std::size_t i = first; i < args.size(); i += 2) {
         const std::string& key = args[i];
         if (i + 1 >= args.size()) {
@@ -325,8 +324,12 @@ struct BoardCommand {
 };
 
 constexpr BoardCommand BOARD_COMMANDS[] = {
-    {"archive", archive},   {"extract", extract}, {"newboard", newBoard},
-    {"editboard", editBoardCommand}, {"delete", deleteMessages}, {"crunch", crunch},
+    {"archive", archive},
+    {"extract", extract},
+    {"newboard", newBoard},
+    {"editboard", editBoardCommand},
+    {"delete", deleteMessages},
+    {"crunch", crunch},
     {"deleteboard", deleteBoardCommand},
 };
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <future>
-#include <unistd.h>
 
 #include "app/commands_extract.h"
 #include "app/dispatch.h"
@@ -197,6 +197,54 @@ TEST_F(ArchiveFlow, LevelsWhereArchivingMeansNothingSaySo) {
     EXPECT_TRUE(sawBox("Keine Zeilen aktiviert"));
 }
 
+TEST_F(ArchiveFlow, EveryEntryPointAnswersAtTheBoardList) {
+    struct Row {
+        const char* name;
+        Event event;
+        int popup;  // -1: none
+        std::string box;
+    } rows[] = {
+        {"KeyV", ch('v'), -1, "Funktioniert nur auf Inhalts- und Nachrichtenebene"},
+        {"ButtonArchive",
+         {EventKind::Button, 114},
+         -1,
+         "Funktioniert nur auf Inhalts- und Nachrichtenebene"},
+        {"PopupArchive",
+         {EventKind::RightClick},
+         7,
+         "Funktioniert nur auf Inhalts- und Nachrichtenebene"},
+        {"KeyG", ch('g'), -1, "Funktioniert nur im Inhalts und Nachrichtenmodus"},
+        {"ButtonExtract",
+         {EventKind::Button, 109},
+         -1,
+         "Funktioniert nur im Inhalts und Nachrichtenmodus"},
+        {"PopupExtract",
+         {EventKind::RightClick},
+         4,
+         "Funktioniert nur im Inhalts und Nachrichtenmodus"},
+        {"KeyN", ch('n'), -1, "Sie müssen die Datei lesen!"},
+        {"ButtonShow", {EventKind::Button, 108}, -1, "Sie müssen die Datei lesen!"},
+        {"KeyR", ch('r'), -1, "Keine Zeilen aktiviert"},
+        {"ButtonBoardEdit", {EventKind::Button, 113}, -1, "Keine Zeilen aktiviert"},
+        {"CtrlN", ch('N', true), -1, "Sie müssen die Nachricht lesen"},
+        {"MenuResend", {EventKind::Menu, 40}, -1, "Sie müssen die Nachricht lesen"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ui.setListSelection({});
+        if (r.popup >= 0) {
+            ui.answerPopup(r.popup);
+        }
+        const std::size_t boxes = ui.boxes().size();
+        dispatch(app, r.event);
+        ASSERT_EQ(ui.boxes().size(), boxes + 1);
+        EXPECT_EQ(ui.boxes().back().text, r.box);
+    }
+    EXPECT_TRUE(commandAvailable(app, 40));
+    EXPECT_TRUE(commandAvailable(app, 52));
+    EXPECT_EQ(ui.unanswered(), 0);
+}
+
 TEST_F(ArchiveFlow, ResendChecksTheSenderAndRenumbersTheId) {
     addMessage(board, {"1234567@PUNKT.de", "", "Eigene", "anna@box.de (Anna)"});
     addMessage(board, {"99@x", "", "Fremde", "hans@box.zer"});
@@ -230,7 +278,9 @@ TEST_F(ArchiveFlow, ResendChecksTheSenderAndRenumbersTheId) {
 }
 
 TEST_F(ArchiveFlow, ExtractingTwoMessagesNamedXFromTheList) {
-    addMessage(board, {"a@x", "", "x", "hans@box.zer", test::AFTER, 0, "Gr\x81\xe1" "e\r\n"});
+    addMessage(board, {"a@x", "", "x", "hans@box.zer", test::AFTER, 0,
+                       "Gr\x81\xe1"
+                       "e\r\n"});
     addMessage(board, {"b@x", "", "x"});
     const std::string dir = tmp.path() + "export";
     std::filesystem::create_directories(dir);
@@ -266,9 +316,9 @@ TEST_F(ArchiveFlow, ExtractingABinaryProposesItsNameAndLeavesTheCommentOut) {
         ui.answerFile("");  // cancelled: nothing written
         dispatch(app, {EventKind::Button, 109});
     }
-    EXPECT_EQ(ui.saveProposals(),
-              (std::vector<std::string>{tmp.path() + "bin/Bild_1.jpe", tmp.path() + "txt/Re__Treffen.txt",
-                                        tmp.path() + "txt/noname.txt"}));
+    EXPECT_EQ(ui.saveProposals(), (std::vector<std::string>{tmp.path() + "bin/Bild_1.jpe",
+                                                            tmp.path() + "txt/Re__Treffen.txt",
+                                                            tmp.path() + "txt/noname.txt"}));
     EXPECT_EQ(ui.unanswered(), 0);
 }
 

@@ -143,9 +143,8 @@ TEST_F(BoardEditFlow, GroupHoldTimeReachesTheBoardsBelowTheGroupOnly) {
     EXPECT_EQ(ui.dialogs()[0].form.title, "Globale Haltezeit für /ALT/");
     EXPECT_FALSE(ui.controlEnabled(0, 100));
     EXPECT_FALSE(ui.controlEnabled(0, 102));
-    EXPECT_TRUE(std::any_of(ui.boxes().begin(), ui.boxes().end(), [](const auto& b) {
-        return b.text == HOLD_DAYS_REFUSAL;
-    }));
+    EXPECT_TRUE(std::any_of(ui.boxes().begin(), ui.boxes().end(),
+                            [](const auto& b) { return b.text == HOLD_DAYS_REFUSAL; }));
     BoardTable saved;
     loadBoardList(ui, app.box.boardList, saved);
     for (const Board& b : saved.boards) {

@@ -123,7 +123,8 @@ TEST_F(Copying, NewIdBeginsWithTheCounterAndKeepsItsLength) {
         EXPECT_EQ(renumberedMessageId(r.id, r.counter), r.expected) << r.id;
     }
     fileSource("123456789@point.de", "x");
-    ASSERT_TRUE(copyMessageToBoard(list, 1, target, NOW, renumberedMessageId("123456789@point.de", 57)));
+    ASSERT_TRUE(
+        copyMessageToBoard(list, 1, target, NOW, renumberedMessageId("123456789@point.de", 57)));
     EXPECT_EQ(records(target)[0].messageId, "573456789@point.de");
 }
 
@@ -154,7 +155,10 @@ TEST(ExtractNames, DerivedFromTheSubject) {
         {"LongSubjectWithoutDot", std::string(10000, 'y'), std::string(40, 'y') + ".txt"},
         {"PathInTheSubject", "../../etc/passwd", "____._et"},
         {"ControlBytesAndSlashes", "a\x01/b\x1b\\c", "a__b__c.txt"},
-        {"Umlaut", "Gr\x81\xe1" "e", "Gr__e.txt"},
+        {"Umlaut",
+         "Gr\x81\xe1"
+         "e",
+         "Gr__e.txt"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -14,9 +14,18 @@ TEST(BoardEdit, HoldDaysOfTheField) {
         const char* text;
         std::optional<int> expected;
     } rows[] = {
-        {"30", 30},   {"", 0},         {"  ", 0},         {"abc", 0},  {"12 Tage", 12},
-        {"0", 0},     {"-1", std::nullopt}, {"-30", std::nullopt}, {"-0", 0}, {"32767", 32767},
-        {"32768", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"30", 30},
+        {"", 0},
+        {"  ", 0},
+        {"abc", 0},
+        {"12 Tage", 12},
+        {"0", 0},
+        {"-1", std::nullopt},
+        {"-30", std::nullopt},
+        {"-0", 0},
+        {"32767", 32767},
+        {"32768", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(parseHoldDays(r.text), r.expected) << '"' << r.text << '"';
