@@ -162,12 +162,22 @@ BoardEditResult editBoard(App& app, int index, BoardEditMode mode, std::string_v
     return result;
 }
 
+namespace {
+
+// Saving the board list sorts the table: a board is found again by its id.
+int indexOfId(const App& app, std::uint32_t id, int fallback) {
+    return boardIndexById(app.boards, id).value_or(fallback);
+}
+
+}  // namespace
+
 void newBoardCommand(App& app) {
     if (app.viewLevel != ViewLevel::BoardList) {
         showMessage(app.ui, "Bitte gehen Sie in die Brettebene");
         return;
     }
-    const int remembered = app.currentBoard;
+    const std::uint32_t remembered =
+        app.boards.boards[static_cast<std::size_t>(app.currentBoard)].boardId;
     const std::optional<int> index =
         createBoard(app.boards, "/NEU", app.defaultHoldDays, timestampNow());
     if (!index) {
@@ -183,12 +193,15 @@ void newBoardCommand(App& app) {
         --app.boards.nextBoardId;
         invalidateBoardLookup(app.boards);
     }
-    app.currentBoard = remembered;
+    app.currentBoard = indexOfId(app, remembered, BOARD_PRIVATE);
 }
 
 void boardEditCommand(App& app) {
     if (app.viewLevel != ViewLevel::BoardList) {
+        const std::uint32_t id =
+            app.boards.boards[static_cast<std::size_t>(app.currentBoard)].boardId;
         editBoard(app, app.currentBoard, BoardEditMode::Normal);
+        app.currentBoard = indexOfId(app, id, app.currentBoard);
         refreshView(app);
         return;
     }
@@ -198,20 +211,33 @@ void boardEditCommand(App& app) {
         showMessage(app.ui, "Keine Zeilen aktiviert");
         return;
     }
+    // What the rows showed, by board id or group, before the first save reorders the table.
+    struct Target {
+        std::optional<std::uint32_t> boardId;
+        std::string group;
+    };
+    std::vector<Target> targets;
     for (int row : rows) {
         if (row < 0 || row >= static_cast<int>(b.rowBoard.size())) {
             continue;
         }
         const int index = b.rowBoard[static_cast<std::size_t>(row)];
         if (index >= BOARD_OUTGOING) {
-            editBoard(app, index, BoardEditMode::Normal);
+            targets.push_back({app.boards.boards[static_cast<std::size_t>(index)].boardId, {}});
         } else if (index < 0) {
-            const std::string& component = b.rowGroup[static_cast<std::size_t>(row)];
-            const BoardEditResult r =
-                editBoard(app, 0, BoardEditMode::Group, boardNameText(component));
-            if (r.accepted) {
-                setGroupHoldDays(app.boards, b.boardPath + component.substr(1), r.holdDays);
+            targets.push_back({std::nullopt, b.rowGroup[static_cast<std::size_t>(row)]});
+        }
+    }
+    for (const Target& t : targets) {
+        if (t.boardId) {
+            if (const std::optional<int> index = boardIndexById(app.boards, *t.boardId)) {
+                editBoard(app, *index, BoardEditMode::Normal);
             }
+            continue;
+        }
+        const BoardEditResult r = editBoard(app, 0, BoardEditMode::Group, boardNameText(t.group));
+        if (r.accepted) {
+            setGroupHoldDays(app.boards, b.boardPath + t.group.substr(1), r.holdDays);
         }
     }
     if (!saveBoardList(app.box.boardList, app.boards)) {

@@ -126,11 +126,13 @@ int archive(App& app, const Io& io, const std::vector<std::string>& args) {
         }
     }
     app.currentMessage = n;
+    // Saving sorts the table; the name is taken first.
+    const std::string targetName =
+        boardNameText(app.boards.boards[static_cast<std::size_t>(target)].name);
     if (!copyCurrentMessage(app, target) || !saveBoards(app, io)) {
         return CLI_WRITE_FAILED;
     }
-    print(io, "Nachricht wurde archiviert: " +
-                  boardNameText(app.boards.boards[static_cast<std::size_t>(target)].name));
+    print(io, "Nachricht wurde archiviert: " + targetName);
     return CLI_DONE;
 }
 

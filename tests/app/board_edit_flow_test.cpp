@@ -155,6 +155,36 @@ TEST_F(BoardEditFlow, GroupHoldTimeReachesTheBoardsBelowTheGroupOnly) {
     }
 }
 
+TEST_F(BoardEditFlow, RenamingReordersTheTableAndEveryRowStillEditsItsOwnBoard) {
+    addBoard(">> B");
+    addBoard(">> C");
+    saveBoardList(app.box.boardList, app.boards);
+    refreshView(app);
+    ui.setListSelection({rowShowing(">> B"), rowShowing(">> C")});
+    ui.queueDialogText(100, ">> Z");  // sorts after ">> C" when saved
+    ui.pressButton(107);
+    ui.queueDialogText(103, "9");
+    ui.pressButton(107);
+    dispatch(app, {EventKind::Char, 0, KEY_NONE, 'r'});
+    const Board& c =
+        app.boards.boards[static_cast<std::size_t>(*boardIndexByName(app.boards, ">> C"))];
+    const Board& z =
+        app.boards.boards[static_cast<std::size_t>(*boardIndexByName(app.boards, ">> Z"))];
+    EXPECT_EQ(c.holdDays, 9);
+    EXPECT_EQ(z.holdDays, 0);
+    EXPECT_FALSE(boardIndexByName(app.boards, ">> B"));
+
+    // Inside a board the current board follows its entry.
+    openBoard(app, *boardIndexByName(app.boards, ">> C"));
+    app.viewLevel = ViewLevel::MessageList;
+    refreshView(app);
+    ui.queueDialogText(100, ">> ZZ");
+    ui.pressButton(107);
+    dispatch(app, {EventKind::Char, 0, KEY_NONE, 'r'});
+    EXPECT_EQ(app.boards.boards[static_cast<std::size_t>(app.currentBoard)].name, ">> ZZ");
+    EXPECT_EQ(ui.unanswered(), 0);
+}
+
 TEST_F(BoardEditFlow, SpecialBoardsKeepTheirNameAndAClearedDateIsZero) {
     app.boards.boards[BOARD_PRIVATE].lastArrival = test::AFTER;
     openBoard(app, BOARD_PRIVATE);
