@@ -42,6 +42,12 @@ std::string viewerFor(std::string_view ext) {
     return programPartOf(queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND"));
 }
 
+// A name without an extension is named whole, so the notice never ends in nothing.
+void showUnknownType(App& app, std::string_view name) {
+    const std::string ext = extensionOf(name);
+    showMessage(app.ui, "Filetyp unbekannt von: " + oemToUtf8(ext.empty() ? name : ext));
+}
+
 }  // namespace
 
 std::string extractMessage(App& app, const ExtractionRequest& request) {
@@ -152,7 +158,7 @@ void showFileCommand(App& app) {
     if ((recordFlags(list, r) & FLAG_BINARY) != 0) {
         const std::string name = viewerFileName(recordField(list, r, SLOT_SUBJECT));
         if (viewerFor(extensionOf(name)).empty()) {
-            showMessage(app.ui, "Filetyp unbekannt von: " + oemToUtf8(extensionOf(name)));
+            showUnknownType(app, name);
             return;
         }
         if (!ensureDirectory(app.ui, dir)) {
@@ -173,11 +179,10 @@ void showFileCommand(App& app) {
     if (file.empty()) {
         return;
     }
-    const std::string ext = extensionOf(file);
-    const std::string viewer = viewerFor(ext);
+    const std::string viewer = viewerFor(extensionOf(file));
     if (viewer.empty()) {
         deleteFileLong(file);
-        showMessage(app.ui, "Filetyp unbekannt von: " + oemToUtf8(ext));
+        showUnknownType(app, file.substr(file.rfind('/') + 1));
         return;
     }
     // The viewer gets the file as its argument; the file itself is never started.

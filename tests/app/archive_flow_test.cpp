@@ -413,6 +413,7 @@ TEST_F(ShowFlow, EncodedFileOfATextMessageAndTypesWithoutViewer) {
     addMessage(board, {"v@x", "", "Anhang", "hans@box.zer", test::AFTER, 0,
                        uuencodeText("bild.zzq", data)});
     addBinary(board, "prog.exe", "", "MZ");
+    addBinary(board, "README", "", "text");
     read(board, 1);
     dispatch(app, ch('n'));
     EXPECT_EQ(seenByViewer(), data);
@@ -427,6 +428,10 @@ TEST_F(ShowFlow, EncodedFileOfATextMessageAndTypesWithoutViewer) {
     dispatch(app, ch('n'));
     EXPECT_TRUE(sawBox("Filetyp unbekannt von: .exe"));
     EXPECT_FALSE(fileExistsLong(tmp.path() + DECODED_DIRECTORY + "prog.exe"));
+
+    read(board, 4);
+    dispatch(app, ch('n'));
+    EXPECT_TRUE(sawBox("Filetyp unbekannt von: README"));
 
     openList(board);
     dispatch(app, ch('n'));
