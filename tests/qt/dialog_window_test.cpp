@@ -207,5 +207,21 @@ TEST_F(DialogTest, EnterInADropDownEditCountsOnceAndPressesTheDefaultButton) {
     EXPECT_EQ(seen[1].id, ID_OK);
 }
 
+// The archive chooser takes Return on its list as the choice of the selected row.
+TEST_F(DialogTest, ReturnInAListIsReportedAsTheListsCharacter) {
+    window().activateWindow();
+    window().control(ID_LIST)->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QCoreApplication::postEvent(
+        QApplication::focusWidget(),
+        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    ASSERT_TRUE(eventReady());
+    const DialogEvent e = window().takeEvent();
+    EXPECT_EQ(e.kind, DialogEventKind::Char);
+    EXPECT_EQ(e.id, ID_LIST);
+    EXPECT_EQ(e.ch, '\r');
+}
+
 }  // namespace
 }  // namespace lv
