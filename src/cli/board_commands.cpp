@@ -263,7 +263,8 @@ int deleteMessages(App& app, const Io& io, const std::vector<std::string>& args)
     if (!saveBoards(app, io)) {
         return CLI_WRITE_FAILED;
     }
-    print(io, std::to_string(marked.size()) + " Nachrichten gelöscht");
+    print(io, std::to_string(marked.size()) +
+                  (marked.size() == 1 ? " Nachricht gelöscht" : " Nachrichten gelöscht"));
     return CLI_DONE;
 }
 
@@ -316,7 +317,8 @@ int deleteBoardCommand(App& app, const Io& io, const std::vector<std::string>& a
     if (unsubscribe) {
         sendUnsubscribeList(app, result);
     }
-    print(io, std::to_string(result.deleted) + " Brett gelöscht");
+    print(io, std::to_string(result.deleted) +
+                  (result.deleted == 1 ? " Brett gelöscht" : " Bretter gelöscht"));
     return CLI_DONE;
 }
 

@@ -194,7 +194,7 @@ TEST_F(BoardCli, NewBoardAndEditBoardStoreWhatTheDialogStores) {
 TEST_F(BoardCli, DeleteAndCrunchKeepHeldMessages) {
     addMessage(board, {"d@x", "", "Neu"});
     ASSERT_EQ(run("delete", {"/T", "2", "3"}), 0) << text(err);
-    EXPECT_EQ(text(out), "1 Nachrichten gelöscht\n");
+    EXPECT_EQ(text(out), "1 Nachricht gelöscht\n");
     EXPECT_EQ(ids("/T"), (std::vector<std::string>{"a@x", "b@x"}));
     // /T holds for one day: a@x has expired, b@x is held. The archive holds for ever.
     ASSERT_EQ(run("crunch", {}), 0) << text(err);
@@ -209,6 +209,7 @@ TEST_F(BoardCli, DeleteBoardQueuesTheUnsubscribeMessage) {
     addBoard("/U");
     ASSERT_EQ(run("deleteboard", {"/U"}), 0) << text(err);
     ASSERT_EQ(run("deleteboard", {"/T", "--unsubscribe"}), 0) << text(err);
+    EXPECT_EQ(text(out), "1 Brett gelöscht\n");
     BoardTable saved;
     loadBoardList(ui, app.box.boardList, saved);
     EXPECT_FALSE(boardIndexByName(saved, "/T"));
