@@ -22,17 +22,6 @@ constexpr int KEY_RETURN = '\r';
 
 constexpr std::string_view ARCHIVE_FAILED = "Die Nachricht konnte nicht kopiert werden";
 
-// What the list at level 1 shows: record numbers of the selected rows, in row order.
-std::vector<int> selectedMessages(App& app) {
-    std::vector<int> messages;
-    for (int row : selectedRows(app)) {
-        if (row >= 0 && row < static_cast<int>(app.browser.rowMessage.size())) {
-            messages.push_back(app.browser.rowMessage[static_cast<std::size_t>(row)]);
-        }
-    }
-    return messages;
-}
-
 }  // namespace
 
 int chooseArchiveBoard(App& app) {
@@ -115,7 +104,7 @@ void archiveCommand(App& app) {
         }
         return;
     }
-    const std::vector<int> messages = selectedMessages(app);
+    const std::vector<int> messages = selectedRecords(app);
     if (messages.empty()) {
         showMessage(app.ui, "Keine Zeilen aktiviert");
         return;

@@ -105,12 +105,7 @@ void extractCommand(App& app) {
         extractMessage(app, request);
         return;
     }
-    std::vector<int> messages;
-    for (int row : selectedRows(app)) {
-        if (row >= 0 && row < static_cast<int>(app.browser.rowMessage.size())) {
-            messages.push_back(app.browser.rowMessage[static_cast<std::size_t>(row)]);
-        }
-    }
+    const std::vector<int> messages = selectedRecords(app);
     if (messages.empty()) {
         showMessage(app.ui, "Keine Zeilen aktiviert");
         return;

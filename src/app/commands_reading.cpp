@@ -106,6 +106,16 @@ std::vector<int> selectedRows(App& app) {
     return rows;
 }
 
+std::vector<int> selectedRecords(App& app) {
+    std::vector<int> records;
+    for (int row : selectedRows(app)) {
+        if (row >= 0 && row < static_cast<int>(app.browser.rowMessage.size())) {
+            records.push_back(app.browser.rowMessage[static_cast<std::size_t>(row)]);
+        }
+    }
+    return records;
+}
+
 void readCommand(App& app) {
     if (app.viewLevel == ViewLevel::Message || app.browser.walkMode) {
         nextOrBoard(app);

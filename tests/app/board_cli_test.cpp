@@ -45,15 +45,7 @@ struct BoardCli : ::testing::Test, test::StoreFixture {
         ftruncate(fileno(err), 0);
         return cliBoardCommand(app, command, args, out, err);
     }
-    static std::string text(std::FILE* f) {
-        std::fflush(f);
-        std::rewind(f);
-        std::string s;
-        char buf[256];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
-    }
+    static std::string text(std::FILE* f) { return test::streamText(f); }
     // Every file of the data directory with its bytes.
     std::map<std::string, std::string> store() {
         std::map<std::string, std::string> files;

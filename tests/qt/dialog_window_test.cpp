@@ -72,6 +72,16 @@ class DialogTest : public ::testing::Test {
         QCoreApplication::processEvents();
         return window().hasEvent();
     }
+    // Gives control `id` the focus and types Return into it.
+    void typeReturnInto(int id) {
+        window().activateWindow();
+        window().control(id)->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QCoreApplication::postEvent(
+            QApplication::focusWidget(),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    }
     template <typename W>
     W* widget(int id) {
         return qobject_cast<W*>(window().control(id));
@@ -187,13 +197,7 @@ TEST_F(DialogTest, FileDroppedOnAFieldIsReportedNotPasted) {
 }
 
 TEST_F(DialogTest, EnterInADropDownEditCountsOnceAndPressesTheDefaultButton) {
-    window().activateWindow();
-    window().control(ID_DROP_EDIT)->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QCoreApplication::postEvent(
-        QApplication::focusWidget(),
-        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    typeReturnInto(ID_DROP_EDIT);
     ASSERT_TRUE(eventReady());
     std::vector<DialogEvent> seen;
     while (window().hasEvent()) {
@@ -209,13 +213,7 @@ TEST_F(DialogTest, EnterInADropDownEditCountsOnceAndPressesTheDefaultButton) {
 
 // The archive chooser takes Return on its list as the choice of the selected row.
 TEST_F(DialogTest, ReturnInAListIsReportedAsTheListsCharacter) {
-    window().activateWindow();
-    window().control(ID_LIST)->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QCoreApplication::postEvent(
-        QApplication::focusWidget(),
-        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    typeReturnInto(ID_LIST);
     ASSERT_TRUE(eventReady());
     const DialogEvent e = window().takeEvent();
     EXPECT_EQ(e.kind, DialogEventKind::Char);
