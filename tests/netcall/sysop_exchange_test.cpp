@@ -54,8 +54,7 @@ class ProgramClock final : public Clock {
 std::string zcMessage(const std::string& board, const std::string& mid) {
     const std::string body = "Text von " + mid + "\r\n";
     return "EMP: " + board + "\r\nABS: sysop@testbox.de\r\nBET: Gruss\r\nMID: " + mid +
-           "\r\nEDA: 20261222120000S+1\r\nLEN: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
+           "\r\nEDA: 20261222120000S+1\r\nLEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -339,7 +338,11 @@ const ImportCase IMPORT_CASES[] = {
      [](const std::string& f) { test::writeFile(f, std::string("\x01\x02 kein Puffer ") + "x"); },
      true, true},
     // Sparse: nothing is read or copied of it.
-    {"TwoGigabytes", [](const std::string& f) { test::writeFile(f, ""); fs::resize_file(f, 1ull << 31); },
+    {"TwoGigabytes",
+     [](const std::string& f) {
+         test::writeFile(f, "");
+         fs::resize_file(f, 1ull << 31);
+     },
      true, true},
 };
 
@@ -448,9 +451,9 @@ struct Corvanthe {
         test::writeFile(root.path() + "config/qtnx.ini", home() + "\r\n");
         test::writeFile(home() + "mem.dat", exchange() + "\r\n");
         test::writeFile(exchange() + "sort.lst", "ANDERER\r\nanderer.puf\r\n");
-        writeScript(exchange() + "janus/sorter",
-                    "echo \"$# $(pwd)\" >> '" + root.path() + "sorter.txt'\ncat lorivane.puf >> '" +
-                        root.path() + "geliefert.txt'\n");
+        writeScript(exchange() + "janus/sorter", "echo \"$# $(pwd)\" >> '" + root.path() +
+                                                     "sorter.txt'\ncat lorivane.puf >> '" +
+                                                     root.path() + "geliefert.txt'\n");
     }
     std::string atom() const { return root.path() + "run/QTNXISRUNNING"; }
     std::string home() const { return root.path() + "mailbox/"; }
@@ -549,7 +552,9 @@ const KillStep KILL_STEPS[] = {
      [](Point& p, const std::string& killer) { p.app.settings.point.sysopPreSortProgram = killer; },
      false},
     {"AfterExporting",
-     [](Point& p, const std::string& killer) { p.app.settings.point.sysopPostSortProgram = killer; },
+     [](Point& p, const std::string& killer) {
+         p.app.settings.point.sysopPostSortProgram = killer;
+     },
      true},
 };
 
