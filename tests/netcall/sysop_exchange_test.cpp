@@ -626,6 +626,22 @@ TEST_F(SysopTest, ExchangeRunsByItselfAtStartAndEndWithoutABox) {
     EXPECT_EQ(outgoingCount(), 1);
 }
 
+TEST_F(SysopTest, F2InTheWindowExchangesAndShowsWhyTheExportFailed) {
+    queueOutgoing("Frage");
+    app.settings.point.sysopExportFile = mailbox.path() + "fehlt/aus.puf";
+    Event f2;
+    f2.kind = EventKind::KeyDown;
+    f2.key = KEY_F2;
+    handleEvent(app, f2);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{app.call.callErrorText});
+    EXPECT_EQ(app.call.callErrorText.rfind(EXPORT_FAILED_TEXT, 0), 0u);
+    EXPECT_EQ(outgoingCount(), 1);
+    app.settings.point.sysopExportFile = exportFile();
+    handleEvent(app, f2);
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_EQ(outgoingCount(), 0);
+}
+
 TEST_F(SysopTest, BatchRunExchangesOnce) {
     queueOutgoing("Frage");
     saveForNextProgram();
