@@ -273,12 +273,21 @@ std::string checkExportFile(const std::string& target) {
     return {};
 }
 
-// The log line that precedes the rename: should the program die after it, before the
-// outgoing board was emptied, the messages go out again with the next exchange, and the
-// log shows this line without the one that says the board was emptied.
-void logExport(Exchange& x, int messages, const std::string& target) {
-    logProtocol(x.app.dataPath,
-                "Export: " + std::to_string(messages) + " Nachrichten nach " + target);
+// Puts the staged export in place unless `why` says it failed already. The log line
+// comes before the rename: should the program die after it, before the outgoing board
+// was emptied, the messages go out again with the next exchange, and the log shows this
+// line without the one that says the board was emptied. True once the export is there.
+bool commitExport(Exchange& x, std::string why, const StagedFile& staged, int messages) {
+    if (why.empty()) {
+        logProtocol(x.app.dataPath,
+                    "Export: " + std::to_string(messages) + " Nachrichten nach " + staged.target);
+        why = commitStaged(staged);
+    }
+    if (!why.empty()) {
+        fail(x, EXPORT_FAILED_TEXT + why);
+        return false;
+    }
+    return true;
 }
 
 // Appends the outgoing buffer to the export file. True once it is there.
@@ -289,15 +298,7 @@ bool exportToFile(Exchange& x, const std::string& buffer, int messages) {
     if (why.empty()) {
         why = stageAppend(target, buffer, {}, staged);
     }
-    if (why.empty()) {
-        logExport(x, messages, target);
-        why = commitStaged(staged);
-    }
-    if (!why.empty()) {
-        fail(x, EXPORT_FAILED_TEXT + why);
-        return false;
-    }
-    return true;
+    return commitExport(x, why, staged, messages);
 }
 
 // The exchange directory of the running Corvanthe mailbox program; empty (and the fault
@@ -383,15 +384,7 @@ bool deliverToMailbox(Exchange& x, const std::string& buffer, int messages, std:
             ::unlink(delivered.temporary.c_str());
         }
     }
-    if (why.empty()) {
-        logExport(x, messages, target);
-        why = commitStaged(delivered);
-    }
-    if (!why.empty()) {
-        fail(x, EXPORT_FAILED_TEXT + why);
-        return false;
-    }
-    return true;
+    return commitExport(x, why, delivered, messages);
 }
 
 // The outgoing buffer exported, then the outgoing board emptied of what went, then the

@@ -23,6 +23,7 @@
 #include "netcall/session.h"
 #include "platform/console/console_ui.h"
 #include "platform/scripted/scripted_ui.h"
+#include "point_setup.h"
 #include "support/file_modes.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
@@ -31,8 +32,6 @@ namespace lv {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const BOX = "TESTBOX";
 
 // Virtual time for exchanges that wait for real programs: each idle step also gives them
 // a tenth of a millisecond, so a script that runs a few milliseconds takes seconds of
@@ -114,43 +113,18 @@ struct Point {
     App app{ui, clock};
 
     Point() {
-        app.dataPath = dir.path();
-        app.templateDir = dir.path() + "dat/";
-        for (const char* sub : {"dat", "kopien/rein", "kopien/raus", "temp", "temp2", "janus2"}) {
-            fs::create_directories(dir.path() + sub);
-        }
-        activateBox(app, 0);
+        test::setUpPoint(app, dir.path());
         PointData& p = app.settings.point;
-        p.boxName = BOX;
-        p.domain = ".de";
-        p.pointName = "PUNKT";
-        p.userName = "ANNA";
-        p.copiesIn = 2;
-        p.copiesOut = 2;
         p.sysopImportFile = importFile();
         p.sysopExportFile = exportFile();
         p.sysopFlags = SYSOP_MODE_ACTIVE | SYSOP_DELETE_BUFFER;
-        app.settings.currentZone = "S+1";
     }
     std::string importFile() const { return mailbox.path() + "ein.puf"; }
     std::string exportFile() const { return mailbox.path() + "aus.puf"; }
 
     void queueOutgoing(const std::string& subject) { lv::queueOutgoing(app, subject); }
-    int outgoingCount() {
-        MessageList list;
-        loadMessageList(ui, list, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
-        return recordCount(list);
-    }
-    int boardCount(const std::string& name) {
-        std::optional<int> index = boardIndexByName(app.boards, name);
-        if (!index) {
-            return -1;
-        }
-        MessageList list;
-        loadMessageList(ui, list, app.box.messageDir,
-                        app.boards.boards[static_cast<std::size_t>(*index)]);
-        return recordCount(list);
-    }
+    int outgoingCount() { return test::recordsOnBoard(app, BOARD_OUTGOING); }
+    int boardCount(const std::string& name) { return test::recordsOnBoard(app, name); }
     std::string log() const { return test::readFile(dir.path() + "lvlog.txt"); }
     std::vector<std::string> boxTexts() const {
         std::vector<std::string> texts;
@@ -647,7 +621,7 @@ TEST_F(SysopTest, BatchRunExchangesOnce) {
     saveForNextProgram();
     ProgramOptions options;
     options.dataDir = dir.path();
-    options.boxName = BOX;
+    options.boxName = test::TEST_BOX_NAME;
     App run(ui, clock);
     ASSERT_EQ(startUp(run, options), StartResult::ShutDownOnly);
     shutDown(run, false);
