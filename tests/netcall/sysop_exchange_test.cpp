@@ -22,6 +22,7 @@
 #include "netcall/janus_login.h"
 #include "netcall/session.h"
 #include "platform/console/console_ui.h"
+#include "platform/file_mask.h"
 #include "platform/scripted/scripted_ui.h"
 #include "point_setup.h"
 #include "support/file_modes.h"
@@ -425,9 +426,9 @@ struct Corvanthe {
         test::writeFile(root.path() + "config/qtnx.ini", home() + "\r\n");
         test::writeFile(home() + "mem.dat", exchange() + "\r\n");
         test::writeFile(exchange() + "sort.lst", "ANDERER\r\nanderer.puf\r\n");
-        writeScript(exchange() + "janus/sorter", "echo \"$# $(pwd)\" >> '" + root.path() +
-                                                     "sorter.txt'\ncat lorivane.puf >> '" +
-                                                     root.path() + "geliefert.txt'\n");
+        writeScript(exchange() + "janus/sorter",
+                    "echo \"$# $(pwd)\" >> '" + root.path() + "sorter.txt'\ncat lorivane.puf >> '" +
+                        root.path() + "geliefert.txt'\ntouch sortiert\n");
     }
     std::string atom() const { return root.path() + "run/QTNXISRUNNING"; }
     std::string home() const { return root.path() + "mailbox/"; }
@@ -436,6 +437,9 @@ struct Corvanthe {
 };
 
 TEST_F(SysopTest, CorvantheModeDeliversListsAndRunsTheSorter) {
+    // The program's own files are private; the mailbox's follow the user's umask.
+    test::UmaskFor umask(022);
+    keepCreatedFilesPrivate();
     Corvanthe mailboxProgram;
     app.settings.point.sysopFlags |= SYSOP_CORVANTHE_MODE;
     writeScript(mailbox.path() + "nach", "touch '" + mailbox.path() + "nach-lief'\n");
@@ -455,6 +459,8 @@ TEST_F(SysopTest, CorvantheModeDeliversListsAndRunsTheSorter) {
     EXPECT_FALSE(fs::exists(app.box.outgoingBuffer));
     EXPECT_FALSE(fs::exists(exportFile()));
     EXPECT_FALSE(fs::exists(mailbox.path() + "nach-lief"));
+    EXPECT_EQ(test::modeOf(exchange + "sortiert"), static_cast<int>(0666 & ~userFileMask()));
+    EXPECT_EQ(test::modeOf(exchange + "lorivane.puf"), static_cast<int>(0666 & ~userFileMask()));
 
     // The sorter did not take the buffer: the next one is appended and listed only once.
     queueOutgoing("Frage 2");
