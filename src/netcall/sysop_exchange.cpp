@@ -387,6 +387,12 @@ bool deliverToMailbox(Exchange& x, const std::string& buffer, int messages, std:
     return commitExport(x, why, delivered, messages);
 }
 
+int outgoingRecords(App& app) {
+    MessageList list;
+    loadMessageList(app.ui, list, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
+    return recordCount(list);
+}
+
 // The outgoing buffer exported, then the outgoing board emptied of what went, then the
 // program after exporting (or the mailbox program's sorter).
 void exportStep(Exchange& x, const CallPaths& paths, const std::string& copyName,
@@ -412,17 +418,25 @@ void exportStep(Exchange& x, const CallPaths& paths, const std::string& copyName
             return;
         }
         deleteFileLong(buffer);
+        const int queued = outgoingRecords(app);
         removeSentMessages(app, build.written);
         x.result.exported = messages;
-        logProtocol(app.dataPath,
-                    "Ausgang geleert: " + std::to_string(messages) + " Nachrichten exportiert");
+        if (outgoingRecords(app) != queued - messages) {
+            // They went, and would go again with the next exchange.
+            fail(x, "Ausgang konnte nicht geleert werden: " + std::to_string(messages) +
+                        " exportierte Nachrichten bitte im Ausgang löschen");
+        } else {
+            logProtocol(app.dataPath,
+                        "Ausgang geleert: " + std::to_string(messages) + " Nachrichten exportiert");
+        }
     }
     std::string why;
     if (corvanthe) {
         // Only a delivery gives the sorter something to do.
-        if (anything) {
-            std::string sorter;
-            appendCommandWord(sorter, exchange + MAILBOX_SORTER);
+        std::string sorter;
+        if (anything && !appendCommandWord(sorter, exchange + MAILBOX_SORTER)) {
+            why = "Programm " + exchange + MAILBOX_SORTER + " konnte nicht gestartet werden";
+        } else if (anything) {
             why = runMailboxProgram(x, sorter, exchange);
         }
     } else if (!point.sysopPostSortProgram.empty()) {
