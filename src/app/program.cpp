@@ -180,7 +180,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     app.ui.focusList();
     app.starting = false;
     if (app.passwordOk && (app.batch || exchangeAtStartAndEnd(app))) {
-        startNetCall(app);
+        startNetCall(app, CallTrigger::Automatic);
     }
     return app.passwordOk && !app.batch ? StartResult::Interactive : StartResult::ShutDownOnly;
 }
@@ -222,7 +222,7 @@ void shutDown(App& app, bool full) {
             app.settings.point.referenceDate = timestampNow();
         }
         if (exchangeAtStartAndEnd(app)) {
-            startNetCall(app);
+            startNetCall(app, CallTrigger::Automatic);
         }
     }
     removeDecryptedText(app);

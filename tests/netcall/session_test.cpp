@@ -32,6 +32,7 @@
 #include "platform/console/console_ui.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
+#include "point_setup.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
 #include "view/browser.h"
@@ -43,7 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const PASSWORD = "geheim";
-const char* const BOX = "TESTBOX";
 
 // A virtual clock for calls to a box that is a real process: an idle step first gives
 // the box up to a millisecond to answer on the connection, when there is one, so the
@@ -179,17 +179,8 @@ struct CallTest : ::testing::Test {
     App app{ui, clock};
 
     CallTest() {
-        app.dataPath = dir.path();
-        app.templateDir = dir.path() + "dat/";
-        for (const char* sub : {"dat", "kopien/rein", "kopien/raus", "temp", "temp2", "janus2"}) {
-            fs::create_directories(dir.path() + sub);
-        }
-        activateBox(app, 0);
+        test::setUpPoint(app, dir.path());
         PointData& p = app.settings.point;
-        p.boxName = BOX;
-        p.domain = ".de";
-        p.pointName = "PUNKT";
-        p.userName = "ANNA";
         p.boxPassword = PASSWORD;
         p.comPort = "TCP";
         p.baudRate = 38400;
@@ -199,9 +190,6 @@ struct CallTest : ::testing::Test {
         p.packCommand = "zip -j -q $A $F";
         p.unpackCommand = "unzip -o -j -qq $A -d";
         p.packerExtension = ".ZIP";
-        p.copiesIn = 2;
-        p.copiesOut = 2;
-        app.settings.currentZone = "S+1";
         makeSpecialBoards(app.boards);
         // Events reach the program as they would from the window.
         ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
@@ -213,21 +201,8 @@ struct CallTest : ::testing::Test {
                 app, "sysop@testbox.de", "", "Frage " + std::to_string(i), "Hallo Box\r\n", false));
         }
     }
-    int outgoingCount() {
-        MessageList list;
-        loadMessageList(ui, list, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
-        return recordCount(list);
-    }
-    int boardCount(const std::string& name) {
-        std::optional<int> index = boardIndexByName(app.boards, name);
-        if (!index) {
-            return -1;
-        }
-        MessageList list;
-        loadMessageList(ui, list, app.box.messageDir,
-                        app.boards.boards[static_cast<std::size_t>(*index)]);
-        return recordCount(list);
-    }
+    int outgoingCount() { return test::recordsOnBoard(app, BOARD_OUTGOING); }
+    int boardCount(const std::string& name) { return test::recordsOnBoard(app, name); }
     std::string boxIn() const { return spool.path() + "PUNKT/in/"; }
     std::string boxOut() const { return spool.path() + "PUNKT/out/"; }
     std::string boxSent() const { return spool.path() + "PUNKT/sent/"; }
