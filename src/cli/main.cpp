@@ -42,6 +42,7 @@ void usage(std::FILE* out) {
         "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout)\n"
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
+        "      [--capi|--comport] [--own-number NUMMER]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n",
         out);

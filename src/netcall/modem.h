@@ -21,9 +21,10 @@ struct ModemSettings {
     std::uint32_t modemFlags = 0;
     std::string modemInit;
     std::string dialCommand;
-    std::string phoneNumber;  // one number or several separated by '|'
-    int dialAttempts = 0;     // redials after the first attempt
-    int dialPause = 0;        // seconds between attempts
+    std::string phoneNumber;    // one number or several separated by '|'
+    int dialAttempts = 0;       // redials after the first attempt
+    int dialPause = 0;          // seconds between attempts
+    std::string ownIsdnNumber;  // the calling party number of an ISDN call
 };
 
 // The copies a call takes of the point data.
@@ -41,6 +42,8 @@ struct Modem {
     std::int64_t callDeadline = 0;
     // The echo of the modem's output has an unfinished line in the status window.
     bool echoLineOpen = false;
+    // The number of the last CAPI message put; numbers go on from call to call.
+    std::uint16_t capiMessageNumber = 0;
 };
 
 // One read of a modem line takes at most this many characters, so a modem that never
