@@ -21,10 +21,11 @@ struct ModemSettings {
     std::uint32_t modemFlags = 0;
     std::string modemInit;
     std::string dialCommand;
-    std::string phoneNumber;    // one number or several separated by '|'
-    int dialAttempts = 0;       // redials after the first attempt
-    int dialPause = 0;          // seconds between attempts
-    std::string ownIsdnNumber;  // the calling party number of an ISDN call
+    std::string phoneNumber;  // one number or several separated by '|'
+    int dialAttempts = 0;     // redials after the first attempt
+    int dialPause = 0;        // seconds between attempts
+    // The calling party number of an ISDN call; may be empty.
+    std::string ownIsdnNumber;
 };
 
 // The copies a call takes of the point data.

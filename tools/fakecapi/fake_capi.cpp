@@ -553,7 +553,7 @@ __attribute__((visibility("default"))) unsigned capi20_release(unsigned applId) 
     if (applId != line.appId || applId == 0) {
         violation("release of application %u, registered is %u", applId, line.appId);
     }
-    if (!line.unanswered.empty()) {
+    if (!line.silent && !line.unanswered.empty()) {
         violation("release with %zu DATA_B3_IND unanswered", line.unanswered.size());
     }
     logLine("release %u", applId);

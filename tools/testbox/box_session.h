@@ -18,6 +18,7 @@ struct BoxOptions {
     bool wrongPassword = false;
     bool silent = false;
     bool keepExisting = false;  // rz skips a file the box already has (ZSKIP)
+    bool awaitHangup = false;   // after the transfer the point clears the line
     Faults faults;
 };
 
