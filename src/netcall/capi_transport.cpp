@@ -260,7 +260,12 @@ bool CapiTransport::waitFor(std::uint8_t command, std::uint8_t subcommand, int l
         if (fetched && lastCommand_ == command && lastSubcommand_ == subcommand) {
             return true;
         }
-        if (disconnected_ || passed(ctx_, deadline) || statusWindowClosed(ctx_.ui)) {
+        if (disconnected_ || passed(ctx_, deadline)) {
+            return false;
+        }
+        // While dialing, the user may stop the call as on the modem.
+        if (dialing_ && (statusWindowClosed(ctx_.ui) || takeLastKey(ctx_.call) == CHAR_ESC)) {
+            ctx_.call.escapeRequest = CHAR_ESC;
             return false;
         }
         if (!fetched) {
@@ -291,6 +296,7 @@ bool CapiTransport::connectCapi(std::string_view digits, std::string_view ownNum
     plci_ = 0;
     ncci_ = 0;
     withheld_.clear();
+    dialing_ = true;
     unsigned controller = 1;
     for (;;) {
         CapiWriter request;
@@ -312,7 +318,10 @@ bool CapiTransport::connectCapi(std::string_view digits, std::string_view ownNum
             break;
         }
         print(ctx_.ui, "Fehler1:" + hex(info));
-        waitSeconds(ctx_, 0.99);
+        if (!waitSeconds(ctx_, 0.99)) {
+            ctx_.call.escapeRequest = CHAR_ESC;
+            break;
+        }
         if ((info != CAPI_INFO_ILLEGAL_CONTROLLER && info != CAPI_INFO_OUT_OF_PLCI) ||
             controller >= controllerCount_) {
             break;
@@ -337,6 +346,7 @@ bool CapiTransport::connectCapi(std::string_view digits, std::string_view ownNum
             }
         }
     }
+    dialing_ = false;
     if (!connected_) {
         print(ctx_.ui, "Verbindung konnte nicht hergestellt werden!");
     }

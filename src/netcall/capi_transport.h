@@ -127,6 +127,8 @@ class CapiTransport final : public Transport {
     bool disconnected_ = false;
     // No DATA_B3_CONF within CAPI_DATA_CONF_WAIT_MS: the line counts as lost.
     bool stalled_ = false;
+    // connectCapi runs: the close button and Escape stop its waits.
+    bool dialing_ = false;
     std::uint8_t lastCommand_ = 0;
     std::uint8_t lastSubcommand_ = 0;
     std::string lastMessage_;

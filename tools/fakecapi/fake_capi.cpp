@@ -19,6 +19,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -109,6 +110,9 @@ struct Line {
 
     int epoll = -1;
     int timer = -1;
+    std::int64_t timerDueUs = 0;  // 0: disarmed
+    int ready = -1;               // an eventfd, readable while a message is due
+    bool readySignalled = false;
     bool sockWatched = false;
 };
 
@@ -182,13 +186,31 @@ void updateReadiness() {
     if (line.epoll < 0) {
         return;
     }
-    itimerspec spec{};
-    if (!line.silent && !line.queue.empty()) {
-        std::int64_t wait = std::max<std::int64_t>(line.queue.front().dueUs - nowUs(), 1);
-        spec.it_value.tv_sec = wait / 1'000'000;
-        spec.it_value.tv_nsec = (wait % 1'000'000) * 1000;
+    // A message due now makes the descriptor readable at once (a timer would add its
+    // slack to every block); a later one arms the timer. Each changes only on a change.
+    const bool waiting = !line.silent && !line.queue.empty();
+    const std::int64_t now = nowUs();
+    const bool ready = waiting && line.queue.front().dueUs <= now;
+    if (ready != line.readySignalled) {
+        std::uint64_t one = 1;
+        if (ready) {
+            (void)!::write(line.ready, &one, sizeof one);
+        } else {
+            (void)!::read(line.ready, &one, sizeof one);
+        }
+        line.readySignalled = ready;
     }
-    timerfd_settime(line.timer, 0, &spec, nullptr);
+    const std::int64_t timerDue = waiting && !ready ? line.queue.front().dueUs : 0;
+    if (timerDue != line.timerDueUs) {
+        itimerspec spec{};
+        if (timerDue != 0) {
+            const std::int64_t wait = timerDue - now;
+            spec.it_value.tv_sec = wait / 1'000'000;
+            spec.it_value.tv_nsec = (wait % 1'000'000) * 1000;
+        }
+        timerfd_settime(line.timer, 0, &spec, nullptr);
+        line.timerDueUs = timerDue;
+    }
     const bool watch =
         !line.silent && line.sock >= 0 && line.b3Active &&
         line.unanswered.size() + static_cast<std::size_t>(line.queuedIndications) < line.maxBlocks;
@@ -537,10 +559,13 @@ __attribute__((visibility("default"))) unsigned capi20_register(unsigned maxLogi
     if (line.epoll < 0) {
         line.epoll = epoll_create1(EPOLL_CLOEXEC);
         line.timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-        epoll_event e{};
-        e.events = EPOLLIN;
-        e.data.fd = line.timer;
-        epoll_ctl(line.epoll, EPOLL_CTL_ADD, line.timer, &e);
+        line.ready = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        for (int fd : {line.timer, line.ready}) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.fd = fd;
+            epoll_ctl(line.epoll, EPOLL_CTL_ADD, fd, &e);
+        }
     }
     updateReadiness();
     logLine("register %u %u %u -> %u", maxLogicalConnection, maxBDataBlocks, maxBDataLen,
