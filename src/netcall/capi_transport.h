@@ -77,6 +77,8 @@ class CapiTransport final : public Transport {
     int read(char* buffer, int max) override;
     bool carrier() override { return connected_ && !disconnected_ && !stalled_; }
     int readableFd() override { return fd_; }
+    // Appends the text as a line to lvcapi.txt when the trace is on.
+    void trace(std::string_view text) override;
 
     // The outgoing call to `digits`, with `ownNumber` (digits, may be empty) as the
     // calling party number. True when the B3 connection stands.
@@ -110,7 +112,6 @@ class CapiTransport final : public Transport {
     void answerData(std::uint16_t handle);
     std::size_t unread() const { return received_.size() - readPos_; }
     void idle();
-    void trace(std::string_view text);
     std::uint16_t lastInfo() const;
     std::uint32_t lastDword() const;
 

@@ -763,8 +763,9 @@ TEST_F(CapiCallTest, TwoCallsFromF2FollowTheMessageSequenceAndNumbersGoOn) {
                                  "0301234", "Verbindung hergestellt", "Verbindung aufgebaut",
                                  "Trenne Verbindung", "Aufgelegt!", "Beende Capi"}));
     const std::string trace = test::readFile(dir.path() + "lvcapi.txt");
-    for (const char* text : {"Controlleranzahl: 1\r\n", "Sende: 2 80\r\n", "Result: 0\r\n",
-                             "Warte auf: 2 81\r\n", "Bekommen: 2 81\r\n", "Sende: 86 80\r\n"}) {
+    for (const char* text :
+         {"Controlleranzahl: 1\r\n", "Sende: 2 80\r\n", "Result: 0\r\n", "Warte auf: 2 81\r\n",
+          "Bekommen: 2 81\r\n", "Sende: 86 80\r\n", "\r\nSende HDR ", "\r\nHDR GET: "}) {
         EXPECT_NE(trace.find(text), std::string::npos) << text;
     }
 
@@ -916,6 +917,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, SilentDriver, ::testing::ValuesIn(SILENT_ROWS),
                          [](const ::testing::TestParamInfo<SilentRow>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(CapiCallTest, CloseButtonStopsADialThatGetsNoAnswer) {
+    setenv("LORIVANE_FAKECAPI_SILENT_AFTER", "0", 1);
+    app.settings.point.dialAttempts = 3;
+    queueOutgoing(1);
+    ui.closeStatusAfterPolls(5);
+    const std::int64_t start = clock.nowMs();
+
+    startNetCall(app);
+
+    EXPECT_EQ(app.call.callErrorText, "Userabbruch");
+    EXPECT_LT(clock.nowMs() - start, CAPI_CONFIRM_WAIT_MS);
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"register 1 7 2048 -> ", "> CONNECT_REQ", "release "}));
+    EXPECT_EQ(outgoingCount(), 1);
+}
 
 TEST_F(CapiCallTest, MissingLibrarySkipsTheCallSilently) {
     setenv("LORIVANE_CAPI_LIB", (dir.path() + "keine.so").c_str(), 1);
