@@ -13,8 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,7 +20,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
 #include "netcall/capi_transport.h"
 #include "netcall/line.h"
@@ -31,6 +28,7 @@
 #include "netcall/zmodem_send.h"
 #include "platform/clock.h"
 #include "platform/scripted/scripted_ui.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "zmodem_peer.h"
 
@@ -141,16 +139,33 @@ void measure(benchmark::State& state, Transfer transfer) {
     }
 }
 
+// Our sender's batch of data.bin, its data phase timed; true when it went well.
+bool ourSend(Line& line, Clock& clock, Cpu& cpu) {
+    PhaseScreen screen("Sende Daten...", "Sende End of File");
+    ZmodemState z(line, clock, screen, {});
+    int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
+    cpu.dataPhase = screen.seconds();
+    return failed == 0;
+}
+
+// Our receiver's batch into `target`, its data phase timed.
+bool ourReceive(Line& line, Clock& clock, const std::string& target, Cpu& cpu) {
+    PhaseScreen screen("ZDATA10", "EOF empfangen!");
+    ZmodemState z(line, clock, screen, {});
+    ReceiveOptions options;
+    options.targetDir = target;
+    int failed = zmodemReceive(z, options);
+    cpu.dataPhase = screen.seconds();
+    return failed == 0;
+}
+
 void BM_OurSendToRz(benchmark::State& state) {
     measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer rz({"rz", "-q"}, target);
         FdLine line(rz.fd());
         SteadyClock clock;
-        PhaseScreen screen("Sende Daten...", "Sende End of File");
-        ZmodemState z(line, clock, screen, {});
-        int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
-        cpu.dataPhase = screen.seconds();
-        return rz.finish(&cpu.rz) == 0 && failed == 0;
+        bool ok = ourSend(line, clock, cpu);
+        return rz.finish(&cpu.rz) == 0 && ok;
     });
 }
 
@@ -159,13 +174,8 @@ void BM_SzToOurReceive(benchmark::State& state) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
         FdLine line(sz.fd());
         SteadyClock clock;
-        PhaseScreen screen("ZDATA10", "EOF empfangen!");
-        ZmodemState z(line, clock, screen, {});
-        ReceiveOptions options;
-        options.targetDir = target;
-        int failed = zmodemReceive(z, options);
-        cpu.dataPhase = screen.seconds();
-        return sz.finish(&cpu.sz) == 0 && failed == 0;
+        bool ok = ourReceive(line, clock, target, cpu);
+        return sz.finish(&cpu.sz) == 0 && ok;
     });
 }
 
@@ -187,17 +197,9 @@ enum class Dial { TcpModem, Capi };
 class Exchange {
   public:
     Exchange() {
-        listening_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (bind(listening_, reinterpret_cast<sockaddr*>(&a), length) != 0 ||
-            listen(listening_, 1) != 0) {
-            throw std::runtime_error("no loopback listener");
-        }
-        getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length);
-        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        int port = 0;
+        listening_ = test::listenOnLoopback(port);
+        address_ = "127.0.0.1:" + std::to_string(port);
         setenv("LORIVANE_CAPI_LIB", LV_FAKECAPI, 1);
         setenv("LORIVANE_FAKECAPI_ROUTE", ("0301234=" + address_).c_str(), 1);
     }
@@ -260,28 +262,16 @@ bool overLine(Dial dial, const std::vector<std::string>& argv, const std::string
 
 void sendOver(benchmark::State& state, Dial dial) {
     measure(state, [dial](const std::string& target, Cpu& cpu) {
-        return overLine(dial, {"rz", "-q"}, target, &cpu.rz, [&](Line& line, Clock& clock) {
-            PhaseScreen screen("Sende Daten...", "Sende End of File");
-            ZmodemState z(line, clock, screen, {});
-            int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
-            cpu.dataPhase = screen.seconds();
-            return failed == 0;
-        });
+        return overLine(dial, {"rz", "-q"}, target, &cpu.rz,
+                        [&](Line& line, Clock& clock) { return ourSend(line, clock, cpu); });
     });
 }
 
 void receiveOver(benchmark::State& state, Dial dial) {
     measure(state, [dial](const std::string& target, Cpu& cpu) {
-        return overLine(dial, {"sz", "-q", source().dir.path() + "data.bin"}, target, &cpu.sz,
-                        [&](Line& line, Clock& clock) {
-                            PhaseScreen screen("ZDATA10", "EOF empfangen!");
-                            ZmodemState z(line, clock, screen, {});
-                            ReceiveOptions options;
-                            options.targetDir = target;
-                            int failed = zmodemReceive(z, options);
-                            cpu.dataPhase = screen.seconds();
-                            return failed == 0;
-                        });
+        return overLine(
+            dial, {"sz", "-q", source().dir.path() + "data.bin"}, target, &cpu.sz,
+            [&](Line& line, Clock& clock) { return ourReceive(line, clock, target, cpu); });
     });
 }
 

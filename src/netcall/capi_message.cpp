@@ -77,31 +77,26 @@ bool CapiReader::take(std::size_t n, std::uint64_t& v) {
     return true;
 }
 
-bool CapiReader::byte(std::uint8_t& v) {
+template <typename T>
+bool CapiReader::number(T& v) {
     std::uint64_t x = 0;
-    if (!take(1, x)) {
+    if (!take(sizeof(T), x)) {
         return false;
     }
-    v = static_cast<std::uint8_t>(x);
+    v = static_cast<T>(x);
     return true;
+}
+
+bool CapiReader::byte(std::uint8_t& v) {
+    return number(v);
 }
 
 bool CapiReader::word(std::uint16_t& v) {
-    std::uint64_t x = 0;
-    if (!take(2, x)) {
-        return false;
-    }
-    v = static_cast<std::uint16_t>(x);
-    return true;
+    return number(v);
 }
 
 bool CapiReader::dword(std::uint32_t& v) {
-    std::uint64_t x = 0;
-    if (!take(4, x)) {
-        return false;
-    }
-    v = static_cast<std::uint32_t>(x);
-    return true;
+    return number(v);
 }
 
 bool CapiReader::qword(std::uint64_t& v) {

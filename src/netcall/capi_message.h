@@ -79,6 +79,8 @@ class CapiReader {
 
   private:
     bool take(std::size_t n, std::uint64_t& v);
+    template <typename T>
+    bool number(T& v);
     std::string_view message_;
     std::size_t pos_;
 };

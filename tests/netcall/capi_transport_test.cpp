@@ -2,8 +2,6 @@
 // end of the B channel: the send window and the receive buffer's flow control. The
 // stand-in aborts the test on any message that breaks its rules.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "netcall/capi_transport.h"
 #include "platform/clock.h"
 #include "platform/scripted/scripted_ui.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "zmodem_peer.h"
 
@@ -36,16 +35,9 @@ struct CapiLineTest : ::testing::Test {
     int listening = -1;
 
     CapiLineTest() {
-        listening = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listening, 1), 0);
-        socklen_t length = sizeof a;
-        getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length);
-        const std::string route =
-            std::string(NUMBER) + "=127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        int port = 0;
+        listening = test::listenOnLoopback(port);
+        const std::string route = std::string(NUMBER) + "=127.0.0.1:" + std::to_string(port);
         setenv("LORIVANE_CAPI_LIB", LV_FAKECAPI, 1);
         setenv("LORIVANE_FAKECAPI_ROUTE", route.c_str(), 1);
         setenv("LORIVANE_FAKECAPI_LOG", (dir.path() + "capi.log").c_str(), 1);

@@ -1,5 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -31,6 +29,7 @@
 #include "platform/console/console_ui.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
 #include "zconnect/command.h"
@@ -85,15 +84,7 @@ int connectionOf(const App& app) {
 class BoxProcess {
   public:
     BoxProcess(const std::string& spool, const std::vector<std::string>& options) {
-        int listening = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listening, 1), 0);
-        socklen_t length = sizeof a;
-        getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+        const int listening = test::listenOnLoopback(port_);
         std::vector<std::string> argv = {LV_TESTBOX,
                                          "--spool",
                                          spool,
@@ -252,6 +243,18 @@ struct CallTest : ::testing::Test {
         return files.size() == 1 ? test::readFile(work.path() + files[0]) : std::string();
     }
 
+    // A call whose download of PUFFER.ZIP (`packed` at the box) broke off: it failed,
+    // the two outgoing messages wait, and the part that came waits to be continued.
+    void expectDownloadKeptForResuming(const std::string& packed) {
+        EXPECT_TRUE(app.call.callError);
+        EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+        EXPECT_EQ(outgoingCount(), 2);
+        const std::string partial = dir.path() + "resume0/PUFFER.ZIP";
+        ASSERT_TRUE(fs::exists(partial));
+        EXPECT_GT(fs::file_size(partial), 10'000u);
+        EXPECT_LT(fs::file_size(partial), packed.size());
+    }
+
     void call(BoxProcess& box) {
         app.settings.point.phoneNumber = box.address();
         startNetCall(app);
@@ -375,13 +378,8 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
         BoxProcess box(spool.path(), {"--drop-after", "60000"});
         call(box);
     }
-    EXPECT_TRUE(app.call.callError);
-    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
-    EXPECT_EQ(outgoingCount(), 2);
+    expectDownloadKeptForResuming(packed);
     const std::string partial = dir.path() + "resume0/PUFFER.ZIP";
-    ASSERT_TRUE(fs::exists(partial));
-    EXPECT_GT(fs::file_size(partial), 10'000u);
-    EXPECT_LT(fs::file_size(partial), packed.size());
     EXPECT_EQ(boardCount("/T/TEST"), -1);
     EXPECT_EQ(boxTexts().back(), "Fehler: Fileempfang fehlgeschlagen");
 
@@ -860,19 +858,24 @@ TEST_F(CapiCallTest, NetworkClearingMidTransferKeepsTheMessagesAndThePartialDown
 
     startNetCall(app);
 
-    EXPECT_TRUE(app.call.callError);
-    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
-    EXPECT_EQ(outgoingCount(), 2);
-    const std::string partial = dir.path() + "resume0/PUFFER.ZIP";
-    ASSERT_TRUE(fs::exists(partial));
-    EXPECT_GT(fs::file_size(partial), 10'000u);
-    EXPECT_LT(fs::file_size(partial), packed.size());
+    expectDownloadKeptForResuming(packed);
     // The network cleared: the point did not ask for it.
     EXPECT_TRUE(inOrder(messages(), {"< DISCONNECT_B3_IND", "> DISCONNECT_B3_RESP",
                                      "< DISCONNECT_IND", "> DISCONNECT_RESP", "release "}));
     for (const std::string& m : messages()) {
         EXPECT_NE(m, "> DISCONNECT_B3_REQ");
     }
+
+    // The next call continues the download.
+    unsetenv("LORIVANE_FAKECAPI_DROP_AFTER");
+    ui.answerYesNo(true);
+    BoxProcess again(spool.path(), {});
+    route(again);
+    startNetCall(app);
+    again.finish();
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(outgoingCount(), 0);
 }
 
 struct SilentRow {
