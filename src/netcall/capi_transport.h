@@ -31,6 +31,8 @@ inline constexpr std::size_t CAPI_PROFILE_SIZE = 100;
 inline constexpr std::size_t CAPI_RECEIVE_BUFFER_SIZE = 60000;
 inline constexpr std::size_t CAPI_SEND_SLOTS = 7;
 inline constexpr std::size_t CAPI_SEND_SLOT_SIZE = 2500;
+// How many bytes of ZModem subpackets one write may gather: a block for every slot.
+inline constexpr int CAPI_WRITE_GATHER = static_cast<int>(CAPI_SEND_SLOTS * CAPI_MAX_B3_LENGTH);
 // A send waits while this many blocks are unconfirmed.
 inline constexpr int CAPI_OUTSTANDING_LIMIT = 2;
 inline constexpr std::uint16_t CAPI_DATA_HANDLE_LAST = 32000;
@@ -77,6 +79,8 @@ class CapiTransport final : public Transport {
     int read(char* buffer, int max) override;
     bool carrier() override { return connected_ && !disconnected_ && !stalled_; }
     int readableFd() override { return fd_; }
+    // Subpackets of one ZModem frame share blocks, so that the blocks are full.
+    int writeGather() override { return CAPI_WRITE_GATHER; }
     // Appends the text as a line to lvcapi.txt when the trace is on.
     void trace(std::string_view text) override;
 
