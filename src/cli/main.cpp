@@ -44,6 +44,7 @@ void usage(std::FILE* out) {
         "                      Datenaustausch über Dateien. Status 1: fehlgeschlagen\n"
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
+        "      [--capi|--comport] [--own-number NUMMER]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n"
         "  archive BRETT N [ARCHIVBRETT]  Nachricht archivieren (sonst ins Hauptarchiv)\n"

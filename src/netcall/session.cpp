@@ -11,6 +11,7 @@
 #include "app/sort_settings.h"
 #include "compose/outgoing_buffers.h"
 #include "netcall/call_note.h"
+#include "netcall/capi_call.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/modem.h"
@@ -406,9 +407,8 @@ void runNetCall(App& app, CallSession& s) {
     modem.settings = modemSettingsFrom(point);
     CallContext ctx{app.ui, app.clock, call, app.dataPath};
 
-    // ISDN over CAPI is not available in this build: the call cannot start, silently,
-    // as when the CAPI library cannot be started.
-    if (call.useCapi || !openComPort(ctx, modem, modem.settings.baudRate)) {
+    // A CAPI library that cannot be started ends the call silently.
+    if (call.useCapi ? !startCapi(ctx, modem) : !openComPort(ctx, modem, modem.settings.baudRate)) {
         call.callRunning = false;
         return;
     }
@@ -417,6 +417,9 @@ void runNetCall(App& app, CallSession& s) {
     sortLeftoversOfInterruptedCall(app, s.paths);
     clearDirectory(s.paths.receiveDir, false);
     openStatusWindow(app.ui);
+    if (call.useCapi) {
+        showCapiStatus(app.ui, modem);
+    }
 
     packOutgoingBuffers(app, s);
     if (!existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&
