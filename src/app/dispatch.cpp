@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/commands_compose.h"
+#include "app/commands_settings.h"
 #include "app/main_window.h"
 #include "app/menu.h"
 #include "app/password_dialog.h"
@@ -31,7 +32,7 @@ void runMenuCommand(App& app, int id) {
             startNetCall(app);
             break;
         default:
-            if (!runComposeMenuCommand(app, id))
+            if (!runComposeMenuCommand(app, id) && !runSettingsMenuCommand(app, id))
                 runBrowserMenuCommand(app, id);
             break;
     }
@@ -46,7 +47,7 @@ bool startsNetCall(const Event& event) {
 }  // namespace
 
 bool commandAvailable(const App& app, int menuId) {
-    if (composeMenuAvailable(app, menuId))
+    if (composeMenuAvailable(app, menuId) || settingsMenuAvailable(menuId))
         return true;
     switch (menuId) {
         case MENU_ABOUT:
@@ -64,7 +65,7 @@ void dispatch(App& app, const Event& event) {
         startNetCall(app);
         return;
     }
-    if (dispatchComposeEvent(app, event)) {
+    if (dispatchComposeEvent(app, event) || dispatchSettingsEvent(app, event)) {
         return;
     }
     if (dispatchBrowserEvent(app, event)) {

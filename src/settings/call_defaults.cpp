@@ -1,12 +1,15 @@
 #include "settings/call_defaults.h"
 
+#include "zconnect/command.h"
+
 namespace lv {
 
 void fillCallDefaults(PointData& p) {
     if (p.packCommand.empty()) {
-        p.packCommand = ZIP_PACK_COMMAND;
-        p.unpackCommand = ZIP_UNPACK_COMMAND;
-        p.packerExtension = ZIP_EXTENSION;
+        const PackerTemplates& zip = kPackers[0];
+        p.packCommand = zip.packCommand;
+        p.unpackCommand = zip.unpackCommand;
+        p.packerExtension = zip.extension;
     }
     if (p.comPort.empty()) {
         p.comPort = DEFAULT_COM_PORT;

@@ -9,9 +9,6 @@
 
 namespace lv {
 
-inline constexpr const char* ZIP_PACK_COMMAND = "zip -j -q $A $F";
-inline constexpr const char* ZIP_UNPACK_COMMAND = "unzip -o -j -qq $A -d";
-inline constexpr const char* ZIP_EXTENSION = ".ZIP";
 inline constexpr const char* DEFAULT_COM_PORT = "TCP";
 inline constexpr const char* DEFAULT_MODEM_INIT = "ATZ";
 inline constexpr const char* DEFAULT_DIAL_COMMAND = "ATD";

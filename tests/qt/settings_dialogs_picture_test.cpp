@@ -1,0 +1,103 @@
+// The settings dialogs as the Qt Ui draws them at the default font: every label, button
+// and check box inside the dialog with room for its whole text. Each picture is kept in
+// the build directory (settings-dialogs/) to be looked at.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+
+#include "app/app.h"
+#include "app/box.h"
+#include "app/commands_settings.h"
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "platform/clock.h"
+#include "platform/qt/dialog_window.h"
+#include "platform/qt/qt_ui.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+namespace {
+
+DialogWindow* shownDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = dynamic_cast<DialogWindow*>(w); d != nullptr && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+// Where a label, button or check box may draw its text, in dialog coordinates.
+QRect textArea(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        return label->contentsRect().translated(label->pos());
+    }
+    auto* b = static_cast<QAbstractButton*>(w);
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+    return b->style()
+        ->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt,
+                         b)
+        .translated(b->pos())
+        .intersected(b->geometry());
+}
+
+void checkAndClose(const std::string& pictureDir) {
+    DialogWindow* d = shownDialog();
+    ASSERT_NE(d, nullptr);
+    struct Closer {
+        DialogWindow* d;
+        ~Closer() { d->reject(); }
+    } closer{d};
+    d->grab().save(QString::fromStdString(pictureDir) + d->windowTitle() + ".png");
+    const QRect dialog(QPoint(0, 0), d->size());
+    for (QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text().remove(u'&');
+        } else {
+            continue;
+        }
+        SCOPED_TRACE(d->windowTitle().toStdString() + ": " + text.toStdString());
+        EXPECT_TRUE(dialog.contains(w->geometry()));
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), textArea(w).width());
+    }
+}
+
+TEST(SettingsDialogPictures, EveryTextFitsAtTheDefaultFont) {
+    test::TempDir dir;
+    const std::string pictures = std::string(LV_BINARY_DIR) + "/settings-dialogs/";
+    std::filesystem::create_directories(pictures);
+    QtUi ui;
+    VirtualClock clock;
+    App app{ui, clock};
+    app.dataPath = dir.path();
+    app.templateDir = dir.path() + "dat/";
+    activateBox(app, 0);
+    for (int id : {int(MENU_POINT), int(MENU_MODEM)}) {
+        SCOPED_TRACE(id);
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            checked = true;
+            checkAndClose(pictures);
+        });
+        dispatch(app, {EventKind::Menu, id});
+        EXPECT_TRUE(checked);
+    }
+}
+
+}  // namespace
+}  // namespace lv
