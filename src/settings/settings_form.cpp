@@ -92,6 +92,14 @@ void SettingsForm::choice(int id, FormLabel label, int x, int y, int w, int h,
     choices_.push_back({id, &value});
 }
 
+void SettingsForm::enable(int id, bool enabled) {
+    for (Control& c : form_.controls) {
+        if (c.id == id) {
+            c.enabled = enabled;
+        }
+    }
+}
+
 int SettingsForm::open(Ui& ui) {
     const int dialog = ui.openDialog(form_);
     for (const Control& c : form_.controls) {

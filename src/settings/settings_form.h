@@ -49,8 +49,8 @@ class SettingsForm {
     void choice(int id, FormLabel label, int x, int y, int w, int h,
                 const std::vector<std::string>& rows, int& value);
 
-    // The dialog as built so far; its height reaches below the lowest control.
-    DialogForm& form() { return form_; }
+    void enable(int id, bool enabled);
+    // Opens the dialog, whose height reaches below the lowest control.
     int open(Ui& ui);
     // Reads every bound control back into its value. A number field that holds no number
     // counts as 0; one whose number does not fit its kind refuses everything with a
