@@ -3,7 +3,6 @@
 #include "app/commands.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
-#include "compose/compose_dialog.h"
 #include "settings/global_dialogs.h"
 #include "settings/point_dialog.h"
 #include "settings/settings_dialogs.h"
@@ -63,7 +62,7 @@ bool runSettingsMenuCommand(App& app, int menuId) {
             editModem(app);
             return true;
         case MENU_SIGNATURE:
-            openInEditor(app, app.templateDir + signatureFileName(app.settings.activeBox));
+            openTemplateFile(app, signatureFileName(app.settings.activeBox));
             return true;
         case MENU_REFERENCE_DATE:
             editReferenceDate(app);

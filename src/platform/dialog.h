@@ -32,6 +32,9 @@ struct Control {
     bool checked = false;
     std::vector<std::string> rows{};  // lists and drop-downs
     std::string mask{};               // MaskedEdit only
+    // Lists: the face of the display font ("system" = fixed pitch), so that padded
+    // columns line up; empty = the dialog's font.
+    std::string fontFace{};
 };
 
 // A control of the given kind at (x, y) with size w x h, enabled and unchecked.

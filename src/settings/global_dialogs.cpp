@@ -1,6 +1,5 @@
 #include "settings/global_dialogs.h"
 
-#include "compose/compose_dialog.h"
 #include "settings/settings_dialogs.h"
 #include "settings/settings_form.h"
 #include "view/browser.h"
@@ -25,10 +24,6 @@ void chooseDirectoryInto(App& app, int dialog, int field) {
     if (!dir.empty()) {
         app.ui.setControlText(dialog, field, dir);
     }
-}
-
-void openTemplate(App& app, const char* name) {
-    openInEditor(app, app.templateDir + name);
 }
 
 }  // namespace
@@ -62,7 +57,7 @@ void networkSettingsDialog(App& app) {
     f.button(NW_OK, "OK", 360, 320, 170, 25);
     const bool ok = runSettingsForm(app.ui, f, NW_OK, NW_CANCEL, [&](int, const DialogEvent& e) {
         if (e.kind == DialogEventKind::Button && e.id == NW_RECEIPT_TEXT) {
-            openTemplate(app, "empb.txt");
+            openTemplateFile(app, "empb.txt");
         }
     });
     if (ok) {
@@ -185,19 +180,19 @@ void otherSettingsDialog(App& app) {
                     chooseFileInto(app, dialog, OT_BACKGROUND, "BMP Files", "*.bmp");
                     break;
                 case OT_PUBLIC_REPLY:
-                    openTemplate(app, "oreply.txt");
+                    openTemplateFile(app, "oreply.txt");
                     break;
                 case OT_PRIVATE_REPLY:
-                    openTemplate(app, "preply.txt");
+                    openTemplateFile(app, "preply.txt");
                     break;
                 case OT_PUBLIC_ORIGIN:
-                    openTemplate(app, "oorigin.txt");
+                    openTemplateFile(app, "oorigin.txt");
                     break;
                 case OT_PRIVATE_ORIGIN:
-                    openTemplate(app, "porigin.txt");
+                    openTemplateFile(app, "porigin.txt");
                     break;
                 case OT_COOKIES:
-                    openTemplate(app, "cookies.txt");
+                    openTemplateFile(app, "cookies.txt");
                     break;
                 default:
                     break;

@@ -1,5 +1,6 @@
 #include "settings/settings_dialogs.h"
 
+#include "compose/compose_dialog.h"
 #include "settings/settings_form.h"
 #include "system/services.h"
 #include "view/browser.h"
@@ -13,6 +14,13 @@ std::string chooseDirectory(Ui& ui, const std::string& start) {
 void ensureTrailingSlash(Ui& ui, std::string& directory) {
     if (!directory.empty()) {
         ensureDirectory(ui, directory);
+    }
+}
+
+void openTemplateFile(App& app, const std::string& name) {
+    std::string dir = app.templateDir;
+    if (ensureDirectory(app.ui, dir)) {
+        openInEditor(app, dir + name);
     }
 }
 

@@ -39,6 +39,10 @@ bool editPgpSettings(App& app);
 // when cancelled.
 std::string chooseDirectory(Ui& ui, const std::string& start);
 
+// Opens a text file of dat/ in the editor, made empty first when missing (dat/ too);
+// nothing is waited for.
+void openTemplateFile(App& app, const std::string& name);
+
 // A non-empty directory text gets its trailing '/' and every missing level of an
 // absolute path is created (a failure says "Pfad ... konnte nicht angelegt werden");
 // an empty text stays empty.

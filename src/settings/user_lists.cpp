@@ -19,6 +19,8 @@ constexpr char SEPARATORS[] = {'\x01', '\x02', '\x03', '\x04'};
 constexpr int EMAIL_ADDRESS_COLUMN = 40;
 constexpr int LIST_DIALOG_WIDTH = 620;
 constexpr int ENTRY_DIALOG_WIDTH = 508;
+// The display font without a fontName: the fixed-pitch system font.
+constexpr const char* DISPLAY_FONT_DEFAULT = "system";
 
 // The sub-field between the separators `open` (none for the first) and `close`.
 std::string subField(std::string_view stored, int index) {
@@ -72,8 +74,8 @@ int buttonForLetter(const DialogForm& form, int ch) {
     return 0;
 }
 
-DialogForm listForm(std::string title, int list, const std::vector<std::string>& rows,
-                    bool several) {
+DialogForm listForm(const Settings& s, std::string title, int list,
+                    const std::vector<std::string>& rows, bool several) {
     DialogForm form;
     form.title = std::move(title);
     form.width = LIST_DIALOG_WIDTH;
@@ -81,6 +83,7 @@ DialogForm listForm(std::string title, int list, const std::vector<std::string>&
     Control c = makeControl(several ? ControlKind::MultiList : ControlKind::List, list, "", 10, 10,
                             600, 300);
     c.rows = rows;
+    c.fontFace = s.fontName.empty() ? DISPLAY_FONT_DEFAULT : s.fontName;
     form.controls.push_back(std::move(c));
     return form;
 }
@@ -169,7 +172,7 @@ void editEmailEntry(App& app, int i) {
 
 std::vector<std::string> editEmailList(App& app, bool chooseMode) {
     Settings& s = app.settings.settings;
-    DialogForm form = listForm("EMail-Liste", EL_LIST, emailRows(s), chooseMode);
+    DialogForm form = listForm(s, "EMail-Liste", EL_LIST, emailRows(s), chooseMode);
     form.controls.push_back(makeControl(ControlKind::Button, EL_NEW, "&Neu", 10, 310, 120, 25));
     form.controls.push_back(
         makeControl(ControlKind::Button, EL_CHANGE, "Än&dern", 130, 310, 120, 25));
@@ -296,7 +299,7 @@ void editFilterEntry(App& app, int j) {
 
 void editFilterList(App& app) {
     Settings& s = app.settings.settings;
-    DialogForm form = listForm("Filterliste", FL_LIST, filterRows(s), false);
+    DialogForm form = listForm(s, "Filterliste", FL_LIST, filterRows(s), false);
     form.controls.push_back(makeControl(ControlKind::Button, FL_NEW, "&Neu", 10, 310, 150, 25));
     form.controls.push_back(
         makeControl(ControlKind::Button, FL_CHANGE, "Än&dern", 160, 310, 150, 25));

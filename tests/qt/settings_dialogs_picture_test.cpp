@@ -22,6 +22,8 @@
 #include "platform/clock.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/qt_ui.h"
+#include "settings/point_dialog.h"
+#include "settings/user_lists.h"
 #include "support/temp_dir.h"
 
 namespace lv {
@@ -60,7 +62,10 @@ void checkAndClose(const std::string& pictureDir) {
         DialogWindow* d;
         ~Closer() { d->reject(); }
     } closer{d};
-    d->grab().save(QString::fromStdString(pictureDir) + d->windowTitle() + ".png");
+    // Numbered: the two entry dialogs share their title.
+    static int shown = 0;
+    d->grab().save(QString::fromStdString(pictureDir) + QString::number(++shown) + " " +
+                   d->windowTitle() + ".png");
     const QRect dialog(QPoint(0, 0), d->size());
     for (QWidget* w : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         QString text;
@@ -87,7 +92,13 @@ TEST(SettingsDialogPictures, EveryTextFitsAtTheDefaultFont) {
     app.dataPath = dir.path();
     app.templateDir = dir.path() + "dat/";
     activateBox(app, 0);
-    for (int id : {int(MENU_POINT), int(MENU_MODEM)}) {
+    // The entry dialogs need an entry; the lists show it.
+    app.settings.settings.emailCount = 1;
+    app.settings.settings.emailAddress[0] = "bert@box.de";
+    app.settings.settings.emailComment[0] = "kein Kommentar";
+    for (int id : {int(MENU_POINT), int(MENU_MODEM), int(MENU_REFERENCE_DATE), int(MENU_SYSOP),
+                   int(MENU_NETWORK), int(MENU_EMAIL_LIST), int(MENU_OTHER), int(MENU_FILTER_LIST),
+                   int(MENU_MAPS_NAMES), int(MENU_PGP_SETTINGS)}) {
         SCOPED_TRACE(id);
         bool checked = false;
         QTimer::singleShot(0, [&] {
@@ -97,6 +108,21 @@ TEST(SettingsDialogPictures, EveryTextFitsAtTheDefaultFont) {
         dispatch(app, {EventKind::Menu, id});
         EXPECT_TRUE(checked);
     }
+    // The dialogs opened from other dialogs.
+    const auto nested = [&](auto open) {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            checked = true;
+            checkAndClose(pictures);
+        });
+        open();
+        EXPECT_TRUE(checked);
+    };
+    nested([&] { chooseStandardPacker(ui); });
+    nested([&] { editEmailEntry(app, 0); });
+    app.settings.settings.filterCount = 1;
+    app.settings.settings.filterEntry[0] = "spam@box.de";
+    nested([&] { editFilterEntry(app, 0); });
 }
 
 }  // namespace

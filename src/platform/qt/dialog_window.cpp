@@ -127,6 +127,9 @@ QWidget* DialogWindow::makeWidget(const Control& c) {
             list->setSelectionMode(c.kind == ControlKind::List ? QAbstractItemView::SingleSelection
                                                                : QAbstractItemView::MultiSelection);
             list->setUniformItemSizes(true);
+            if (!c.fontFace.empty()) {
+                list->setFont(makeFont(c.fontFace, 0));
+            }
             for (const std::string& row : c.rows) {
                 list->addItem(toQString(row));
             }
