@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libsodium-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lrzsz zip unzip lhasa jlha-utils arj gnupg
   xvfb xauth

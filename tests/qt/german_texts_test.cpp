@@ -1,0 +1,74 @@
+// Qt's own dialogs speak German: the file chooser, the directory chooser and the
+// standard buttons show no English text.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/qt/qt_ui.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+namespace {
+
+QFileDialog* shownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+// Every text a user reads in the shown file dialog, then the dialog cancelled.
+QStringList textsOfShownFileDialog() {
+    QStringList texts;
+    QFileDialog* d = shownFileDialog();
+    if (d == nullptr) {
+        return texts;
+    }
+    for (auto* b : d->findChildren<QAbstractButton*>()) {
+        texts << b->text().remove(u'&');
+    }
+    for (auto* l : d->findChildren<QLabel*>()) {
+        texts << l->text().remove(u'&');
+    }
+    d->reject();
+    return texts;
+}
+
+TEST(GermanTexts, StandardButtonsAreGerman) {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), "Abbrechen");
+    EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove(u'&'), "Öffnen");
+}
+
+TEST(GermanTexts, FileAndDirectoryChoosersAreQtsOwnInGerman) {
+    test::TempDir dir;
+    QtUi ui;
+    const QStringList english = {
+        "Cancel", "Open", "Look in:", "File name:", "Files of type:", "Directory:", "Choose"};
+    for (bool directory : {false, true}) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] { texts = textsOfShownFileDialog(); });
+        const std::string chosen =
+            directory ? ui.chooseDirectory("Directory wählen", dir.path())
+                      : ui.chooseOpenFile("Datei auswählen", "Alle Files", "*", dir.path());
+        EXPECT_EQ(chosen, "");
+        // Only a dialog of Qt's own has widgets to look at; a native one has none.
+        ASSERT_FALSE(texts.isEmpty()) << directory;
+        EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join("|").toStdString();
+        for (const QString& e : english) {
+            EXPECT_FALSE(texts.contains(e)) << e.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lv
