@@ -8,8 +8,10 @@ namespace lv {
 
 namespace {
 
-// Every file may be chosen: on Linux programs and buffers need no extension.
-constexpr const char* ALL_FILES = "*";
+// Every file, also one without a dot (the Ui reads "*.*" so).
+constexpr const char* ALL_FILES = "*.*";
+// Programs have no extension here; the Windows filter named "*.exe".
+constexpr const char* PROGRAM_FILES = "*";
 
 void chooseFileInto(App& app, int dialog, int field, const char* filterName, const char* pattern) {
     const std::string path = app.ui.chooseOpenFile("Datei auswählen", filterName, pattern,
@@ -174,7 +176,7 @@ void otherSettingsDialog(App& app) {
                     chooseDirectoryInto(app, dialog, OT_ASCII_EXPORT);
                     break;
                 case OT_CHOOSE_EDITOR:
-                    chooseFileInto(app, dialog, OT_EDITOR, "Programme", ALL_FILES);
+                    chooseFileInto(app, dialog, OT_EDITOR, "Programme", PROGRAM_FILES);
                     break;
                 case OT_CHOOSE_BACKGROUND:
                     chooseFileInto(app, dialog, OT_BACKGROUND, "BMP Files", "*.bmp");
