@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
+#include "settings/colours_dialog.h"
 #include "settings/global_dialogs.h"
 #include "settings/point_dialog.h"
 #include "settings/settings_dialogs.h"
@@ -47,6 +48,7 @@ bool settingsMenuAvailable(int menuId) {
         case MENU_FILTER_LIST:
         case MENU_MAPS_NAMES:
         case MENU_PGP_SETTINGS:
+        case MENU_COLOURS:
             return true;
         default:
             return false;
@@ -84,6 +86,9 @@ bool runSettingsMenuCommand(App& app, int menuId) {
             return true;
         case MENU_MAPS_NAMES:
             editMapsNames(app);
+            return true;
+        case MENU_COLOURS:
+            editColoursAndFont(app);
             return true;
         case MENU_PGP_SETTINGS:
             if (editPgpSettings(app)) {

@@ -4,8 +4,12 @@
 
 namespace lv {
 
-namespace {
-constexpr int DISPLAY_FONT_HEIGHT = 19;
+std::string displayFontFace(const Settings& settings) {
+    return settings.fontName.empty() ? std::string("system") : settings.fontName;
+}
+
+void applyDisplayFont(App& app) {
+    app.ui.setListFont(displayFontFace(app.settings.settings), DISPLAY_FONT_HEIGHT);
 }
 
 void layoutMainWindow(App& app) {

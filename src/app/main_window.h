@@ -8,6 +8,13 @@ namespace lv {
 // Places every control for the current window size.
 void layoutMainWindow(App& app);
 
+// The display font's cell height in pixels.
+inline constexpr int DISPLAY_FONT_HEIGHT = 19;
+// The face of the display font: `fontName`, or "system" (the fixed-pitch font) without one.
+std::string displayFontFace(const Settings& settings);
+// Gives the list (and the message area) the display font.
+void applyDisplayFont(App& app);
+
 // Keeps the stored window placement in step with a resize or a move (not while the
 // program is still starting).
 void windowResized(App& app);

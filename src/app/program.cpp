@@ -31,7 +31,6 @@ namespace {
 
 constexpr int SPLASH_MS = 1000;
 constexpr int TIMER_PERIOD_MS = 1000;
-constexpr int DISPLAY_FONT_HEIGHT = 19;
 
 constexpr const char* DATA_SUBDIRECTORIES[] = {"werbung", "kopien", "kopien/rein", "kopien/raus",
                                                "temp",    "temp2",  "janus2"};
@@ -174,8 +173,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     chooseActiveBox(app);
     activateBox(app, app.settings.activeBox);
 
-    const std::string& face = app.settings.settings.fontName;
-    app.ui.setListFont(face.empty() ? "system" : face, DISPLAY_FONT_HEIGHT);
+    applyDisplayFont(app);
     app.ui.setMenu(buildMenuItems());
     loadBoards(app);
     refreshCounts(app);

@@ -92,6 +92,17 @@ void SettingsForm::choice(int id, FormLabel label, int x, int y, int w, int h,
     choices_.push_back({id, &value});
 }
 
+void SettingsForm::preview(int id, int x, int y, int w, int h,
+                           const std::vector<std::string>& lines, const std::string& fontFace,
+                           std::uint32_t background, const std::vector<std::uint32_t>& colours) {
+    Control c = makeControl(ControlKind::Preview, id, "", x, y, w, h);
+    c.rows = lines;
+    c.fontFace = fontFace;
+    c.background = background;
+    c.rowColours = colours;
+    add(std::move(c));
+}
+
 void SettingsForm::enable(int id, bool enabled) {
     for (Control& c : form_.controls) {
         if (c.id == id) {

@@ -49,6 +49,10 @@ class SettingsForm {
     void choice(int id, FormLabel label, int x, int y, int w, int h,
                 const std::vector<std::string>& rows, int& value);
 
+    // Lines drawn in their colours on a background (ControlKind::Preview).
+    void preview(int id, int x, int y, int w, int h, const std::vector<std::string>& lines,
+                 const std::string& fontFace, std::uint32_t background,
+                 const std::vector<std::uint32_t>& colours);
     void enable(int id, bool enabled);
     // Opens the dialog, whose height reaches below the lowest control.
     int open(Ui& ui);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/main_window.h"
 #include "compose/pgp_commands.h"
 #include "platform/encoding.h"
 #include "settings/settings_form.h"
@@ -19,8 +20,6 @@ constexpr char SEPARATORS[] = {'\x01', '\x02', '\x03', '\x04'};
 constexpr int EMAIL_ADDRESS_COLUMN = 40;
 constexpr int LIST_DIALOG_WIDTH = 620;
 constexpr int ENTRY_DIALOG_WIDTH = 508;
-// The display font without a fontName: the fixed-pitch system font.
-constexpr const char* DISPLAY_FONT_DEFAULT = "system";
 
 // The sub-field between the separators `open` (none for the first) and `close`.
 std::string subField(std::string_view stored, int index) {
@@ -83,7 +82,7 @@ DialogForm listForm(const Settings& s, std::string title, int list,
     Control c = makeControl(several ? ControlKind::MultiList : ControlKind::List, list, "", 10, 10,
                             600, 300);
     c.rows = rows;
-    c.fontFace = s.fontName.empty() ? DISPLAY_FONT_DEFAULT : s.fontName;
+    c.fontFace = displayFontFace(s);
     form.controls.push_back(std::move(c));
     return form;
 }

@@ -1,12 +1,12 @@
-// Qt's own dialogs speak German: the file chooser, the directory chooser and the
+// Qt's own dialogs speak German: the file, directory, colour and font choosers and the
 // standard buttons show no English text.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -17,19 +17,19 @@
 namespace lv {
 namespace {
 
-QFileDialog* shownFileDialog() {
+QDialog* shownQtDialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) {
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
             return d;
         }
     }
     return nullptr;
 }
 
-// Every text a user reads in the shown file dialog, then the dialog cancelled.
-QStringList textsOfShownFileDialog() {
+// Every text a user reads in the shown dialog, then the dialog cancelled.
+QStringList textsOfShownDialog() {
     QStringList texts;
-    QFileDialog* d = shownFileDialog();
+    QDialog* d = shownQtDialog();
     if (d == nullptr) {
         return texts;
     }
@@ -56,7 +56,7 @@ TEST(GermanTexts, FileAndDirectoryChoosersAreQtsOwnInGerman) {
         "Cancel", "Open", "Look in:", "File name:", "Files of type:", "Directory:", "Choose"};
     for (bool directory : {false, true}) {
         QStringList texts;
-        QTimer::singleShot(0, [&] { texts = textsOfShownFileDialog(); });
+        QTimer::singleShot(0, [&] { texts = textsOfShownDialog(); });
         const std::string chosen =
             directory ? ui.chooseDirectory("Directory wählen", dir.path())
                       : ui.chooseOpenFile("Datei auswählen", "Alle Files", "*", dir.path());
@@ -66,6 +66,23 @@ TEST(GermanTexts, FileAndDirectoryChoosersAreQtsOwnInGerman) {
         EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join("|").toStdString();
         for (const QString& e : english) {
             EXPECT_FALSE(texts.contains(e)) << e.toStdString();
+        }
+    }
+}
+
+TEST(GermanTexts, ColourAndFontChoosersAreGerman) {
+    QtUi ui;
+    QStringList colourTexts, fontTexts;
+    QTimer::singleShot(0, [&] { colourTexts = textsOfShownDialog(); });
+    std::uint32_t colour = 0;
+    EXPECT_FALSE(ui.chooseColour(0x00FF0000, colour));
+    QTimer::singleShot(0, [&] { fontTexts = textsOfShownDialog(); });
+    EXPECT_EQ(ui.chooseFont("system"), "");
+    for (const QStringList& texts : {colourTexts, fontTexts}) {
+        EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join("|").toStdString();
+        for (const char* e : {"Cancel", "Pick Screen Color", "Basic colors", "Custom colors",
+                              "Font", "Font style", "Size", "Effects", "Sample"}) {
+            EXPECT_FALSE(texts.contains(e)) << e;
         }
     }
 }

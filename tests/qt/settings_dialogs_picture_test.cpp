@@ -98,7 +98,7 @@ TEST(SettingsDialogPictures, EveryTextFitsAtTheDefaultFont) {
     app.settings.settings.emailComment[0] = "kein Kommentar";
     for (int id : {int(MENU_POINT), int(MENU_MODEM), int(MENU_REFERENCE_DATE), int(MENU_SYSOP),
                    int(MENU_NETWORK), int(MENU_EMAIL_LIST), int(MENU_OTHER), int(MENU_FILTER_LIST),
-                   int(MENU_MAPS_NAMES), int(MENU_PGP_SETTINGS)}) {
+                   int(MENU_MAPS_NAMES), int(MENU_PGP_SETTINGS), int(MENU_COLOURS)}) {
         SCOPED_TRACE(id);
         bool checked = false;
         QTimer::singleShot(0, [&] {

@@ -8,6 +8,7 @@
 #include "app/commands_settings.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
+#include "settings/colours_dialog.h"
 #include "settings/settings_dialogs.h"
 #include "view/store_fixture.h"
 
@@ -113,6 +114,51 @@ TEST_F(SettingsDialogs, PgpDirectoryThatCannotBeCreatedIsSaid) {
     ui.pressButton(PG_OK);
     menu(MENU_PGP_SETTINGS);
     EXPECT_TRUE(sawBox("Pfad " + blocked + "/pgp/ konnte nicht angelegt werden"));
+}
+
+TEST_F(SettingsDialogs, ColoursCancelRestoresTheColoursAndKeepsTheFont) {
+    ui.answerColour(0x0000FF00u);
+    ui.answerColour(0x00123456u);
+    ui.answerFont("DejaVu Sans Mono");
+    ui.pressButton(CF_TEXT);
+    ui.pressButton(CF_QUOTE2);
+    ui.pressButton(CF_FONT);
+    ui.pressButton(CF_CANCEL);
+    menu(MENU_COLOURS);
+    const Settings& s = app.settings.settings;
+    EXPECT_EQ(s.colourText, DEFAULT_COLOUR_TEXT);
+    EXPECT_EQ(s.colourQuote2, DEFAULT_COLOUR_QUOTE2);
+    EXPECT_EQ(s.fontName, "DejaVu Sans Mono");
+    const auto& trace = ui.trace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "list font: DejaVu Sans Mono 19"), trace.end());
+    // The preview showed each choice at once: quote levels 4..1, then the text.
+    EXPECT_EQ(ui.controlColours(0, CF_PREVIEW),
+              (std::vector<std::uint32_t>{DEFAULT_COLOUR_QUOTE4, DEFAULT_COLOUR_QUOTE3, 0x00123456u,
+                                          DEFAULT_COLOUR_QUOTE1, 0x0000FF00u}));
+    EXPECT_EQ(ui.controlFont(0, CF_PREVIEW), "DejaVu Sans Mono");
+    EXPECT_FALSE(fs::exists(app.dataPath + "glori.dat"));
+}
+
+TEST_F(SettingsDialogs, ColoursOkKeepsThemAndACancelledChooserChangesNothing) {
+    ui.answerColour(0x00000080u);
+    ui.answerColour(std::nullopt);
+    ui.pressButton(CF_BACKGROUND);
+    ui.pressButton(CF_QUOTE4);
+    ui.pressButton(CF_OK);
+    menu(MENU_COLOURS);
+    EXPECT_EQ(app.settings.settings.colourBackground, 0x00000080u);
+    EXPECT_EQ(app.settings.settings.colourQuote4, DEFAULT_COLOUR_QUOTE4);
+    EXPECT_EQ(ui.controlBackground(0, CF_PREVIEW), 0x00000080u);
+    EXPECT_EQ(app.settings.settings.fontName, "");
+}
+
+TEST_F(SettingsDialogs, SignatureOfTheActiveBoxIsCreatedAndOpened) {
+    app.settings.settings.editorProgram = "true";
+    menu(MENU_SIGNATURE);
+    EXPECT_TRUE(fs::exists(app.templateDir + "signatur.txt"));
+    app.settings.activeBox = 3;
+    menu(MENU_SIGNATURE);
+    EXPECT_TRUE(fs::exists(app.templateDir + "signatu3.txt"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/qt/key_translation.h"
+#include "platform/qt/preview_widget.h"
 #include "platform/qt/qt_convert.h"
 
 namespace lv {
@@ -155,6 +156,15 @@ QWidget* DialogWindow::makeWidget(const Control& c) {
             connect(combo, &QComboBox::activated, this,
                     [this, id] { push(DialogEventKind::SelectionChanged, id); });
             return combo;
+        }
+        case ControlKind::Preview: {
+            QStringList lines;
+            for (const std::string& row : c.rows) {
+                lines << toQString(row);
+            }
+            auto* preview = new PreviewWidget(lines, this);
+            preview->setLook(makeFont(c.fontFace, 0), c.background, c.rowColours);
+            return preview;
         }
     }
     return new QWidget(this);
@@ -370,6 +380,13 @@ std::vector<int> DialogWindow::selection(int id) const {
         }
     }
     return rows;
+}
+
+void DialogWindow::setLook(int id, const std::string& fontFace, std::uint32_t background,
+                           const std::vector<std::uint32_t>& colours) {
+    if (auto* preview = dynamic_cast<PreviewWidget*>(control(id))) {
+        preview->setLook(makeFont(fontFace, 0), background, colours);
+    }
 }
 
 void DialogWindow::reject() {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class ScriptedUi final : public Ui {
     void answerYesNo(bool yes) { yesNo_.push_back(yes); }
     void answerChoice(int index) { choices_.push_back(index); }
     void answerFile(std::string path) { files_.push_back(std::move(path)); }
+    // The colour and font choosers: a colour chosen, or nothing (cancelled).
+    void answerColour(std::optional<std::uint32_t> colour) { colours_.push_back(colour); }
+    void answerFont(std::string face) { fonts_.push_back(std::move(face)); }
     void answerPopup(int index) { popups_.push_back(index); }
     void queueEvent(Event e) { events_.push_back(std::move(e)); }
     // Dialog input is applied in queue order by waitDialogEvent until it reaches an event.
@@ -47,6 +51,12 @@ class ScriptedUi final : public Ui {
     const std::vector<Dialog>& dialogs() const { return dialogs_; }
     // The enabled state of a dialog control as the system last set it.
     bool controlEnabled(int dialog, int id) { return control(dialog, id).enabled; }
+    // A Preview as the system last set it.
+    std::string controlFont(int dialog, int id) { return control(dialog, id).font; }
+    std::uint32_t controlBackground(int dialog, int id) { return control(dialog, id).background; }
+    std::vector<std::uint32_t> controlColours(int dialog, int id) {
+        return control(dialog, id).colours;
+    }
     const std::vector<std::string>& statusLines() const { return statusLines_; }
     const std::vector<std::string>& trace() const { return trace_; }  // main window calls
     int unanswered() const { return unanswered_; }
@@ -92,12 +102,16 @@ class ScriptedUi final : public Ui {
     void setControlRows(int dialog, int id, const std::vector<std::string>& rows) override;
     void setControlSelection(int dialog, int id, const std::vector<int>& rows) override;
     std::vector<int> controlSelection(int dialog, int id) override;
+    void setControlLook(int dialog, int id, std::string_view fontFace, std::uint32_t background,
+                        const std::vector<std::uint32_t>& rowColours) override;
 
     std::string chooseOpenFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseSaveFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseDirectory(std::string_view title, std::string_view directory) override;
+    bool chooseColour(std::uint32_t initial, std::uint32_t& chosen) override;
+    std::string chooseFont(std::string_view face) override;
 
     void openProgress(std::string_view title) override;
     void setProgress(double fraction) override { progress_ = fraction; }
@@ -160,6 +174,9 @@ class ScriptedUi final : public Ui {
         bool checked = false;
         std::vector<std::string> rows;
         std::vector<int> selection;
+        std::string font;
+        std::uint32_t background = 0;
+        std::vector<std::uint32_t> colours;
     };
     ControlState& control(int dialog, int id);
     void deliver(const Event& e);
@@ -167,6 +184,8 @@ class ScriptedUi final : public Ui {
     std::function<void(const Event&)> handler_;
     std::deque<bool> yesNo_;
     std::deque<int> choices_;
+    std::deque<std::optional<std::uint32_t>> colours_;
+    std::deque<std::string> fonts_;
     std::deque<std::string> files_;
     std::deque<int> popups_;
     std::deque<Event> events_;
