@@ -73,6 +73,33 @@ int buttonForLetter(const DialogForm& form, int ch) {
     return 0;
 }
 
+// The button a list dialog's next event stands for: a letter typed in the list acts as
+// the button it marks, a double click in the list as `doubleClick`; 0 for the close box.
+int nextListButton(Ui& ui, int dialog, const DialogForm& form, int list, int doubleClick) {
+    for (;;) {
+        const DialogEvent e = ui.waitDialogEvent(dialog);
+        if (e.kind == DialogEventKind::Close) {
+            return 0;
+        }
+        if (e.kind == DialogEventKind::Button) {
+            return e.id;
+        }
+        if (e.kind == DialogEventKind::Char && e.id == list) {
+            if (const int id = buttonForLetter(form, e.ch); id != 0) {
+                return id;
+            }
+        }
+        if (e.kind == DialogEventKind::DoubleClick && e.id == list) {
+            return doubleClick;
+        }
+    }
+}
+
+// Removes entry `row` of the first `count` entries; the later ones move up.
+void removeEntry(std::vector<std::string>& entries, int row, int count) {
+    std::rotate(entries.begin() + row, entries.begin() + row + 1, entries.begin() + count);
+}
+
 DialogForm listForm(const Settings& s, std::string title, int list,
                     const std::vector<std::string>& rows, bool several) {
     DialogForm form;
@@ -183,30 +210,21 @@ std::vector<std::string> editEmailList(App& app, bool chooseMode) {
     const int dialog = app.ui.openDialog(form);
     std::vector<std::string> chosen;
     const auto showRows = [&] { app.ui.setControlRows(dialog, EL_LIST, emailRows(s)); };
+    // In choose mode a double click chooses the row (reported as the list's id).
+    const int doubleClick = chooseMode ? EL_LIST : EL_CHANGE;
     for (bool open = true; open;) {
-        DialogEvent e = app.ui.waitDialogEvent(dialog);
-        if (e.kind == DialogEventKind::Char && e.id == EL_LIST) {
-            e = {DialogEventKind::Button, buttonForLetter(form, e.ch), 0, {}};
-        }
-        if (e.kind == DialogEventKind::DoubleClick && e.id == EL_LIST) {
-            const int row = selectedRow(app.ui, dialog, EL_LIST, emailCount(s));
-            if (chooseMode) {
+        const int button = nextListButton(app.ui, dialog, form, EL_LIST, doubleClick);
+        const int row = selectedRow(app.ui, dialog, EL_LIST, emailCount(s));
+        switch (button) {
+            case 0:
+                open = false;
+                break;
+            case EL_LIST:
                 if (row >= 0) {
                     chosen.push_back(s.emailAddress[static_cast<std::size_t>(row)]);
-                    break;
+                    open = false;
                 }
-                continue;
-            }
-            e = {DialogEventKind::Button, EL_CHANGE, 0, {}};
-        }
-        if (e.kind == DialogEventKind::Close) {
-            break;
-        }
-        if (e.kind != DialogEventKind::Button) {
-            continue;
-        }
-        const int row = selectedRow(app.ui, dialog, EL_LIST, emailCount(s));
-        switch (e.id) {
+                break;
             case EL_NEW:
                 if (!appendEmailEntry(s, NEW_ENTRY_ADDRESS, NEW_EMAIL_COMMENT)) {
                     showMessage(app.ui, LIST_FULL_TEXT);
@@ -223,12 +241,8 @@ std::vector<std::string> editEmailList(App& app, bool chooseMode) {
                 break;
             case EL_DELETE:
                 if (row >= 0) {
-                    const auto at = static_cast<std::ptrdiff_t>(row);
-                    const auto end = static_cast<std::ptrdiff_t>(emailCount(s));
-                    std::rotate(s.emailAddress.begin() + at, s.emailAddress.begin() + at + 1,
-                                s.emailAddress.begin() + end);
-                    std::rotate(s.emailComment.begin() + at, s.emailComment.begin() + at + 1,
-                                s.emailComment.begin() + end);
+                    removeEntry(s.emailAddress, row, emailCount(s));
+                    removeEntry(s.emailComment, row, emailCount(s));
                     --s.emailCount;
                     showRows();
                 }
@@ -308,21 +322,12 @@ void editFilterList(App& app) {
     const int dialog = app.ui.openDialog(form);
     const auto showRows = [&] { app.ui.setControlRows(dialog, FL_LIST, filterRows(s)); };
     for (bool open = true; open;) {
-        DialogEvent e = app.ui.waitDialogEvent(dialog);
-        if (e.kind == DialogEventKind::Char && e.id == FL_LIST) {
-            e = {DialogEventKind::Button, buttonForLetter(form, e.ch), 0, {}};
-        }
-        if (e.kind == DialogEventKind::DoubleClick && e.id == FL_LIST) {
-            e = {DialogEventKind::Button, FL_CHANGE, 0, {}};
-        }
-        if (e.kind == DialogEventKind::Close) {
-            break;
-        }
-        if (e.kind != DialogEventKind::Button) {
-            continue;
-        }
+        const int button = nextListButton(app.ui, dialog, form, FL_LIST, FL_CHANGE);
         const int row = selectedRow(app.ui, dialog, FL_LIST, filterCount(s));
-        switch (e.id) {
+        switch (button) {
+            case 0:
+                open = false;
+                break;
             case FL_NEW:
                 if (filterCount(s) >= FILTER_LIST_CAPACITY) {
                     showMessage(app.ui, LIST_FULL_TEXT);
@@ -341,9 +346,7 @@ void editFilterList(App& app) {
                 break;
             case FL_DELETE:
                 if (row >= 0) {
-                    const auto at = static_cast<std::ptrdiff_t>(row);
-                    std::rotate(s.filterEntry.begin() + at, s.filterEntry.begin() + at + 1,
-                                s.filterEntry.begin() + filterCount(s));
+                    removeEntry(s.filterEntry, row, filterCount(s));
                     --s.filterCount;
                     showRows();
                 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -12,24 +11,16 @@
 #include <QTimer>
 
 #include "platform/qt/qt_ui.h"
+#include "shown_windows.h"
 #include "support/temp_dir.h"
 
 namespace lv {
 namespace {
 
-QDialog* shownQtDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
-}
-
 // Every text a user reads in the shown dialog, then the dialog cancelled.
 QStringList textsOfShownDialog() {
     QStringList texts;
-    QDialog* d = shownQtDialog();
+    QDialog* d = test::shownWindow<QDialog>();
     if (d == nullptr) {
         return texts;
     }

@@ -6,12 +6,7 @@
 
 #include <filesystem>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 
 #include "app/app.h"
@@ -24,39 +19,14 @@
 #include "platform/qt/qt_ui.h"
 #include "settings/point_dialog.h"
 #include "settings/user_lists.h"
+#include "shown_windows.h"
 #include "support/temp_dir.h"
 
 namespace lv {
 namespace {
 
-DialogWindow* shownDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = dynamic_cast<DialogWindow*>(w); d != nullptr && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
-}
-
-// Where a label, button or check box may draw its text, in dialog coordinates.
-QRect textArea(QWidget* w) {
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        return label->contentsRect().translated(label->pos());
-    }
-    auto* b = static_cast<QAbstractButton*>(w);
-    QStyleOptionButton opt;
-    opt.initFrom(b);
-    opt.text = b->text();
-    const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
-    return b->style()
-        ->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt,
-                         b)
-        .translated(b->pos())
-        .intersected(b->geometry());
-}
-
 void checkAndClose(const std::string& pictureDir) {
-    DialogWindow* d = shownDialog();
+    DialogWindow* d = test::shownWindow<DialogWindow>();
     ASSERT_NE(d, nullptr);
     struct Closer {
         DialogWindow* d;
@@ -78,7 +48,7 @@ void checkAndClose(const std::string& pictureDir) {
         }
         SCOPED_TRACE(d->windowTitle().toStdString() + ": " + text.toStdString());
         EXPECT_TRUE(dialog.contains(w->geometry()));
-        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), textArea(w).width());
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), test::textArea(w).width());
     }
 }
 
