@@ -100,8 +100,15 @@ void removeEntry(std::vector<std::string>& entries, int row, int count) {
     std::rotate(entries.begin() + row, entries.begin() + row + 1, entries.begin() + count);
 }
 
+struct ListButton {
+    int id;
+    const char* text;
+};
+
+// A list of 600 pixels with its buttons in one row beneath it, sharing its width.
 DialogForm listForm(const Settings& s, std::string title, int list,
-                    const std::vector<std::string>& rows, bool several) {
+                    const std::vector<std::string>& rows, bool several,
+                    std::initializer_list<ListButton> buttons) {
     DialogForm form;
     form.title = std::move(title);
     form.width = LIST_DIALOG_WIDTH;
@@ -111,6 +118,12 @@ DialogForm listForm(const Settings& s, std::string title, int list,
     c.rows = rows;
     c.fontFace = displayFontFace(s);
     form.controls.push_back(std::move(c));
+    const int w = 600 / static_cast<int>(buttons.size());
+    int x = 10;
+    for (const ListButton& b : buttons) {
+        form.controls.push_back(makeControl(ControlKind::Button, b.id, b.text, x, 310, w, 25));
+        x += w;
+    }
     return form;
 }
 
@@ -198,15 +211,12 @@ void editEmailEntry(App& app, int i) {
 
 std::vector<std::string> editEmailList(App& app, bool chooseMode) {
     Settings& s = app.settings.settings;
-    DialogForm form = listForm(s, "EMail-Liste", EL_LIST, emailRows(s), chooseMode);
-    form.controls.push_back(makeControl(ControlKind::Button, EL_NEW, "&Neu", 10, 310, 120, 25));
-    form.controls.push_back(
-        makeControl(ControlKind::Button, EL_CHANGE, "Än&dern", 130, 310, 120, 25));
-    form.controls.push_back(
-        makeControl(ControlKind::Button, EL_DELETE, "&Löschen", 250, 310, 120, 25));
-    form.controls.push_back(
-        makeControl(ControlKind::Button, EL_SORT, "&Sortieren", 370, 310, 120, 25));
-    form.controls.push_back(makeControl(ControlKind::Button, EL_OK, "&OK", 490, 310, 120, 25));
+    const DialogForm form = listForm(s, "EMail-Liste", EL_LIST, emailRows(s), chooseMode,
+                                     {{EL_NEW, "&Neu"},
+                                      {EL_CHANGE, "Än&dern"},
+                                      {EL_DELETE, "&Löschen"},
+                                      {EL_SORT, "&Sortieren"},
+                                      {EL_OK, "&OK"}});
     const int dialog = app.ui.openDialog(form);
     std::vector<std::string> chosen;
     const auto showRows = [&] { app.ui.setControlRows(dialog, EL_LIST, emailRows(s)); };
@@ -312,13 +322,9 @@ void editFilterEntry(App& app, int j) {
 
 void editFilterList(App& app) {
     Settings& s = app.settings.settings;
-    DialogForm form = listForm(s, "Filterliste", FL_LIST, filterRows(s), false);
-    form.controls.push_back(makeControl(ControlKind::Button, FL_NEW, "&Neu", 10, 310, 150, 25));
-    form.controls.push_back(
-        makeControl(ControlKind::Button, FL_CHANGE, "Än&dern", 160, 310, 150, 25));
-    form.controls.push_back(
-        makeControl(ControlKind::Button, FL_DELETE, "&Löschen", 310, 310, 150, 25));
-    form.controls.push_back(makeControl(ControlKind::Button, FL_OK, "&OK", 460, 310, 150, 25));
+    const DialogForm form = listForm(
+        s, "Filterliste", FL_LIST, filterRows(s), false,
+        {{FL_NEW, "&Neu"}, {FL_CHANGE, "Än&dern"}, {FL_DELETE, "&Löschen"}, {FL_OK, "&OK"}});
     const int dialog = app.ui.openDialog(form);
     const auto showRows = [&] { app.ui.setControlRows(dialog, FL_LIST, filterRows(s)); };
     for (bool open = true; open;) {
