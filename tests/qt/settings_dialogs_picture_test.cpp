@@ -1,6 +1,7 @@
 // The settings dialogs as the Qt Ui draws them at the default font: every label, button
 // and check box inside the dialog with room for its whole text. Each picture is kept in
-// the build directory (settings-dialogs/) to be looked at.
+// the build directory (settings-dialogs/) to be looked at; docs/ keeps copies of the
+// point data and modem dialogs for the README.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,14 @@ TEST(SettingsDialogPictures, EveryTextFitsAtTheDefaultFont) {
     app.dataPath = dir.path();
     app.templateDir = dir.path() + "dat/";
     activateBox(app, 0);
+    // A box as a new user sets it up (the README shows these pictures).
+    PointData& p = app.settings.point;
+    p.boxName = "TESTBOX";
+    p.domain = ".de";
+    p.pointName = "PUNKT";
+    p.boxPassword = "geheim";
+    p.userName = "anna";
+    p.phoneNumber = "127.0.0.1:2323";
     // The entry dialogs need an entry; the lists show it.
     app.settings.settings.emailCount = 1;
     app.settings.settings.emailAddress[0] = "bert@box.de";
