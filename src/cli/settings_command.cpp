@@ -72,6 +72,9 @@ int cliSettings(App& app, const std::vector<std::string>& args, std::FILE* in, s
             std::fprintf(err, "lorivane-cli settings: %s erwartet %s, nicht \"%s\"\n",
                          args[0].c_str(), kindText(field->kind), value.c_str());
             return SETTINGS_BAD_ARGUMENTS;
+        case FieldSet::PasswordNotHashed:
+            std::fprintf(err, "lorivane-cli settings: Paßwort konnte nicht gesetzt werden\n");
+            return SETTINGS_SAVE_FAILED;
         case FieldSet::NotSaved:
             std::fprintf(err, "lorivane-cli settings: Einstellungen nicht gespeichert\n");
             return SETTINGS_SAVE_FAILED;

@@ -24,13 +24,14 @@ const std::vector<std::string> PROTOCOL_ROWS = {"X-Modem",       "X-Modem 1K",  
 const std::vector<std::string> FORMAT_ROWS = {"Janus", "Janus2"};
 const std::vector<std::string> PACKER_ROWS = {"ungepackt", "ZIP", "LHA/LZH", "ARJ"};
 
-// COM1..COM9 (the serial ports ttyS0..ttyS8) and the built-in TCP modem.
+// COM1..COM9 (the serial ports ttyS0..ttyS8), the built-in TCP modem and telnet.
 std::vector<std::string> portRows() {
     std::vector<std::string> rows;
     for (int n = 1; n <= 9; ++n) {
         rows.push_back("COM" + std::to_string(n));
     }
     rows.push_back("TCP");
+    rows.push_back("TELNET");
     return rows;
 }
 const std::vector<std::string> BAUD_ROWS = {"2400", "9600", "19200", "38400", "56000", "128000"};

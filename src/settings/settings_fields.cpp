@@ -199,7 +199,7 @@ FieldSet setFieldFromText(SettingsFiles& files, const std::string& dataPath,
     }
     if (field.kind == FieldKind::Secret && isMember<std::string Settings::*>(field.ref)) {
         if (!setProgramPassword(files.settings, upperCaseUtf8(text))) {
-            return FieldSet::NotSaved;
+            return FieldSet::PasswordNotHashed;
         }
     } else {
         std::visit(

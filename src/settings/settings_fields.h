@@ -55,12 +55,13 @@ std::int64_t leadingNumber(std::string_view text);
 // Whether a number fits the field kind's range.
 bool fitsKind(FieldKind kind, std::int64_t value);
 
-enum class FieldSet { Done, BadValue, NotSaved };
+enum class FieldSet { Done, BadValue, PasswordNotHashed, NotSaved };
 
 // Sets one field from its text: a number must be a whole number of the field's kind, a
 // text has its control bytes blanked (they would break the line structure), a program
 // password is upper-cased and hashed as in its dialog, an empty one removes it. Then
-// saves both settings files. BadValue changes nothing.
+// saves both settings files. BadValue and PasswordNotHashed (hashing found no memory)
+// change nothing.
 FieldSet setFieldFromText(SettingsFiles& files, const std::string& dataPath,
                           const SettingsField& field, std::string_view value);
 

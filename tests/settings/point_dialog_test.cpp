@@ -165,7 +165,7 @@ TEST_F(PointDialog, ModemTakesTypedPortAndRateAndSwitchesRtsCtsAtOnce) {
     for (const Control& c : form.controls) {
         if (c.id == MD_PORT) {
             EXPECT_EQ(c.rows.front(), "COM1");
-            EXPECT_EQ(c.rows.back(), "TCP");
+            EXPECT_EQ(c.rows.back(), "TELNET");
             EXPECT_EQ(c.text, "TCP");
         }
     }
