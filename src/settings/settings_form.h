@@ -93,38 +93,22 @@ class SettingsForm {
     std::vector<ChoiceBinding> choices_;
 };
 
-enum class FormEnd { Ok, Cancel };
-
-// Waits for one of the two buttons; the close box counts as cancel. Every other event
-// goes to `other` (may be empty), which may end the wait by returning true with `end`
-// set.
-template <class Other>
-FormEnd waitForFormEnd(Ui& ui, int dialog, int okId, int cancelId, Other&& other) {
-    for (;;) {
-        const DialogEvent e = ui.waitDialogEvent(dialog);
-        if (e.kind == DialogEventKind::Close ||
-            (e.kind == DialogEventKind::Button && e.id == cancelId)) {
-            return FormEnd::Cancel;
-        }
-        if (e.kind == DialogEventKind::Button && e.id == okId) {
-            return FormEnd::Ok;
-        }
-        other(e);
-    }
-}
-
-// A dialog that ends only on OK (with every field fitting) or cancel. True after OK, when
-// the form's values were taken over.
+// Runs the dialog until OK with every field fitting (the values are then taken over:
+// true) or cancel, the close box included (false). Every other event goes to
+// `other(dialog, event)`: the dialog's own buttons (a chooser, a text file).
 template <class Other>
 bool runSettingsForm(Ui& ui, SettingsForm& form, int okId, int cancelId, Other&& other) {
     const int dialog = form.open(ui);
     bool taken = false;
     for (;;) {
-        if (waitForFormEnd(ui, dialog, okId, cancelId,
-                           [&](const DialogEvent& e) { other(dialog, e); }) == FormEnd::Cancel) {
+        const DialogEvent e = ui.waitDialogEvent(dialog);
+        if (e.kind == DialogEventKind::Close ||
+            (e.kind == DialogEventKind::Button && e.id == cancelId)) {
             break;
         }
-        if (form.takeOver(ui, dialog)) {
+        if (e.kind != DialogEventKind::Button || e.id != okId) {
+            other(dialog, e);
+        } else if (form.takeOver(ui, dialog)) {
             taken = true;
             break;
         }
