@@ -13,6 +13,7 @@
 #include "cli/call_command.h"
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
+#include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
 #include "system/services.h"
@@ -46,6 +47,9 @@ void usage(std::FILE* out) {
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
         "      [--capi|--comport] [--own-number NUMMER]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen\n"
+        "  settings [NAME [WERT|--stdin]]\n"
+        "                      alle Einstellungen zeigen (NAME<TAB>WERT), eine zeigen oder\n"
+        "                      setzen; Paßwörter (boxPassword, programPassword) nur mit --stdin\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n"
         "  archive BRETT N [ARCHIVBRETT]  Nachricht archivieren (sonst ins Hauptarchiv)\n"
         "  extract BRETT N DATEI  Nachrichtentext in eine Datei auslagern\n"
@@ -107,6 +111,12 @@ int main(int argc, char** argv) {
     const std::string& command = words[0];
     if (command == "info") {
         return lv::openCliApp(app, options, false) ? info(app) : 1;
+    }
+    if (command == "settings") {
+        // Only setting a value needs the data directory to itself.
+        return lv::openCliApp(app, options, words.size() > 2)
+                   ? lv::cliSettings(app, std::vector<std::string>(words.begin() + 1, words.end()))
+                   : 1;
     }
     if (command == "compose" || command == "outgoing" || command == "call" || command == "demo" ||
         command == "box") {

@@ -233,6 +233,14 @@ void importStep(Exchange& x, const CallPaths& paths, const std::string& copyName
     }
     keepBufferCopy(paths.copiesInDir, copyName, file, point.copiesIn);
     logProtocol(app.dataPath, "Import: " + std::to_string(length));
+    // A mailbox that had nothing for the point may leave an empty file: nothing to sort,
+    // and no packer can take it.
+    if (length == 0) {
+        if ((point.sysopFlags & SYSOP_DELETE_BUFFER) != 0) {
+            deleteFileLong(file);
+        }
+        return;
+    }
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.refreshView = [&app] { refreshView(app); };
