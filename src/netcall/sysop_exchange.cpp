@@ -67,13 +67,6 @@ bool isDirectory(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-std::string withSlash(std::string dir) {
-    if (!dir.empty() && dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 // The first line of a small file of the mailbox program, without its line end; empty
 // when it cannot be read.
 std::string firstLine(const std::string& path) {
@@ -84,21 +77,6 @@ std::string firstLine(const std::string& path) {
         line.pop_back();
     }
     return line;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Copies the whole file at `path` to descriptor `to`.
@@ -118,7 +96,7 @@ bool copyInto(const std::string& path, int to) {
             ok = n == 0;
             break;
         }
-        if (!writeAll(to, chunk.data(), static_cast<std::size_t>(n))) {
+        if (!writeAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
             ok = false;
             break;
         }
@@ -156,7 +134,7 @@ std::string stageAppend(const std::string& target, const std::string& file, std:
     if (ok && !file.empty() && !copyInto(file, fd)) {
         ok = false;
     }
-    ok = ok && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
     if (!ok) {
         why += " (" + lastError() + ")";
     }
