@@ -42,7 +42,8 @@ void usage(std::FILE* out) {
         "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout)\n"
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
-        "                      Anrufeinstellungen der Box zeigen oder setzen\n"
+        "                      Anrufeinstellungen der Box zeigen oder setzen;\n"
+        "                      PORT: TCP, TELNET (Nummer host:port), COM1..COM9, /dev/...\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n",
         out);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "netcall/telnet.h"
 #include "platform/encoding.h"
 
 namespace lv {
@@ -247,7 +248,11 @@ void TcpModem::pollConnect() {
         error = errno;
     }
     if (error == 0) {
-        line_ = std::make_unique<FdLine>(socket_);
+        if (online_ == Online::Telnet) {
+            line_ = std::make_unique<TelnetLine>(socket_);
+        } else {
+            line_ = std::make_unique<FdLine>(socket_);
+        }
         state_ = State::Online;
         respond("CONNECT");
         return;

@@ -233,12 +233,15 @@ struct CallTest : ::testing::Test {
     std::string boxSent() const { return spool.path() + "PUNKT/sent/"; }
 
     // Puts a zipped buffer into the box's queue for the point; returns its bytes.
-    std::string queueAtBox(const std::string& name, const std::string& buffer) {
+    std::string queueAtBox(const std::string& name, const std::string& buffer,
+                           const std::string& zipOptions = "") {
         fs::create_directories(boxOut());
         test::TempDir work;
         test::writeFile(work.path() + "puffer", buffer);
         EXPECT_EQ(runAndWait(ui, clock,
-                             "zip -j -q " + boxOut() + name + " " + work.path() + "puffer", true),
+                             "zip -j -q " + zipOptions + " " + boxOut() + name + " " + work.path() +
+                                 "puffer",
+                             true),
                   0);
         return test::readFile(boxOut() + name);
     }
@@ -312,6 +315,30 @@ TEST_F(CallTest, GoodJanusCallExchangesSortsAndEmptiesTheOutgoingBoard) {
     for (const std::string& line : ui.statusLines()) {
         EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;
     }
+}
+
+// The box reached by telnet: the login and both transfers run through the telnet
+// layer, and a buffer stored uncompressed with runs of IAC (0xFF) and CR arrives byte
+// for byte.
+TEST_F(CallTest, TelnetCallExchangesMailByteForByte) {
+    app.settings.point.comPort = "TELNET";
+    queueOutgoing(1);
+    std::string body;
+    for (int i = 0; i < 3000; ++i) {
+        body += static_cast<char>(i % 9 == 0 ? '\r' : (i % 5 == 0 ? '\0' : '\xFF'));
+    }
+    const std::string packed =
+        queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "t@testbox", body), "-0");
+    ASSERT_NE(packed.find(std::string(4, '\xFF')), std::string::npos);
+    BoxProcess box(spool.path(), {"--telnet"});
+
+    call(box);
+
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_NE(unpackedAtBox("ausgang.ZIP").find("BET:\tFrage 0\r\n"), std::string::npos);
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(outgoingCount(), 0);
 }
 
 TEST_F(CallTest, EveryReceivedBufferIsSorted) {

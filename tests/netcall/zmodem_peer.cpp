@@ -1,5 +1,7 @@
 #include "zmodem_peer.h"
 
+#include "netcall/telnet.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -28,6 +31,76 @@ Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int
     pid_ = spawnOn(fds[1], argv, workDir);
     close(fds[1]);
     fd_ = fds[0];
+}
+
+namespace {
+
+// Writes all of `bytes` to a descriptor that may be non-blocking; false when it is gone.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TelnetRelay::TelnetRelay(int peerFd) : peer_(peerFd) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        throw std::runtime_error("socketpair failed");
+    }
+    client_ = fds[0];
+    server_ = fds[1];
+    thread_ = std::thread([this] { run(); });
+}
+
+TelnetRelay::~TelnetRelay() {
+    stop_ = true;
+    thread_.join();
+    close(client_);
+    close(server_);
+}
+
+void TelnetRelay::run() {
+    TelnetCodec codec(TelnetCodec::Role::Server);
+    bool up = writeAll(server_, codec.start());
+    std::vector<char> buffer(64 * 1024);
+    std::string data;
+    while (up && !stop_) {
+        pollfd p[2] = {{server_, POLLIN, 0}, {peer_, POLLIN, 0}};
+        if (poll(p, 2, 20) <= 0) {
+            continue;
+        }
+        for (int side = 0; side < 2 && up; ++side) {
+            if (p[side].revents == 0) {
+                continue;
+            }
+            ssize_t n = read(p[side].fd, buffer.data(), buffer.size());
+            if (n <= 0) {
+                up = n < 0 && (errno == EAGAIN || errno == EINTR);
+                continue;
+            }
+            std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+            if (side == 0) {
+                data.clear();
+                codec.decode(got, data);
+                up = writeAll(peer_, data) && writeAll(server_, codec.takeReplies());
+            } else {
+                up = writeAll(server_, codec.encode(got));
+            }
+        }
+    }
+    // Either side gone: the other learns it as a closed connection.
+    shutdown(server_, SHUT_RDWR);
 }
 
 pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& workDir) {

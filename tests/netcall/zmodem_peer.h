@@ -5,10 +5,12 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "netcall/line.h"
@@ -47,6 +49,27 @@ class Peer {
   private:
     pid_t pid_ = -1;
     int fd_ = -1;
+};
+
+// A telnet server between us and a peer: a thread takes the telnet connection on
+// clientFd() (the server side of the negotiation, IAC undone) to the raw `peerFd` and
+// back. It ends when either side closes, or with the relay.
+class TelnetRelay {
+  public:
+    explicit TelnetRelay(int peerFd);
+    ~TelnetRelay();
+    TelnetRelay(const TelnetRelay&) = delete;
+    TelnetRelay& operator=(const TelnetRelay&) = delete;
+    int clientFd() const { return client_; }
+
+  private:
+    void run();
+
+    int peer_;
+    int client_ = -1;
+    int server_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // Virtual milliseconds that advance by what each wait asks for, while the real wait is

@@ -35,6 +35,8 @@ constexpr const char* USAGE =
     "  --pty              serve one call on a pty that answers as a Hayes modem\n"
     "                     (AT... \"OK\", ATD... \"CONNECT\"); prints \"PTY <path>\"\n"
     "  --pty-fd N         the same on the master side N of a pty opened by the caller\n"
+    "  --telnet           with --port or --listen-fd: the connection speaks telnet\n"
+    "                     (binary mode, SUPPRESS-GO-AHEAD, ECHO offered)\n"
     "  --once             end after the first call\n"
     "Box:\n"
     "  --spool DIR        spool directory (default testbox-spool): DIR/<point>/in receives\n"
@@ -64,6 +66,7 @@ struct Options {
     int ptyFd = -1;
     bool pty = false;
     bool once = false;
+    bool telnet = false;
 };
 
 bool parseNumber(const char* text, long long& value) {
@@ -85,6 +88,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.pty = true;
         } else if (a == "--once") {
             o.once = true;
+        } else if (a == "--telnet") {
+            o.telnet = true;
         } else if (a == "--wrong-password") {
             o.box.wrongPassword = true;
         } else if (a == "--silent") {
@@ -153,6 +158,10 @@ int parseOptions(int argc, char** argv, Options& o) {
                      USAGE);
         return 2;
     }
+    if (o.telnet && (o.pty || o.ptyFd >= 0)) {
+        std::fprintf(stderr, "lorivane-testbox: --telnet needs --port or --listen-fd\n%s", USAGE);
+        return 2;
+    }
     return 0;
 }
 
@@ -187,7 +196,7 @@ int serveSocket(int listenFd, const Options& o) {
             return 1;
         }
         std::fputs("testbox: connect\n", stderr);
-        BoxLine line(fd, o.box.faults);
+        BoxLine line(fd, o.box.faults, o.telnet);
         lv::testbox::serveCall(line, o.box);
         close(fd);
         std::fputs("testbox: hung up\n", stderr);
