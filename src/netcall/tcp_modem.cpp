@@ -321,6 +321,13 @@ int TcpModem::writableFd() {
     return state_ == State::Online ? line_->writableFd() : -1;
 }
 
+int TcpModem::socketUnsent() {
+    if (state_ == State::Closed) {
+        return -1;
+    }
+    return state_ == State::Online ? line_->socketUnsent() : 0;
+}
+
 int TcpModem::readableFd() {
     // Modem answers still waiting are read at once; there is nothing to wait for.
     return state_ == State::Online && responses_.empty() ? line_->readableFd() : -1;

@@ -43,6 +43,8 @@ class TcpModem final : public Transport {
     int writeGather() override;
     int readableFd() override;
     int writableFd() override;
+    // The built-in modem itself needs no settling: 0 until the connection stands.
+    int socketUnsent() override;
 
     // The connection's socket, -1 when there is none; for a caller that waits for the
     // peer in its own poll.

@@ -199,4 +199,10 @@ int TelnetLine::outputPending() {
     return static_cast<int>(pending_.size()) + inner_.outputPending();
 }
 
+int TelnetLine::socketUnsent() {
+    flushPending();
+    int unsent = inner_.socketUnsent();
+    return unsent < 0 ? unsent : unsent + static_cast<int>(pending_.size());
+}
+
 }  // namespace lv

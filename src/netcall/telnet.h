@@ -74,6 +74,7 @@ class TelnetLine final : public Line {
     int writeGather() override { return inner_.writeGather(); }
     int readableFd() override { return inner_.readableFd(); }
     int writableFd() override { return inner_.writableFd(); }
+    int socketUnsent() override;
 
     const TelnetCodec& codec() const { return codec_; }
 

@@ -174,7 +174,7 @@ struct Sender {
 
     void finishBatch() {
         showStatus(z, "Sende ZFIN");
-        waitSeconds(z, 1.0);
+        callPause(z, 1.0);
         discardInput(z, DRAIN_BYTES);
         putPosition(z, 0);
         sendHexHeader(z, ZFIN);
@@ -185,7 +185,7 @@ struct Sender {
             } else if (z.frameType == ZFIN) {
                 closeFile();
                 showStatus(z, "Beende...");
-                waitSeconds(z, 1.0);
+                callPause(z, 1.0);
                 sendRaw(z, "OO");
                 done = true;
             } else if (z.frameType == ZRPOS) {
@@ -203,7 +203,7 @@ struct Sender {
             return;
         }
         showStatus(z, "Sende End of File");
-        waitSeconds(z, 1.0);
+        callPause(z, 1.0);
         discardInput(z, DRAIN_BYTES);
         putPosition(z, z.filePosition);
         sendHexHeader(z, ZEOF);
