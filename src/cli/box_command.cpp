@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "app/call_defaults.h"
 #include "netcall/janus_login.h"
 #include "settings/settings.h"
 #include "store/boards.h"
@@ -14,11 +15,6 @@ namespace {
 constexpr int BOX_OK = 0;
 constexpr int BOX_SAVE_FAILED = 1;
 constexpr int BOX_BAD_ARGUMENTS = 2;
-
-constexpr const char* ZIP_PACK = "zip -j -q $A $F";
-constexpr const char* ZIP_UNPACK = "unzip -o -j -qq $A -d";
-constexpr const char* ZIP_EXTENSION = ".ZIP";
-constexpr std::int32_t DEFAULT_BAUD = 38400;
 
 // The options that set a text of the point data; values are UTF-8 like the settings.
 const std::map<std::string_view, std::string PointData::*> TEXT_OPTIONS = {
@@ -48,27 +44,6 @@ bool readPassword(std::FILE* in, std::string& password) {
         password.pop_back();
     }
     return !password.empty();
-}
-
-// A fresh slot has neither packer nor modem commands; a call needs both.
-void fillCallDefaults(PointData& p) {
-    if (p.packCommand.empty()) {
-        p.packCommand = ZIP_PACK;
-        p.unpackCommand = ZIP_UNPACK;
-        p.packerExtension = ZIP_EXTENSION;
-    }
-    if (p.comPort.empty()) {
-        p.comPort = "TCP";
-    }
-    if (p.modemInit.empty()) {
-        p.modemInit = "ATZ";
-    }
-    if (p.dialCommand.empty()) {
-        p.dialCommand = "ATD";
-    }
-    if (p.baudRate <= 0) {
-        p.baudRate = DEFAULT_BAUD;
-    }
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/demo_store.h"
 #include "app/sort_settings.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
+#include "cli/demo_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
 #include "system/services.h"
@@ -44,7 +44,8 @@ void usage(std::FILE* out) {
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen;\n"
         "                      PORT: TCP, TELNET (Nummer host:port), COM1..COM9, /dev/...\n"
-        "  demo                Beispielbretter einsortieren (zum Ansehen)\n",
+        "  demo [--port N]     Beispielbretter einsortieren (zum Ansehen); Box 0 ruft\n"
+        "                      die Testbox auf 127.0.0.1:N an (sonst deren Standardport)\n",
         out);
 }
 
@@ -120,9 +121,7 @@ int main(int argc, char** argv) {
             }
             return lv::cliCall(app, box);
         }
-        lv::ImportResult r = lv::fillDemoStore(app);
-        std::printf("Nachrichten: %d, abgelegt: %d\n", r.messages, r.filings);
-        return r.status == lv::ImportStatus::Sorted ? 0 : 1;
+        return lv::cliDemo(app, std::vector<std::string>(words.begin() + 1, words.end()));
     }
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||

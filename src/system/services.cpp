@@ -29,11 +29,11 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+}  // namespace
+
 void reportNotStarted(Ui& ui, const std::string& program) {
     ui.messageBox("Programm " + program + " konnte nicht gestartet werden", "Fehler", Icon::Error);
 }
-
-}  // namespace
 
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
                const std::string& workDir, const ProgramStreams& streams) {

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "app/box.h"
+#include "app/demo_box.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
+#include "cli/demo_command.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
 #include "netcall/call_note.h"
@@ -119,6 +121,7 @@ class BoxProcess {
         }
     }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
     // Waits until the box has ended its call (it ends after one call, or after its
     // --timeout of silence).
     void finish() {
@@ -220,12 +223,12 @@ struct CallTest : ::testing::Test {
     }
     int boardCount(const std::string& name) {
         std::optional<int> index = boardIndexByName(app.boards, name);
-        if (!index) {
-            return -1;
-        }
+        return index ? boardCountAt(*index) : -1;
+    }
+    int boardCountAt(int index) {
         MessageList list;
         loadMessageList(ui, list, app.box.messageDir,
-                        app.boards.boards[static_cast<std::size_t>(*index)]);
+                        app.boards.boards[static_cast<std::size_t>(index)]);
         return recordCount(list);
     }
     std::string boxIn() const { return spool.path() + "PUNKT/in/"; }
@@ -919,6 +922,42 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     EXPECT_EQ(shown.find(PASSWORD), std::string::npos);
     EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// The store of `lorivane-cli demo --port N` calls the test box on that port as it is.
+TEST_F(CallTest, CliDemoStoreCallsTheTestBox) {
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    CliCaller cli(dir.path());
+    EXPECT_EQ(cliDemo(cli.app, {"--port", "0"}, cli.notices, cli.notices), 2);
+    EXPECT_EQ(cliDemo(cli.app, {"--port", std::to_string(box.port())}, cli.notices, cli.notices),
+              0);
+    EXPECT_EQ(cli.app.settings.point.userName.find(' '), std::string::npos);
+    EXPECT_EQ(cliCall(cli.app, "TESTBOX"), 0);
+    box.finish();
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+    activateBox(app, 0);
+    loadBoards(app);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(boardCount("/Z-NETZ/LINUX/ALLGEMEIN"), 5);
+}
+
+// What `lorivane --demo` does before it opens the window: the test box started on a
+// free port with the demo buffers queued, box 0 of the demo directory set up to call it.
+TEST_F(CallTest, DemoDirectoryCallsItsTestBox) {
+    CliCaller cli(dir.path());
+    {
+        DemoBox demo(LV_TESTBOX, spool.path());
+        ASSERT_GT(demo.port(), 0);
+        ASSERT_TRUE(prepareDemo(cli.app, dir.path(), spool.path(), demo.port()));
+        EXPECT_EQ(cliCall(cli.app, "TESTBOX"), 0);
+    }
+    EXPECT_TRUE(fs::exists(boxSent() + "DEMO.ZIP"));
+    activateBox(app, 0);
+    loadBoards(app);
+    EXPECT_EQ(boardCount("/Z-NETZ/LINUX/ALLGEMEIN"), 5);
+    EXPECT_EQ(boardCount("/T-NETZ/PLAUDEREI"), 2);
+    EXPECT_EQ(boardCountAt(BOARD_PRIVATE), 1);
 }
 
 // --- calls that end before the box is reached ----------------------------------------

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/call_defaults.h"
 #include "box_session.h"
 #include "platform/encoding.h"
 
@@ -30,7 +31,8 @@ constexpr const char* USAGE =
     "\n"
     "Line:\n"
     "  --port N           listen on 127.0.0.1 port N; 0 picks a free port. The port is\n"
-    "                     printed as \"PORT <n>\" on standard output.\n"
+    "                     printed as \"PORT <n>\" on standard output. Without any of\n"
+    "                     these line options the box listens on port 4223.\n"
     "  --listen-fd N      serve the already listening socket N instead\n"
     "  --pty              serve one call on a pty that answers as a Hayes modem\n"
     "                     (AT... \"OK\", ATD... \"CONNECT\"); prints \"PTY <path>\"\n"
@@ -152,11 +154,14 @@ int parseOptions(int argc, char** argv, Options& o) {
         }
     }
     int lines = (o.port >= 0) + (o.listenFd >= 0) + o.pty + (o.ptyFd >= 0);
-    if (lines != 1) {
+    if (lines > 1) {
         std::fprintf(stderr,
                      "lorivane-testbox: give one of --port, --listen-fd, --pty, --pty-fd\n%s",
                      USAGE);
         return 2;
+    }
+    if (lines == 0) {
+        o.port = lv::TESTBOX_DEFAULT_PORT;
     }
     if (o.telnet && (o.pty || o.ptyFd >= 0)) {
         std::fprintf(stderr, "lorivane-testbox: --telnet needs --port or --listen-fd\n%s", USAGE);
