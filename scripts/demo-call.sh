@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
+echo "--- Baue Lorivane (beim ersten Mal einige Minuten) ..."
+scripts/build.sh
 build=${LORIVANE_BUILD_DIR:-build}
 cli="$build/src/cli/lorivane-cli"
 data=${1:-/tmp/lorivane-demo}
@@ -29,7 +30,7 @@ port=$(awk '/^PORT/ {print $2}' "$spool/port")
 
 # The test box's default password, handed over on standard input.
 echo geheim | "$cli" --data "$data" --box 0 box --name TESTBOX --domain .de --point PUNKT \
-  --user "Demo Point" --number "127.0.0.1:$port" --password-stdin
+  --user demo --number "127.0.0.1:$port" --password-stdin
 printf 'Hallo Box, ein Gruß vom Point.\n' > "$data/demo-text.txt"
 "$cli" --data "$data" compose --to /DEMO/TESTBOX --subject "Gruß vom Point" \
   --text "$data/demo-text.txt"

@@ -1,6 +1,7 @@
 #include "app/demo_box.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ DemoBox::DemoBox(const std::string& program, const std::string& spool) {
     }
     pid_ = fork();
     if (pid_ == 0) {
+        // Also a program that is killed leaves no box behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
