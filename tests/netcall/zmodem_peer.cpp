@@ -17,47 +17,37 @@
 
 namespace lv::test {
 
+namespace {
+
+void shrinkBuffers(const int (&fds)[2], int bytes) {
+    if (bytes <= 0) {
+        return;
+    }
+    for (int fd : fds) {
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+}
+
+}  // namespace
+
 Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
         throw std::runtime_error("socketpair failed");
     }
-    if (bufferBytes > 0) {
-        for (int fd : fds) {
-            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
-            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-        }
-    }
+    shrinkBuffers(fds, bufferBytes);
     pid_ = spawnOn(fds[1], argv, workDir);
     close(fds[1]);
     fd_ = fds[0];
 }
 
-namespace {
-
-// Writes all of `bytes` to a descriptor that may be non-blocking; false when it is gone.
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, 100);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-TelnetRelay::TelnetRelay(int peerFd) : peer_(peerFd) {
+TelnetRelay::TelnetRelay(int peerFd, int bufferBytes) : peer_(peerFd) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
         throw std::runtime_error("socketpair failed");
     }
+    shrinkBuffers(fds, bufferBytes);
     client_ = fds[0];
     server_ = fds[1];
     thread_ = std::thread([this] { run(); });
@@ -68,6 +58,23 @@ TelnetRelay::~TelnetRelay() {
     thread_.join();
     close(client_);
     close(server_);
+}
+
+// Writes all of `bytes`, waiting while the descriptor is full; false when it is gone or
+// the relay ends.
+bool TelnetRelay::writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty() && !stop_) {
+        ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 20);
+        } else {
+            return false;
+        }
+    }
+    return bytes.empty();
 }
 
 void TelnetRelay::run() {

@@ -53,10 +53,11 @@ class Peer {
 
 // A telnet server between us and a peer: a thread takes the telnet connection on
 // clientFd() (the server side of the negotiation, IAC undone) to the raw `peerFd` and
-// back. It ends when either side closes, or with the relay.
+// back. It ends when either side closes, or with the relay. `bufferBytes` > 0 shrinks
+// the buffers of its connection as Peer does.
 class TelnetRelay {
   public:
-    explicit TelnetRelay(int peerFd);
+    explicit TelnetRelay(int peerFd, int bufferBytes = 0);
     ~TelnetRelay();
     TelnetRelay(const TelnetRelay&) = delete;
     TelnetRelay& operator=(const TelnetRelay&) = delete;
@@ -64,6 +65,7 @@ class TelnetRelay {
 
   private:
     void run();
+    bool writeAll(int fd, std::string_view bytes);
 
     int peer_;
     int client_ = -1;
@@ -110,6 +112,8 @@ class FaultyLine final : public Line {
     bool write(std::string_view bytes) override;
     int read(char* buffer, int max) override;
     bool carrier() override { return !cut_ && inner_.carrier(); }
+    // The faults stand for a noisy line ahead of the socket: pauses end as on the socket.
+    int socketUnsent() override { return inner_.socketUnsent(); }
     int faults() const { return faults_; }
 
   private:
