@@ -324,7 +324,10 @@ TEST_F(CallTest, GoodJanusCallExchangesSortsAndEmptiesTheOutgoingBoard) {
 // layer, and a buffer stored uncompressed with runs of IAC (0xFF) and CR arrives byte
 // for byte.
 TEST_F(CallTest, TelnetCallExchangesMailByteForByte) {
-    app.settings.point.comPort = "TELNET";
+    std::FILE* shown = std::tmpfile();
+    ASSERT_EQ(cliBox(app, {"--port", "TELNET"}, stdin, shown, shown), 0);
+    std::fclose(shown);
+    ASSERT_EQ(app.settings.point.comPort, "TELNET");
     queueOutgoing(1);
     std::string body;
     for (int i = 0; i < 3000; ++i) {
