@@ -12,7 +12,8 @@ if [ "${1:-}" = "--capi" ]; then
   shift
 fi
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
+echo "--- Baue Lorivane (beim ersten Mal einige Minuten) ..."
+scripts/build.sh
 build=${LORIVANE_BUILD_DIR:-build}
 cli="$build/src/cli/lorivane-cli"
 data=${1:-/tmp/lorivane-demo}
@@ -41,7 +42,7 @@ if [ -n "$capi" ]; then
 fi
 # The test box's default password, handed over on standard input.
 echo geheim | "$cli" --data "$data" --box 0 box --name TESTBOX --domain .de --point PUNKT \
-  --user "Demo Point" "${line[@]}" --password-stdin
+  --user demo "${line[@]}" --password-stdin
 printf 'Hallo Box, ein Gruß vom Point.\n' > "$data/demo-text.txt"
 "$cli" --data "$data" compose --to /DEMO/TESTBOX --subject "Gruß vom Point" \
   --text "$data/demo-text.txt"

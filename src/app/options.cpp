@@ -14,6 +14,8 @@ ProgramOptions parseProgramOptions(int argc, const char* const* argv) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--data") {
             if (i + 1 >= argc) {
                 o.error = "--data braucht ein Verzeichnis";
@@ -61,7 +63,10 @@ std::string resolveDataPath(const std::string& dataDirOption) {
 }
 
 std::string programUsage() {
-    return "Aufruf: lorivane [--data VERZEICHNIS] [BOXNAME]\n"
+    return "Aufruf: lorivane [--demo] [--data VERZEICHNIS] [BOXNAME]\n"
+           "  --demo       Demo: startet die Testbox im Hintergrund und öffnet ein\n"
+           "               Datenverzeichnis, dessen Box 0 sie anruft (F2); mit --data dort,\n"
+           "               sonst unter $XDG_RUNTIME_DIR oder /tmp (lorivane-demo)\n"
            "  --data DIR   Datenverzeichnis (sonst $LORIVANE_DATA oder\n"
            "               ~/.local/share/lorivane/)\n"
            "  BOXNAME      diese Serverbox anrufen und danach beenden (ohne Paßwortabfrage;\n"

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of lorivane: [--data DIR] [BOXNAME], --help, --version.
+// The command line of lorivane: [--demo] [--data DIR] [BOXNAME], --help, --version.
 
 #include <string>
 
@@ -8,6 +8,7 @@ namespace lv {
 struct ProgramOptions {
     std::string dataDir;  // empty = the default data directory
     std::string boxName;  // a box to call at once (batch mode)
+    bool demo = false;    // start the test box and open a demo data directory that calls it
     bool help = false;
     bool version = false;
     std::string error;  // not empty: the command line was not understood

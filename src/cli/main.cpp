@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/demo_store.h"
 #include "app/sort_settings.h"
 #include "cli/board_commands.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
+#include "cli/demo_command.h"
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
@@ -46,11 +46,13 @@ void usage(std::FILE* out) {
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
         "      [--capi|--comport] [--own-number NUMMER]\n"
-        "                      Anrufeinstellungen der Box zeigen oder setzen\n"
+        "                      Anrufeinstellungen der Box zeigen oder setzen;\n"
+        "                      PORT: TCP, TELNET (Nummer host:port), COM1..COM9, /dev/...\n"
         "  settings [NAME [WERT|--stdin]]\n"
         "                      alle Einstellungen zeigen (NAME<TAB>WERT), eine zeigen oder\n"
         "                      setzen; Paßwörter (boxPassword, programPassword) nur mit --stdin\n"
-        "  demo                Beispielbretter einsortieren (zum Ansehen)\n"
+        "  demo [--port N]     Beispielbretter einsortieren (zum Ansehen); Box 0 ruft\n"
+        "                      die Testbox auf 127.0.0.1:N an (sonst deren Standardport)\n"
         "  archive BRETT N [ARCHIVBRETT]  Nachricht archivieren (sonst ins Hauptarchiv)\n"
         "  extract BRETT N DATEI  Nachrichtentext in eine Datei auslagern\n"
         "  newboard NAME [--hold TAGE] [--comment TEXT]  Brett anlegen\n"
@@ -139,9 +141,7 @@ int main(int argc, char** argv) {
             }
             return lv::cliCall(app, box);
         }
-        lv::ImportResult r = lv::fillDemoStore(app);
-        std::printf("Nachrichten: %d, abgelegt: %d\n", r.messages, r.filings);
-        return r.status == lv::ImportStatus::Sorted ? 0 : 1;
+        return lv::cliDemo(app, std::vector<std::string>(words.begin() + 1, words.end()));
     }
     if (lv::isBoardCommand(command)) {
         if (!lv::openCliApp(app, options, true)) {

@@ -114,7 +114,7 @@ LoginSettings loginSettingsFrom(const PointData& point, int exchangeChoice) {
 
 LoginResult runJanusLogin(CallContext& ctx, Line& line, const LoginSettings& settings,
                           const std::function<void()>& transfer) {
-    waitSeconds(ctx, 2.0);
+    callPause(ctx, line, 2.0);
     if (settings.loginFlags & LOGIN_ABORT_FRONTDOOR) {
         sendText(line, "\x1b\x1b");
     }

@@ -1,9 +1,11 @@
 #include "netcall/line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -30,7 +32,9 @@ ssize_t writeSome(int fd, const char* data, size_t size) {
 }  // namespace
 
 FdLine::FdLine(int readFd, int writeFd)
-    : readFd_(readFd), writeFd_(writeFd), terminal_(isatty(writeFd) != 0) {
+    : readFd_(readFd), writeFd_(writeFd), terminal_(isatty(writeFd) != 0), socket_(false) {
+    struct stat st {};
+    socket_ = fstat(writeFd, &st) == 0 && S_ISSOCK(st.st_mode);
     makeNonBlocking(readFd_);
     makeNonBlocking(writeFd_);
 }
@@ -106,6 +110,18 @@ int FdLine::outputPending() {
         return 0;
     }
     return queued;
+}
+
+bool socketPauseDone(Line& line, bool inputWaiting, std::int64_t elapsedMs) {
+    return line.socketUnsent() == 0 && (inputWaiting || elapsedMs >= SOCKET_QUIET_MS);
+}
+
+int FdLine::socketUnsent() {
+    int unsent = 0;
+    if (!socket_ || ioctl(writeFd_, SIOCOUTQ, &unsent) < 0) {
+        return -1;
+    }
+    return unsent;
 }
 
 int FdLine::writeGather() {

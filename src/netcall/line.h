@@ -3,6 +3,7 @@
 // an ISDN channel. The net call's protocols (login, ZModem) read and write through it
 // and do their own waiting on the Clock, so every read here returns at once.
 
+#include <cstdint>
 #include <string_view>
 
 namespace lv {
@@ -37,6 +38,10 @@ class Line {
     // Notes a step of the protocol on the line in the line's trace, when it keeps one
     // (the ISDN line); the others ignore it.
     virtual void trace(std::string_view) {}
+    // On a socket line: the bytes written that the peer has not yet taken (SIOCOUTQ),
+    // so that a pause can end once our output has left. -1 on any other line (serial,
+    // modem, ISDN), whose pauses are kept whole.
+    virtual int socketUnsent() { return -1; }
 };
 
 // A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay
@@ -57,13 +62,22 @@ class FdLine : public Line {
     int writeGather() override;
     int readableFd() override { return readFd_; }
     int writableFd() override { return writeFd_; }
+    int socketUnsent() override;
 
   private:
     int readFd_;
     int writeFd_;
     bool terminal_;
+    bool socket_;
     bool open_ = true;
 };
+
+// A fixed pause of the call lets a modem line drain and the box's programs start. On a
+// socket line it has done so once the socket holds nothing unsent and the peer's bytes
+// wait to be read, or the line has stayed quiet for SOCKET_QUIET_MS; this tells whether
+// a pause that began `elapsedMs` ago may end. Always false on other lines.
+inline constexpr int SOCKET_QUIET_MS = 100;
+bool socketPauseDone(Line& line, bool inputWaiting, std::int64_t elapsedMs);
 
 // A write that makes no progress for this long means the peer is gone.
 inline constexpr int FD_LINE_WRITE_LIMIT_MS = 30'000;

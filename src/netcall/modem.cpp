@@ -223,7 +223,7 @@ bool dialBox(CallContext& ctx, Modem& modem) {
     bool connected = false;
     int redials = 0;
     for (;;) {
-        waitSeconds(ctx, 1.0);
+        callPause(ctx, *modem.port, 1.0);
         if (!ctx.call.useCapi) {
             initialiseModem(ctx, modem);
         }

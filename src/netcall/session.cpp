@@ -170,7 +170,7 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     print(app.ui, "Übertragung OK");
     logProtocol(app.dataPath, std::to_string(s.bytesSent) + " Bytes versendet");
     flushQueues(modem);
-    waitSeconds(ctx, PAUSE_BEFORE_RECEIVE_S);
+    callPause(ctx, *modem.port, PAUSE_BEFORE_RECEIVE_S);
     flushQueues(modem);
 
     ReceiveOptions options;
@@ -191,7 +191,7 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     if (call.transferFailed == 0) {
         noteUnsorted(app, s, false, s.received);
     }
-    waitSeconds(ctx, PAUSE_AFTER_RECEIVE_S);
+    callPause(ctx, *modem.port, PAUSE_AFTER_RECEIVE_S);
     flushQueues(modem);
     if (call.transferFailed != 0) {
         failTransfer(app, "Fileempfang fehlgeschlagen");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "netcall/telnet.h"
 #include "platform/encoding.h"
 
 namespace lv {
@@ -247,7 +248,11 @@ void TcpModem::pollConnect() {
         error = errno;
     }
     if (error == 0) {
-        line_ = std::make_unique<FdLine>(socket_);
+        if (online_ == Online::Telnet) {
+            line_ = std::make_unique<TelnetLine>(socket_);
+        } else {
+            line_ = std::make_unique<FdLine>(socket_);
+        }
         state_ = State::Online;
         respond("CONNECT");
         return;
@@ -314,6 +319,13 @@ int TcpModem::writeGather() {
 
 int TcpModem::writableFd() {
     return state_ == State::Online ? line_->writableFd() : -1;
+}
+
+int TcpModem::socketUnsent() {
+    if (state_ == State::Closed) {
+        return -1;
+    }
+    return state_ == State::Online ? line_->socketUnsent() : 0;
 }
 
 int TcpModem::readableFd() {

@@ -4,7 +4,8 @@
 // address) opens a TCP connection and answers "CONNECT", or "NO CARRIER" when it cannot
 // be made. Online, the bytes go to the connection and carrier is the connection
 // standing; closing the modem ends the connection. So boxes on the internet and the test
-// box can be called like a modem.
+// box can be called like a modem. As a telnet modem the connection speaks telnet once
+// it stands (a TelnetLine); the Hayes side is the same.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,7 +23,8 @@ inline constexpr std::size_t TCP_MODEM_COMMAND_LIMIT = 256;
 
 class TcpModem final : public Transport {
   public:
-    TcpModem() = default;
+    enum class Online { Raw, Telnet };
+    explicit TcpModem(Online online = Online::Raw) : online_(online) {}
     ~TcpModem() override { close(); }
     TcpModem(const TcpModem&) = delete;
     TcpModem& operator=(const TcpModem&) = delete;
@@ -41,6 +43,8 @@ class TcpModem final : public Transport {
     int writeGather() override;
     int readableFd() override;
     int writableFd() override;
+    // The built-in modem itself needs no settling: 0 until the connection stands.
+    int socketUnsent() override;
 
     // The connection's socket, -1 when there is none; for a caller that waits for the
     // peer in its own poll.
@@ -57,6 +61,7 @@ class TcpModem final : public Transport {
     void dropConnection();
     void respond(std::string_view text);
 
+    Online online_;
     State state_ = State::Closed;
     std::string command_;
     std::string responses_;
@@ -64,7 +69,7 @@ class TcpModem final : public Transport {
     std::vector<socklen_t> addressLengths_;
     std::size_t nextAddress_ = 0;
     int socket_ = -1;
-    std::unique_ptr<FdLine> line_;
+    std::unique_ptr<Line> line_;
 };
 
 }  // namespace lv

@@ -27,6 +27,9 @@ std::unique_ptr<Transport> makeTransport(std::string_view comPort) {
     if (comPort == "TCP") {
         return std::make_unique<TcpModem>();
     }
+    if (comPort == "TELNET") {
+        return std::make_unique<TcpModem>(TcpModem::Online::Telnet);
+    }
     std::string path = serialDevicePath(comPort);
     if (path.empty()) {
         return std::make_unique<ClosedPort>();

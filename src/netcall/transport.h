@@ -22,7 +22,8 @@ class Transport : public Line {
     virtual void flushQueues() = 0;
 };
 
-// The transport the `comPort` setting names: "TCP" is the built-in TCP modem, "COM1" to
+// The transport the `comPort` setting names: "TCP" is the built-in TCP modem, "TELNET"
+// the same modem speaking telnet on its connection, "COM1" to
 // "COM9" are /dev/ttyS0 to /dev/ttyS8, a value starting with '/' is a device path (a USB
 // adapter, a pty). Anything else gives a transport that never opens.
 std::unique_ptr<Transport> makeTransport(std::string_view comPort);

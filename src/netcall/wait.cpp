@@ -1,23 +1,45 @@
 #include "netcall/wait.h"
 
+#include <poll.h>
+
 #include <cmath>
 
 #include "netcall/status_window.h"
 
 namespace lv {
 
-bool waitSeconds(CallContext& ctx, double seconds) {
+namespace {
+
+bool readable(Line& line) {
+    pollfd p{line.readableFd(), POLLIN, 0};
+    return p.fd >= 0 && poll(&p, 1, 0) > 0;
+}
+
+bool pause(CallContext& ctx, Line* line, double seconds) {
+    const std::int64_t start = ctx.clock.nowMs();
     const std::int64_t deadline = deadlineIn(ctx, std::llround(seconds * 1000.0));
     for (;;) {
         ctx.ui.processEvents();
         if (statusWindowClosed(ctx.ui)) {
             return false;
         }
-        if (passed(ctx, deadline)) {
+        if (passed(ctx, deadline) ||
+            (line != nullptr &&
+             socketPauseDone(*line, readable(*line), ctx.clock.nowMs() - start))) {
             return true;
         }
         idleStep(ctx);
     }
+}
+
+}  // namespace
+
+bool waitSeconds(CallContext& ctx, double seconds) {
+    return pause(ctx, nullptr, seconds);
+}
+
+bool callPause(CallContext& ctx, Line& line, double seconds) {
+    return pause(ctx, &line, seconds);
 }
 
 std::int64_t deadlineIn(CallContext& ctx, std::int64_t ms) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "netcall/call_state.h"
+#include "netcall/line.h"
 
 namespace lv {
 
@@ -15,6 +16,10 @@ inline constexpr int POLL_STEP_MS = 10;
 // at least once. Ends early, returning false, when the status window's close button
 // is pressed; true when the time ran out.
 bool waitSeconds(CallContext& ctx, double seconds);
+
+// One of the call's fixed pauses on `line`: as waitSeconds, but on a socket line it
+// ends as soon as socketPauseDone says so.
+bool callPause(CallContext& ctx, Line& line, double seconds);
 
 // The deadline `ms` from now.
 std::int64_t deadlineIn(CallContext& ctx, std::int64_t ms);

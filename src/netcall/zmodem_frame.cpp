@@ -1,5 +1,7 @@
 #include "netcall/zmodem_frame.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -668,7 +670,7 @@ void zmodemBegin(ZmodemState& z, bool receiving) {
 }
 
 void zmodemEnd(ZmodemState& z) {
-    waitSeconds(z, 2.0);
+    callPause(z, 2.0);
     z.transferFailed = (z.userAbort != 0 || z.transferAborted) ? 1 : 0;
 }
 
@@ -691,18 +693,39 @@ void keepWindowAlive(ZmodemState& z) {
     }
 }
 
-void waitSeconds(ZmodemState& z, double seconds) {
-    std::int64_t deadline = z.clock.nowMs() + std::llround(seconds * 1000.0);
+namespace {
+
+// Input waits in the receive buffer or on the line (also a line the peer closed); the
+// line itself is not read, so a closed one does not end the transfer here.
+bool inputArrived(ZmodemState& z) {
+    pollfd p{z.line.readableFd(), POLLIN, 0};
+    return z.receiveRead < z.receiveEnd || (p.fd >= 0 && poll(&p, 1, 0) > 0);
+}
+
+void pause(ZmodemState& z, double seconds, bool shortened) {
+    const std::int64_t start = z.clock.nowMs();
+    std::int64_t deadline = start + std::llround(seconds * 1000.0);
     for (;;) {
         if (pollTransferWindow(z)) {
             return;
         }
         std::int64_t now = z.clock.nowMs();
-        if (now >= deadline) {
+        if (now >= deadline || (shortened && z.line.socketUnsent() >= 0 &&
+                                socketPauseDone(z.line, inputArrived(z), now - start))) {
             return;
         }
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));
     }
+}
+
+}  // namespace
+
+void waitSeconds(ZmodemState& z, double seconds) {
+    pause(z, seconds, false);
+}
+
+void callPause(ZmodemState& z, double seconds) {
+    pause(z, seconds, true);
 }
 
 void showStatus(ZmodemState& z, std::string_view text) {

@@ -193,6 +193,9 @@ bool pollTransferWindow(ZmodemState& z);
 void keepWindowAlive(ZmodemState& z);
 // A pause that keeps the screen alive; ends early on a stop request.
 void waitSeconds(ZmodemState& z, double seconds);
+// One of the transfer's fixed pauses: as waitSeconds, but on a socket line it ends as
+// soon as socketPauseDone says so (input already in the receive buffer counts).
+void callPause(ZmodemState& z, double seconds);
 void showStatus(ZmodemState& z, std::string_view text);
 void showError(ZmodemState& z, std::string_view text);
 void showCrcMode(ZmodemState& z);

@@ -277,7 +277,7 @@ struct Receiver {
                     return;
                 }
                 showStatus(z, "EOF empfangen!");
-                waitSeconds(z, 1.0);
+                callPause(z, 1.0);
                 // The capability flags again, not the position: a sender reads them
                 // anew for its next file.
                 sendReceiverInit();
@@ -423,7 +423,7 @@ int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
     Receiver receiver{z, options, received, {}, {}, false, false, {}, 0};
     receiver.run();
     receiver.out.close();
-    waitSeconds(z, 2.0);
+    callPause(z, 2.0);
     discardInput(z, DRAIN_AT_END);
     zmodemEnd(z);
     return z.transferFailed;

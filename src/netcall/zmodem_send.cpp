@@ -102,16 +102,31 @@ struct Sender {
         sendSubpacket(z, info);
     }
 
+    // The ZPAD of a header that comes within ZRINIT_FOLLOW_MS (the XON after a hex
+    // header and other bytes skipped), NO_BYTE when none comes.
+    int nextHeaderStart() {
+        for (int skipped = 0; skipped < HEADER_GARBAGE_LIMIT; ++skipped) {
+            int c = readByteTimed(z, ZRINIT_FOLLOW_MS);
+            if (c == ZPAD || c == NO_BYTE) {
+                return c;
+            }
+        }
+        return NO_BYTE;
+    }
+
     // ZRQINIT until the receiver positions or skips the file. False when it did not.
     bool startFile(const std::string& path) {
         z.headerOut = {0, 0, 0, 0};
         sendHexHeader(z, ZRQINIT);
         int others = 0;
+        bool offered = false;
+        int pushback = -1;
         for (;;) {
             if (stopped()) {
                 return false;
             }
-            receiveHeader(z);
+            receiveHeader(z, pushback);
+            pushback = -1;
             switch (z.frameType) {
                 case NO_BYTE:
                     if (stopped()) {
@@ -133,7 +148,19 @@ struct Sender {
                     reposition();
                     return !stopped();
                 case ZRINIT:
+                    // The receiver sends ZRINIT once unasked and once for our ZRQINIT.
+                    // When more follows at once, it is the answer to the file information
+                    // already sent; offering the file twice would bring a second ZRPOS
+                    // that restarts the stream in the middle of the file.
+                    if (offered) {
+                        pushback = nextHeaderStart();
+                        if (pushback == ZPAD) {
+                            break;
+                        }
+                        pushback = -1;
+                    }
                     offerFile(path);
+                    offered = true;
                     break;
                 default:
                     break;
@@ -147,7 +174,7 @@ struct Sender {
 
     void finishBatch() {
         showStatus(z, "Sende ZFIN");
-        waitSeconds(z, 1.0);
+        callPause(z, 1.0);
         discardInput(z, DRAIN_BYTES);
         putPosition(z, 0);
         sendHexHeader(z, ZFIN);
@@ -158,7 +185,7 @@ struct Sender {
             } else if (z.frameType == ZFIN) {
                 closeFile();
                 showStatus(z, "Beende...");
-                waitSeconds(z, 1.0);
+                callPause(z, 1.0);
                 sendRaw(z, "OO");
                 done = true;
             } else if (z.frameType == ZRPOS) {
@@ -176,7 +203,7 @@ struct Sender {
             return;
         }
         showStatus(z, "Sende End of File");
-        waitSeconds(z, 1.0);
+        callPause(z, 1.0);
         discardInput(z, DRAIN_BYTES);
         putPosition(z, z.filePosition);
         sendHexHeader(z, ZEOF);

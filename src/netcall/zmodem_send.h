@@ -19,6 +19,9 @@ inline constexpr int ZFIN_HEADERS = 10;  // headers read after ZFIN
 // Headers while a file starts that neither skip nor position it (ZRINIT repeated,
 // ZACK, others); more abort, so that a receiver cannot keep the sender offering.
 inline constexpr int START_HEADER_LIMIT = 20;
+// A ZRINIT after the file information went out is answered with the file information
+// again only when nothing else follows within this time.
+inline constexpr int ZRINIT_FOLLOW_MS = 500;
 
 // Sends the files (paths) in order; a file is announced under its bare name. Returns
 // transferFailed (0 success, 1 failure). Files the receiver skipped are listed in

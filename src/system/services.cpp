@@ -31,9 +31,13 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+}  // namespace
+
 void reportNotStarted(Ui& ui, const std::string& program) {
     ui.messageBox("Programm " + program + " konnte nicht gestartet werden", "Fehler", Icon::Error);
 }
+
+namespace {
 
 // Starts the command and, with `wait`, polls the child until it ends while the interface
 // stays alive; with a limit >= 0 it is killed when that much of the clock has passed.

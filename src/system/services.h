@@ -22,6 +22,9 @@ namespace lv {
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
                const std::string& workDir = {}, const ProgramStreams& streams = {});
 
+// "Programm <program> konnte nicht gestartet werden" in a message box.
+void reportNotStarted(Ui& ui, const std::string& program);
+
 // True when `program` is an executable file: a path with '/', else a name found in PATH.
 bool programInstalled(std::string_view program);
 

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/demo_box.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +22,9 @@ TEST(ProgramOptions, CommandLine) {
     EXPECT_FALSE(parseProgramOptions(2, c).error.empty());
     const char* d[] = {"lorivane", "--help"};
     EXPECT_TRUE(parseProgramOptions(2, d).help);
+    const char* e[] = {"lorivane", "--demo"};
+    EXPECT_TRUE(parseProgramOptions(2, e).demo);
+    EXPECT_FALSE(parseProgramOptions(4, a).demo);
 }
 
 TEST(ProgramOptions, DataPathChoice) {
@@ -29,6 +34,17 @@ TEST(ProgramOptions, DataPathChoice) {
     unsetenv("LORIVANE_DATA");
     setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(resolveDataPath(""), "/tmp/xdg/lorivane/");
+}
+
+// The demo's directory: --data, else under $XDG_RUNTIME_DIR, else /tmp; its test box's
+// spool beside it, never inside.
+TEST(ProgramOptions, DemoPathChoice) {
+    EXPECT_EQ(demoDataPath("/tmp/mein-demo"), "/tmp/mein-demo/");
+    setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(demoDataPath(""), "/run/user/1000/lorivane-demo/");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(demoDataPath(""), "/tmp/lorivane-demo/");
+    EXPECT_EQ(demoSpoolPath("/tmp/lorivane-demo/"), "/tmp/lorivane-demo.spool/");
 }
 
 }  // namespace

@@ -15,11 +15,13 @@
 
 #include "app/box.h"
 #include "app/commands_settings.h"
+#include "app/demo_box.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
+#include "cli/demo_command.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
 #include "netcall/call_note.h"
@@ -118,6 +120,7 @@ class BoxProcess {
         }
     }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
     // Waits until the box has ended its call (it ends after one call, or after its
     // --timeout of silence).
     void finish() {
@@ -207,12 +210,15 @@ struct CallTest : ::testing::Test {
     std::string boxSent() const { return spool.path() + "PUNKT/sent/"; }
 
     // Puts a zipped buffer into the box's queue for the point; returns its bytes.
-    std::string queueAtBox(const std::string& name, const std::string& buffer) {
+    std::string queueAtBox(const std::string& name, const std::string& buffer,
+                           const std::string& zipOptions = "") {
         fs::create_directories(boxOut());
         test::TempDir work;
         test::writeFile(work.path() + "puffer", buffer);
         EXPECT_EQ(runAndWait(ui, clock,
-                             "zip -j -q " + boxOut() + name + " " + work.path() + "puffer", true),
+                             "zip -j -q " + zipOptions + " " + boxOut() + name + " " + work.path() +
+                                 "puffer",
+                             true),
                   0);
         return test::readFile(boxOut() + name);
     }
@@ -298,6 +304,33 @@ TEST_F(CallTest, GoodJanusCallExchangesSortsAndEmptiesTheOutgoingBoard) {
     for (const std::string& line : ui.statusLines()) {
         EXPECT_EQ(line.find(PASSWORD), std::string::npos) << line;
     }
+}
+
+// The box reached by telnet: the login and both transfers run through the telnet
+// layer, and a buffer stored uncompressed with runs of IAC (0xFF) and CR arrives byte
+// for byte.
+TEST_F(CallTest, TelnetCallExchangesMailByteForByte) {
+    std::FILE* shown = std::tmpfile();
+    ASSERT_EQ(cliBox(app, {"--port", "TELNET"}, stdin, shown, shown), 0);
+    std::fclose(shown);
+    ASSERT_EQ(app.settings.point.comPort, "TELNET");
+    queueOutgoing(1);
+    std::string body;
+    for (int i = 0; i < 3000; ++i) {
+        body += static_cast<char>(i % 9 == 0 ? '\r' : (i % 5 == 0 ? '\0' : '\xFF'));
+    }
+    const std::string packed =
+        queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "t@testbox", body), "-0");
+    ASSERT_NE(packed.find(std::string(4, '\xFF')), std::string::npos);
+    BoxProcess box(spool.path(), {"--telnet"});
+
+    call(box);
+
+    EXPECT_FALSE(app.call.callError);
+    EXPECT_NE(unpackedAtBox("ausgang.ZIP").find("BET:\tFrage 0\r\n"), std::string::npos);
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(outgoingCount(), 0);
 }
 
 TEST_F(CallTest, EveryReceivedBufferIsSorted) {
@@ -1237,6 +1270,42 @@ TEST_F(CallTest, PointDataDialogSetsUpAFreshSlotForACall) {
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
     EXPECT_EQ(outgoingCount(), 0);
     EXPECT_EQ(ui.unanswered(), 0);
+}
+
+// The store of `lorivane-cli demo --port N` calls the test box on that port as it is.
+TEST_F(CallTest, CliDemoStoreCallsTheTestBox) {
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    CliCaller cli(dir.path());
+    EXPECT_EQ(cliDemo(cli.app, {"--port", "0"}, cli.notices, cli.notices), 2);
+    EXPECT_EQ(cliDemo(cli.app, {"--port", std::to_string(box.port())}, cli.notices, cli.notices),
+              0);
+    EXPECT_EQ(cli.app.settings.point.userName.find(' '), std::string::npos);
+    EXPECT_EQ(cliCall(cli.app, "TESTBOX"), 0);
+    box.finish();
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+    activateBox(app, 0);
+    loadBoards(app);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(boardCount("/Z-NETZ/LINUX/ALLGEMEIN"), 5);
+}
+
+// What `lorivane --demo` does before it opens the window: the test box started on a
+// free port with the demo buffers queued, box 0 of the demo directory set up to call it.
+TEST_F(CallTest, DemoDirectoryCallsItsTestBox) {
+    CliCaller cli(dir.path());
+    {
+        DemoBox demo(LV_TESTBOX, spool.path());
+        ASSERT_GT(demo.port(), 0);
+        ASSERT_TRUE(prepareDemo(cli.app, dir.path(), spool.path(), demo.port()));
+        EXPECT_EQ(cliCall(cli.app, "TESTBOX"), 0);
+    }
+    EXPECT_TRUE(fs::exists(boxSent() + "DEMO.ZIP"));
+    activateBox(app, 0);
+    loadBoards(app);
+    EXPECT_EQ(boardCount("/Z-NETZ/LINUX/ALLGEMEIN"), 5);
+    EXPECT_EQ(boardCount("/T-NETZ/PLAUDEREI"), 2);
+    EXPECT_EQ(test::recordsOnBoard(app, BOARD_PRIVATE), 1);
 }
 
 // --- calls that end before the box is reached ----------------------------------------

@@ -2,6 +2,9 @@
 // against known bytes (the frames below are what lrzsz sends and accepts) and against
 // a scripted line on the virtual clock.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -498,6 +501,69 @@ TEST(Line, ClosedLineEndsAWaitAtOnce) {
     EXPECT_TRUE(w.z.transferAborted);
     EXPECT_EQ(w.clock.nowMs(), start);
 }
+
+}  // namespace
+}  // namespace lv
+
+namespace lv {
+namespace {
+
+// How long callPause(1 s) lasts, in virtual milliseconds, on our end of a line.
+std::int64_t pauseLength(int readFd, int writeFd) {
+    FdLine line(readFd, writeFd);
+    VirtualClock clock;
+    RecordingScreen screen;
+    ZmodemState z(line, clock, screen, {});
+    const std::int64_t start = clock.nowMs();
+    callPause(z, 1.0);
+    return clock.nowMs() - start;
+}
+
+enum class PauseLine { QuietSocket, AnsweredSocket, SocketNotDrained, Pipe };
+
+struct PauseRow {
+    const char* name;
+    PauseLine kind;
+    std::int64_t atLeast;
+    std::int64_t atMost;
+};
+
+class SocketPause : public ::testing::TestWithParam<PauseRow> {};
+
+// On a socket the pause ends once our output has left and the peer has answered or
+// stayed quiet; a socket still holding our bytes, and a line that is no socket, keep the
+// whole pause.
+TEST_P(SocketPause, EndsWhenItsPurposeIsMet) {
+    const PauseRow& row = GetParam();
+    int fds[2];
+    if (row.kind == PauseLine::Pipe) {
+        ASSERT_EQ(pipe(fds), 0);
+    } else {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    }
+    if (row.kind == PauseLine::AnsweredSocket) {
+        ASSERT_EQ(write(fds[1], "*", 1), 1);
+    }
+    if (row.kind == PauseLine::SocketNotDrained) {
+        ASSERT_EQ(write(fds[0], "unread", 6), 6);
+    }
+    const std::int64_t length =
+        row.kind == PauseLine::Pipe ? pauseLength(fds[0], fds[1]) : pauseLength(fds[0], fds[0]);
+    EXPECT_GE(length, row.atLeast);
+    EXPECT_LE(length, row.atMost);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+const PauseRow PAUSE_ROWS[] = {
+    {"quiet_socket", PauseLine::QuietSocket, SOCKET_QUIET_MS, SOCKET_QUIET_MS + POLL_SLICE_MS},
+    {"answered_socket", PauseLine::AnsweredSocket, 0, 0},
+    {"socket_not_drained", PauseLine::SocketNotDrained, 1000, 1000},
+    {"pipe", PauseLine::Pipe, 1000, 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pause, SocketPause, ::testing::ValuesIn(PAUSE_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lv

@@ -1,12 +1,16 @@
-// Our ZModem against the real lrzsz sz and rz, over a socketpair, with and without a
-// seeded line simulator in between.
+// Our ZModem against the real lrzsz sz and rz, over a socketpair (raw, or with a telnet
+// server in front of the peer), with and without a seeded line simulator in between.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "netcall/telnet.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
 #include "support/temp_dir.h"
@@ -68,10 +72,36 @@ std::string screenLog(const RecordingScreen& screen) {
     return log;
 }
 
+// The socket transports: the TCP modem's plain socket, and telnet (our end a TelnetLine,
+// a telnet server in front of the peer).
+enum class Via { Socket, Telnet };
+
+std::string viaName(Via via) {
+    return via == Via::Socket ? "socket" : "telnet";
+}
+
+// Our end of the line to `peer` by way of `via`; the relay is made when needed.
+struct OurEnd {
+    OurEnd(int peer, Via via, int bufferBytes) {
+        fd = peer;
+        if (via == Via::Telnet) {
+            relay.emplace(peer, bufferBytes);
+            fd = relay->clientFd();
+            line = std::make_unique<TelnetLine>(fd);
+        } else {
+            line = std::make_unique<FdLine>(fd);
+        }
+    }
+    std::optional<test::TelnetRelay> relay;
+    std::unique_ptr<Line> line;
+    int fd;
+};
+
 // sz sends `files` (from a directory of its own); we receive into `target`.
 Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std::string>& options,
                       const std::string& target, const FaultPlan* plan = nullptr,
-                      int bufferBytes = 0, const ReceiveOptions* extra = nullptr) {
+                      int bufferBytes = 0, const ReceiveOptions* extra = nullptr,
+                      Via via = Via::Socket) {
     TempDir source;
     std::vector<std::string> argv = {"sz", "-q"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -80,10 +110,10 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
         argv.push_back(f.name);
     }
     Peer sz(argv, source.path(), bufferBytes);
-    FdLine fdLine(sz.fd());
-    FaultyLine faulty(fdLine, plan != nullptr ? *plan : FaultPlan{});
-    Line& line = plan != nullptr ? static_cast<Line&>(faulty) : fdLine;
-    PeerClock clock(sz.fd(), CLOCK_SCALE);
+    OurEnd end(sz.fd(), via, bufferBytes);
+    FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
+    Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
+    PeerClock clock(end.fd, CLOCK_SCALE);
     RecordingScreen screen;
     ZmodemState z(line, clock, screen, {});
     ReceiveOptions receiveOptions;
@@ -101,8 +131,8 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
 
 // We send `files` to rz, which receives into `target`.
 Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
-                 const FaultPlan* plan = nullptr, int bufferBytes = 0,
-                 int clockScale = CLOCK_SCALE) {
+                 const FaultPlan* plan = nullptr, int bufferBytes = 0, int clockScale = CLOCK_SCALE,
+                 Via via = Via::Socket) {
     TempDir source;
     std::vector<std::string> paths;
     for (const TestFile& f : files) {
@@ -112,10 +142,10 @@ Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
     // rz waits 1 s (not 10) before it repeats a ZRPOS that went unanswered, so that its
     // patience stays within ours, which runs CLOCK_SCALE times faster.
     Peer rz({"rz", "-q", "-t", "10"}, target, bufferBytes);
-    FdLine fdLine(rz.fd());
-    FaultyLine faulty(fdLine, plan != nullptr ? *plan : FaultPlan{});
-    Line& line = plan != nullptr ? static_cast<Line&>(faulty) : fdLine;
-    PeerClock clock(rz.fd(), clockScale);
+    OurEnd end(rz.fd(), via, bufferBytes);
+    FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
+    Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
+    PeerClock clock(end.fd, clockScale);
     RecordingScreen screen;
     ZmodemState z(line, clock, screen, {});
     Outcome outcome;
@@ -147,12 +177,16 @@ const SizeRow SIZE_ROWS[] = {
     {"one_mb", 1 << 20},
 };
 
-class SizeMatrix : public ::testing::TestWithParam<SizeRow> {};
+class SizeMatrix : public ::testing::TestWithParam<std::tuple<SizeRow, Via>> {
+  protected:
+    std::size_t size() const { return std::get<0>(GetParam()).size; }
+    Via via() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SizeMatrix, SzToOurReceiverCrc32) {
     TempDir target;
-    std::vector<TestFile> files = {{"data.bin", test::randomBytes(GetParam().size, 7)}};
-    Outcome o = receiveFromSz(files, {}, target.path());
+    std::vector<TestFile> files = {{"data.bin", test::randomBytes(size(), 7)}};
+    Outcome o = receiveFromSz(files, {}, target.path(), nullptr, 0, nullptr, via());
     EXPECT_EQ(o.transferFailed, 0);
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
@@ -160,8 +194,8 @@ TEST_P(SizeMatrix, SzToOurReceiverCrc32) {
 
 TEST_P(SizeMatrix, SzToOurReceiverCrc16) {
     TempDir target;
-    std::vector<TestFile> files = {{"data.bin", test::randomBytes(GetParam().size, 8)}};
-    Outcome o = receiveFromSz(files, {"-o"}, target.path());
+    std::vector<TestFile> files = {{"data.bin", test::randomBytes(size(), 8)}};
+    Outcome o = receiveFromSz(files, {"-o"}, target.path(), nullptr, 0, nullptr, via());
     EXPECT_EQ(o.transferFailed, 0);
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
@@ -182,15 +216,20 @@ TEST(Interop, EveryEscapedByteBothWays) {
 
 TEST_P(SizeMatrix, OurSenderToRz) {
     TempDir target;
-    std::vector<TestFile> files = {{"data.bin", test::randomBytes(GetParam().size, 9)}};
-    Outcome o = sendToRz(files, target.path());
+    std::vector<TestFile> files = {{"data.bin", test::randomBytes(size(), 9)}};
+    Outcome o = sendToRz(files, target.path(), nullptr, 0, CLOCK_SCALE, via());
     EXPECT_EQ(o.transferFailed, 0);
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix, ::testing::ValuesIn(SIZE_ROWS),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
+                         ::testing::Combine(::testing::ValuesIn(SIZE_ROWS),
+                                            ::testing::Values(Via::Socket, Via::Telnet)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    viaName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace lv
@@ -263,11 +302,12 @@ const FaultRow FAULT_ROWS[] = {
     {"dropped_and_garbled_to_rz", true, 0, 5e-5, 5e-5},
 };
 
-class NoisyLine : public ::testing::TestWithParam<FaultRow> {};
+class NoisyLine : public ::testing::TestWithParam<std::tuple<FaultRow, Via>> {};
 
 // One damaged byte in 10,000 on the data's way: ZRPOS recovery delivers the file intact.
 TEST_P(NoisyLine, MegabyteArrivesIntact) {
-    const FaultRow& row = GetParam();
+    const FaultRow& row = std::get<0>(GetParam());
+    const Via via = std::get<1>(GetParam());
     FaultPlan plan;
     plan.seed = 11;
     plan.flipRate = row.flip;
@@ -279,27 +319,36 @@ TEST_P(NoisyLine, MegabyteArrivesIntact) {
     TempDir target;
     // Towards rz our time limits run only twice as fast as rz's: its answer to a damaged
     // end of file comes after its own timeout, and that must stay within ours.
-    Outcome o = row.toRz ? sendToRz(files, target.path(), &plan, LINE_BUFFER, 2)
-                         : receiveFromSz(files, {}, target.path(), &plan, LINE_BUFFER);
+    Outcome o = row.toRz
+                    ? sendToRz(files, target.path(), &plan, LINE_BUFFER, 2, via)
+                    : receiveFromSz(files, {}, target.path(), &plan, LINE_BUFFER, nullptr, via);
     EXPECT_GT(o.faults, 10);
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, NoisyLine, ::testing::ValuesIn(FAULT_ROWS),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, NoisyLine,
+                         ::testing::Combine(::testing::ValuesIn(FAULT_ROWS),
+                                            ::testing::Values(Via::Socket, Via::Telnet)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    viaName(std::get<1>(info.param));
+                         });
 
 // The line dies in the middle of a file: the part received so far stays; moved to the
 // resume directory (as the call does after a failed receive) it is continued on the
 // next call, after the question, and the result is byte for byte the original.
-TEST(Faults, CutLineThenResume) {
+class CutLine : public ::testing::TestWithParam<Via> {};
+
+TEST_P(CutLine, ThenResume) {
+    const Via via = GetParam();
     std::vector<TestFile> files = {{"BOX.ZIP", test::randomBytes(300000, 28)}};
     TempDir target;
     TempDir resume;
     FaultPlan cut;
     cut.cutAfter = 120000;
-    Outcome first = receiveFromSz(files, {}, target.path(), &cut);
+    Outcome first = receiveFromSz(files, {}, target.path(), &cut, 0, nullptr, via);
     EXPECT_EQ(first.transferFailed, 1);
     std::string partial = readFile(target.path() + "BOX.ZIP");
     ASSERT_GT(partial.size(), 0u);
@@ -314,7 +363,7 @@ TEST(Faults, CutLineThenResume) {
         asked.emplace_back(text, title);
         return true;
     };
-    Outcome second = receiveFromSz(files, {}, target.path(), nullptr, 0, &options);
+    Outcome second = receiveFromSz(files, {}, target.path(), nullptr, 0, &options, via);
     EXPECT_EQ(second.transferFailed, 0) << second.screen;
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, "File vorhanden - weiter downloaden?");
@@ -339,14 +388,17 @@ TEST(Faults, ResumeDeclinedStartsAfresh) {
     expectFiles(files, target.path());
 }
 
-TEST(Faults, CutLineEndsOurSender) {
+TEST_P(CutLine, EndsOurSender) {
     std::vector<TestFile> files = {{"big.bin", test::randomBytes(300000, 30)}};
     TempDir target;
     FaultPlan cut;
     cut.cutAfter = 40;  // rz's first ZRINIT gets through, little else
-    Outcome o = sendToRz(files, target.path(), &cut);
+    Outcome o = sendToRz(files, target.path(), &cut, 0, CLOCK_SCALE, GetParam());
     EXPECT_EQ(o.transferFailed, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, CutLine, ::testing::Values(Via::Socket, Via::Telnet),
+                         [](const auto& info) { return viaName(info.param); });
 
 // Two names of one batch that reduce to the same 8.3 name are kept apart.
 TEST(Interop, SameReducedNameInOneBatch) {

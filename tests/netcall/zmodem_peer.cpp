@@ -1,5 +1,7 @@
 #include "zmodem_peer.h"
 
+#include "netcall/telnet.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,25 +11,103 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace lv::test {
+
+namespace {
+
+void shrinkBuffers(const int (&fds)[2], int bytes) {
+    if (bytes <= 0) {
+        return;
+    }
+    for (int fd : fds) {
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+}
+
+}  // namespace
 
 Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
         throw std::runtime_error("socketpair failed");
     }
-    if (bufferBytes > 0) {
-        for (int fd : fds) {
-            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
-            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-        }
-    }
+    shrinkBuffers(fds, bufferBytes);
     pid_ = spawnOn(fds[1], argv, workDir);
     close(fds[1]);
     fd_ = fds[0];
+}
+
+TelnetRelay::TelnetRelay(int peerFd, int bufferBytes) : peer_(peerFd) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        throw std::runtime_error("socketpair failed");
+    }
+    shrinkBuffers(fds, bufferBytes);
+    client_ = fds[0];
+    server_ = fds[1];
+    thread_ = std::thread([this] { run(); });
+}
+
+TelnetRelay::~TelnetRelay() {
+    stop_ = true;
+    thread_.join();
+    close(client_);
+    close(server_);
+}
+
+// Writes all of `bytes`, waiting while the descriptor is full; false when it is gone or
+// the relay ends.
+bool TelnetRelay::writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty() && !stop_) {
+        ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 20);
+        } else {
+            return false;
+        }
+    }
+    return bytes.empty();
+}
+
+void TelnetRelay::run() {
+    TelnetCodec codec(TelnetCodec::Role::Server);
+    bool up = writeAll(server_, codec.start());
+    std::vector<char> buffer(64 * 1024);
+    std::string data;
+    while (up && !stop_) {
+        pollfd p[2] = {{server_, POLLIN, 0}, {peer_, POLLIN, 0}};
+        if (poll(p, 2, 20) <= 0) {
+            continue;
+        }
+        for (int side = 0; side < 2 && up; ++side) {
+            if (p[side].revents == 0) {
+                continue;
+            }
+            ssize_t n = read(p[side].fd, buffer.data(), buffer.size());
+            if (n <= 0) {
+                up = n < 0 && (errno == EAGAIN || errno == EINTR);
+                continue;
+            }
+            std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+            if (side == 0) {
+                data.clear();
+                codec.decode(got, data);
+                up = writeAll(peer_, data) && writeAll(server_, codec.takeReplies());
+            } else {
+                up = writeAll(server_, codec.encode(got));
+            }
+        }
+    }
+    // Either side gone: the other learns it as a closed connection.
+    shutdown(server_, SHUT_RDWR);
 }
 
 pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& workDir) {

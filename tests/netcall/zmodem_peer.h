@@ -5,10 +5,12 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "netcall/line.h"
@@ -49,6 +51,29 @@ class Peer {
     int fd_ = -1;
 };
 
+// A telnet server between us and a peer: a thread takes the telnet connection on
+// clientFd() (the server side of the negotiation, IAC undone) to the raw `peerFd` and
+// back. It ends when either side closes, or with the relay. `bufferBytes` > 0 shrinks
+// the buffers of its connection as Peer does.
+class TelnetRelay {
+  public:
+    explicit TelnetRelay(int peerFd, int bufferBytes = 0);
+    ~TelnetRelay();
+    TelnetRelay(const TelnetRelay&) = delete;
+    TelnetRelay& operator=(const TelnetRelay&) = delete;
+    int clientFd() const { return client_; }
+
+  private:
+    void run();
+    bool writeAll(int fd, std::string_view bytes);
+
+    int peer_;
+    int client_ = -1;
+    int server_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // Virtual milliseconds that advance by what each wait asks for, while the real wait is
 // a poll on the peer's descriptor shortened `scale` times. Our time limits thus run
 // `scale` times faster than the peer's, and data from the peer ends a wait at once (a
@@ -87,6 +112,8 @@ class FaultyLine final : public Line {
     bool write(std::string_view bytes) override;
     int read(char* buffer, int max) override;
     bool carrier() override { return !cut_ && inner_.carrier(); }
+    // The faults stand for a noisy line ahead of the socket: pauses end as on the socket.
+    int socketUnsent() override { return inner_.socketUnsent(); }
     int faults() const { return faults_; }
 
   private:

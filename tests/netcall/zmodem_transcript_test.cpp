@@ -635,6 +635,46 @@ TEST(Send, ZrposInTheStreamRestartsFromThere) {
     EXPECT_TRUE(s.screen.everShown(ScreenLine::Status, "ZRPOS: 1024"));
 }
 
+// The receiver's ZRINIT comes unasked and again for our ZRQINIT. The file information
+// goes out once when the ZRPOS for it follows the second ZRINIT at once, and again when
+// the receiver asks with ZRINIT and then stays silent (the first was lost).
+struct RepeatedZrinitRow {
+    const char* name;
+    bool answerFollows;
+    int offers;
+};
+
+class RepeatedZrinit : public ::testing::TestWithParam<RepeatedZrinitRow> {};
+
+TEST_P(RepeatedZrinit, FileInformationOfferedOnlyWhenAskedAgain) {
+    const RepeatedZrinitRow& row = GetParam();
+    SenderRun s;
+    const std::string data = test::randomBytes(3000, 9);
+    std::string file = s.addFile("a.bin", data);
+    const std::string zrinit = hexHeader(ZRINIT, 0, {0, 0, 0, 0x23});
+    s.line.queue(zrinit);
+    if (row.answerFollows) {
+        s.line.queueAfter(hexHeader(ZRQINIT, 0), zrinit);
+        s.line.queueAfter("\x18k"s, hexHeader(ZRPOS, 0));
+    } else {
+        s.line.queueAfter("\x18k"s, zrinit);
+        s.line.queueAfter("\x18k"s, hexHeader(ZRPOS, 0));
+    }
+    s.line.queueAfter(hexHeader(ZEOF, 3000), zrinit);
+    s.line.queueAfter(hexHeader(ZFIN, 0), hexHeader(ZFIN, 0));
+    EXPECT_EQ(s.run({file}), 0);
+    EXPECT_EQ(s.line.count(fileInfo("a.bin", 3000).substr(0, 10)), row.offers);
+    EXPECT_EQ(s.line.count(binHeader(ZDATA, 0)), 1);
+}
+
+const RepeatedZrinitRow REPEATED_ZRINIT_ROWS[] = {
+    {"answer_follows", true, 1},
+    {"receiver_asks_again", false, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Send, RepeatedZrinit, ::testing::ValuesIn(REPEATED_ZRINIT_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Send, MissingFileGetsZferr) {
     SenderRun s;
     s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));

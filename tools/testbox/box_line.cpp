@@ -23,8 +23,13 @@ ssize_t writeSome(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-BoxLine::BoxLine(int fd, const Faults& faults) : fd_(fd), faults_(faults), random_(faults.seed) {
+BoxLine::BoxLine(int fd, const Faults& faults, bool telnet)
+    : fd_(fd), faults_(faults), random_(faults.seed) {
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    if (telnet) {
+        telnet_ = std::make_unique<TelnetCodec>(TelnetCodec::Role::Server);
+        sendWire(telnet_->start());
+    }
 }
 
 bool BoxLine::send(std::string_view bytes) {
@@ -44,12 +49,22 @@ bool BoxLine::send(std::string_view bytes) {
         out.resize(static_cast<size_t>(faults_.dropAfter - sent_));
         dropNow = true;
     }
-    std::string_view rest(out);
+    sent_ += static_cast<std::int64_t>(out.size());
+    if (telnet_) {
+        out = telnet_->takeReplies() + telnet_->encode(out);
+    }
+    bool sent = sendWire(out);
+    if (dropNow) {
+        hangUp();
+    }
+    return sent && up_;
+}
+
+bool BoxLine::sendWire(std::string_view rest) {
     while (up_ && !rest.empty()) {
         ssize_t n = writeSome(fd_, rest.data(), rest.size());
         if (n > 0) {
             rest.remove_prefix(static_cast<size_t>(n));
-            sent_ += n;
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -62,9 +77,6 @@ bool BoxLine::send(std::string_view bytes) {
             }
         }
         up_ = false;
-    }
-    if (dropNow) {
-        hangUp();
     }
     return up_;
 }
@@ -80,6 +92,10 @@ bool BoxLine::receive(std::string& into, int ms) {
     }
     char buffer[4096];
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0 && telnet_) {
+        telnet_->decode(std::string_view(buffer, static_cast<size_t>(n)), into);
+        return sendWire(telnet_->takeReplies());
+    }
     if (n > 0) {
         into.append(buffer, static_cast<size_t>(n));
         return true;

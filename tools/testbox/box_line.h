@@ -1,12 +1,16 @@
 #pragma once
 // The box's end of the line to the point, with the faults a test asks for: corrupted
 // bytes at a seeded rate and a line that drops after a number of bytes. The faults hit
-// everything the box sends.
+// everything the box sends. A telnet line speaks telnet's server side beneath: the
+// faults hit the data, the telnet commands pass as a socket carries them.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "netcall/telnet.h"
 
 namespace lv::testbox {
 
@@ -18,7 +22,7 @@ struct Faults {
 
 class BoxLine {
   public:
-    BoxLine(int fd, const Faults& faults);
+    BoxLine(int fd, const Faults& faults, bool telnet = false);
 
     // Sends bytes to the point, through the faults; false once the line is gone.
     bool send(std::string_view bytes);
@@ -30,11 +34,14 @@ class BoxLine {
     int fd() const { return fd_; }
 
   private:
+    bool sendWire(std::string_view bytes);
+
     int fd_;
     Faults faults_;
     std::mt19937 random_;
     std::int64_t sent_ = 0;
     bool up_ = true;
+    std::unique_ptr<TelnetCodec> telnet_;
 };
 
 }  // namespace lv::testbox

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "app/test_box_call.h"
 #include "box_line.h"
 
 namespace lv::testbox {
 
 struct BoxOptions {
     std::string spool = "testbox-spool/";  // ends with '/'
-    std::string password = "geheim";
+    std::string password = TESTBOX_PASSWORD;
     std::string prompts = "de";  // de, en, mixed
     int packSeconds = 1;
     int timeoutSeconds = 60;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/test_box_call.h"
 #include "box_session.h"
 #include "platform/encoding.h"
 
@@ -31,11 +32,14 @@ constexpr const char* USAGE =
     "\n"
     "Line:\n"
     "  --port N           listen on 127.0.0.1 port N; 0 picks a free port. The port is\n"
-    "                     printed as \"PORT <n>\" on standard output.\n"
+    "                     printed as \"PORT <n>\" on standard output. Without any of\n"
+    "                     these line options the box listens on port 4223.\n"
     "  --listen-fd N      serve the already listening socket N instead\n"
     "  --pty              serve one call on a pty that answers as a Hayes modem\n"
     "                     (AT... \"OK\", ATD... \"CONNECT\"); prints \"PTY <path>\"\n"
     "  --pty-fd N         the same on the master side N of a pty opened by the caller\n"
+    "  --telnet           with --port or --listen-fd: the connection speaks telnet\n"
+    "                     (binary mode, SUPPRESS-GO-AHEAD, ECHO offered)\n"
     "  --once             end after the first call\n"
     "  --await-hangup     after the transfer, leave the hang-up to the point (an ISDN\n"
     "                     box that waits for the caller to clear)\n"
@@ -67,6 +71,7 @@ struct Options {
     int ptyFd = -1;
     bool pty = false;
     bool once = false;
+    bool telnet = false;
 };
 
 bool parseNumber(const char* text, long long& value) {
@@ -90,6 +95,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.once = true;
         } else if (a == "--await-hangup") {
             o.box.awaitHangup = true;
+        } else if (a == "--telnet") {
+            o.telnet = true;
         } else if (a == "--wrong-password") {
             o.box.wrongPassword = true;
         } else if (a == "--silent") {
@@ -152,10 +159,17 @@ int parseOptions(int argc, char** argv, Options& o) {
         }
     }
     int lines = (o.port >= 0) + (o.listenFd >= 0) + o.pty + (o.ptyFd >= 0);
-    if (lines != 1) {
+    if (lines > 1) {
         std::fprintf(stderr,
                      "lorivane-testbox: give one of --port, --listen-fd, --pty, --pty-fd\n%s",
                      USAGE);
+        return 2;
+    }
+    if (lines == 0) {
+        o.port = lv::TESTBOX_DEFAULT_PORT;
+    }
+    if (o.telnet && (o.pty || o.ptyFd >= 0)) {
+        std::fprintf(stderr, "lorivane-testbox: --telnet needs --port or --listen-fd\n%s", USAGE);
         return 2;
     }
     return 0;
@@ -205,7 +219,7 @@ int serveSocket(int listenFd, const Options& o) {
             return 1;
         }
         std::fputs("testbox: connect\n", stderr);
-        BoxLine line(fd, o.box.faults);
+        BoxLine line(fd, o.box.faults, o.telnet);
         lv::testbox::serveCall(line, o.box);
         if (o.box.awaitHangup) {
             awaitHangup(fd, o.box.timeoutSeconds);

@@ -3,14 +3,47 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
 
 #include "app/app.h"
+#include "app/demo_box.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/console/console_ui.h"
 #include "platform/qt/german_texts.h"
 #include "platform/qt/qt_ui.h"
 #include "system/services.h"
+
+namespace {
+
+// The program, for --demo beside its test box, which ends with it.
+int run(lv::Ui& ui, lv::Clock& clock, lv::ProgramOptions options) {
+    if (!options.demo) {
+        lv::App app(ui, clock);
+        return lv::runProgram(app, options);
+    }
+    // The build's test box, else an installed one.
+    const std::string program =
+        lv::programInstalled(LV_TESTBOX_PROGRAM) ? LV_TESTBOX_PROGRAM : "lorivane-testbox";
+    const std::string data = lv::demoDataPath(options.dataDir);
+    const std::string spool = lv::demoSpoolPath(data);
+    lv::DemoBox box(program, spool);
+    if (box.port() == 0) {
+        lv::reportNotStarted(ui, "lorivane-testbox");
+        return 1;
+    }
+    {
+        lv::App setUp(ui, clock);
+        if (!lv::prepareDemo(setUp, data, spool, box.port())) {
+            return 1;
+        }
+    }
+    options.dataDir = data;
+    lv::App app(ui, clock);
+    return lv::runProgram(app, options);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     lv::ProgramOptions options = lv::parseProgramOptions(argc, argv);
@@ -31,12 +64,10 @@ int main(int argc, char** argv) {
     // A batch run calls one box and ends: no window, so nothing can wait for an answer.
     if (!options.boxName.empty()) {
         lv::ConsoleUi ui;
-        lv::App app(ui, clock);
-        return lv::runProgram(app, options);
+        return run(ui, clock, options);
     }
     QApplication qapp(argc, argv);
     lv::useGermanQtTexts();
     lv::QtUi ui;
-    lv::App app(ui, clock);
-    return lv::runProgram(app, options);
+    return run(ui, clock, options);
 }
