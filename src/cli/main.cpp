@@ -155,5 +155,15 @@ int main(int argc, char** argv) {
     if (command == "show") {
         return lv::cliShowView(ctx, words[1], words[2], CLI_VIEW_WIDTH);
     }
-    return lv::cliImport(ctx, words[1], words.size() == 3);
+    // The sort of the App, so that receipts and key answers go out as after F3.
+    lv::SortContext sort(ui, clock, app.boards);
+    lv::prepareSort(app, sort);
+    const auto counter = app.settings.settings.midCounter;
+    const int status = lv::cliImport(ctx, sort, words[1], words.size() == 3);
+    if (app.settings.settings.midCounter != counter &&
+        !lv::saveSettings(app.settings, app.dataPath)) {
+        std::fprintf(stderr, "lorivane-cli: Einstellungen konnten nicht gespeichert werden\n");
+        return 1;
+    }
+    return status;
 }
