@@ -2,6 +2,7 @@
 
 #include "compose/compose_dialog.h"
 #include "compose/pgp_commands.h"
+#include "compose/pgp_operations.h"
 #include "compose/postings.h"
 #include "compose/replies.h"
 #include "compose/uucode.h"
@@ -46,6 +47,9 @@ bool composeMenuAvailable(const App& app, int menuId) {
             return true;
         case MENU_PGP_GENERATE_KEYS:
         case MENU_PGP_SHOW_KEYS:
+        case MENU_PGP_REQUEST_KEY:
+        case MENU_PGP_CHECK_SIGNATURE:
+        case MENU_PGP_DECRYPT:
             return !app.settings.settings.pgpDirectory.empty();
         default:
             return false;
@@ -73,6 +77,16 @@ bool runComposeMenuCommand(App& app, int menuId) {
             return true;
         case MENU_PGP_SHOW_KEYS:
             listKeysCommand(app);
+            return true;
+        case MENU_PGP_REQUEST_KEY:
+            requestPublicKey(app);
+            refreshView(app);
+            return true;
+        case MENU_PGP_CHECK_SIGNATURE:
+            checkSignature(app);
+            return true;
+        case MENU_PGP_DECRYPT:
+            decryptMessage(app, false);
             return true;
         default:
             return false;

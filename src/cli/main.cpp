@@ -12,6 +12,7 @@
 #include "cli/call_command.h"
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
+#include "cli/pgp_commands.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
 #include "system/services.h"
@@ -43,7 +44,11 @@ void usage(std::FILE* out) {
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen\n"
-        "  demo                Beispielbretter einsortieren (zum Ansehen)\n",
+        "  demo                Beispielbretter einsortieren (zum Ansehen)\n"
+        "  pgp request ADRESSE  Public-Key von ADRESSE anfordern\n"
+        "  pgp decrypt BRETT N  Nachricht N entschlüsselt ausgeben\n"
+        "  pgp check BRETT N    Signatur von Nachricht N prüfen (Status 0: gültig)\n"
+        "      [--passphrase-stdin]  Passphrase aus der Standardeingabe (sonst gpg-agent)\n",
         out);
 }
 
@@ -51,6 +56,17 @@ int info(lv::App& app) {
     std::printf("Datenverzeichnis: %s\n", app.dataPath.c_str());
     std::printf("Box: %d %s\n", app.settings.activeBox, app.settings.point.boxName.c_str());
     return 0;
+}
+
+// Messages the command generated (key requests, receipts, key answers) took message ids:
+// the counter is saved so that no later message takes one again.
+int keepMessageCounter(lv::App& app, decltype(lv::Settings::midCounter) before, int status) {
+    if (app.settings.settings.midCounter != before &&
+        !lv::saveSettings(app.settings, app.dataPath)) {
+        std::fprintf(stderr, "lorivane-cli: Einstellungen konnten nicht gespeichert werden\n");
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -97,6 +113,15 @@ int main(int argc, char** argv) {
     const std::string& command = words[0];
     if (command == "info") {
         return lv::openCliApp(app, options, false) ? info(app) : 1;
+    }
+    if (command == "pgp") {
+        if (!lv::openCliApp(app, options, true)) {
+            return 1;
+        }
+        const auto counter = app.settings.settings.midCounter;
+        return keepMessageCounter(
+            app, counter,
+            lv::cliPgp(app, std::vector<std::string>(words.begin() + 1, words.end())));
     }
     if (command == "compose" || command == "outgoing" || command == "call" || command == "demo" ||
         command == "box") {
@@ -159,11 +184,5 @@ int main(int argc, char** argv) {
     lv::SortContext sort(ui, clock, app.boards);
     lv::prepareSort(app, sort);
     const auto counter = app.settings.settings.midCounter;
-    const int status = lv::cliImport(ctx, sort, words[1], words.size() == 3);
-    if (app.settings.settings.midCounter != counter &&
-        !lv::saveSettings(app.settings, app.dataPath)) {
-        std::fprintf(stderr, "lorivane-cli: Einstellungen konnten nicht gespeichert werden\n");
-        return 1;
-    }
-    return status;
+    return keepMessageCounter(app, counter, lv::cliImport(ctx, sort, words[1], words.size() == 3));
 }

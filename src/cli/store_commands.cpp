@@ -38,29 +38,6 @@ std::string shown(std::string_view oem) {
     return oemToUtf8(text);
 }
 
-bool parseNumber(std::string_view text, int& value) {
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// BOARD as an index or an exact name (as typed, or typed in UTF-8 for a CP437 name).
-int findBoard(StoreCliContext& ctx, const BoardTable& boards, std::string_view board) {
-    int index = -1;
-    if (parseNumber(board, index) && index >= 0 && index <= boards.boardLast())
-        return index;
-    const std::string oem = utf8ToOem(board);
-    for (int i = 0; i <= boards.boardLast(); ++i) {
-        const std::string& name = boards.boards[static_cast<std::size_t>(i)].name;
-        if (name == board || name == oem)
-            return i;
-    }
-    std::fprintf(ctx.err, "lorivane-cli: Brett %.*s nicht gefunden\n",
-                 static_cast<int>(board.size()), board.data());
-    return -1;
-}
-
 std::string arrivalText(PackedTimestamp t) {
     return t == 0 ? "-" : formatTimestamp(t);
 }
@@ -96,6 +73,29 @@ bool openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::str
 }
 
 }  // namespace
+
+bool parseNumber(std::string_view text, int& value) {
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// BOARD as an index or an exact name (as typed, or typed in UTF-8 for a CP437 name).
+int findBoard(StoreCliContext& ctx, const BoardTable& boards, std::string_view board) {
+    int index = -1;
+    if (parseNumber(board, index) && index >= 0 && index <= boards.boardLast())
+        return index;
+    const std::string oem = utf8ToOem(board);
+    for (int i = 0; i <= boards.boardLast(); ++i) {
+        const std::string& name = boards.boards[static_cast<std::size_t>(i)].name;
+        if (name == board || name == oem)
+            return i;
+    }
+    std::fprintf(ctx.err, "lorivane-cli: Brett %.*s nicht gefunden\n",
+                 static_cast<int>(board.size()), board.data());
+    return -1;
+}
 
 int cliBoards(StoreCliContext& ctx) {
     OpenStore store;
