@@ -4,10 +4,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libsodium-dev
+  qt6-base-dev libgl-dev libsodium-dev qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lrzsz zip unzip lhasa jlha-utils arj gnupg
   xvfb xauth xdg-utils
+  dpkg-dev lintian desktop-file-utils poppler-utils
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "view/browser.h"
 #include "view/message_view.h"
 #include "view/navigation.h"
+#include "view/printing.h"
 
 namespace lv {
 
@@ -38,6 +39,7 @@ bool commandBuilt(Command command) {
         case Command::Crunch:
         case Command::ServerChoice:
         case Command::Help:
+        case Command::Print:
             return true;
         default:
             return false;
@@ -282,6 +284,9 @@ void runCommand(App& app, Command command) {
             break;
         case Command::Help:
             showManual(app);
+            break;
+        case Command::Print:
+            printMessage(app);
             break;
         case Command::None:
             break;

@@ -8,6 +8,7 @@
 #include "platform/encoding.h"
 #include "system/frame.h"
 #include "system/services.h"
+#include "system/shipped_files.h"
 #include "view/browser.h"
 #include "view/message_view.h"
 #include "zconnect/batch.h"
@@ -32,7 +33,7 @@ std::string quoted(const std::string& path) {
 void openDocument(App& app, const char* file) {
     std::string path = app.dataPath + file;
     if (!fileExistsLong(path)) {
-        path = std::string(LV_DOCS_DIR) + file;
+        path = documentDirectory() + file;
     }
     runAndWait(app.ui, app.clock, app.manualViewer + " " + quoted(path), false, app.dataPath);
 }

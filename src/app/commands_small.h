@@ -4,15 +4,12 @@
 // page, stop reading.
 
 #include "app/app.h"
+#include "system/shipped_files.h"
 
 namespace lv {
 
 // Deployment settings.
 inline constexpr const char* HOME_PAGE_ADDRESS = "https://lorivane.example.org/";
-// The manual and the version history, shipped in docs/ and installed into the data
-// directory.
-inline constexpr const char* MANUAL_FILE = "lorivane-anleitung.html";
-inline constexpr const char* HISTORY_FILE = "lorivane-geschichte.html";
 
 void chooseAndSortBuffer(App& app);
 void copyToClipboard(App& app);

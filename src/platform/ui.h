@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,26 @@ struct PointerState {
     bool buttonDown = false;
 };
 
+// A print job on the printer the user chose in the system print dialog (a PDF file
+// included). Positions and sizes are the printer's device units; y is the top of a
+// text line. Texts are UTF-8.
+class PrintJob {
+  public:
+    virtual ~PrintJob() = default;
+    // The height of the page's printable area.
+    virtual int pageHeight() = 0;
+    // The printer font: a serif face `height` units high, of the given weight (700 = bold).
+    virtual void setFont(int height, int weight) = 0;
+    // The drawn width of `text` in the printer font.
+    virtual int textWidth(std::string_view text) = 0;
+    // False when the printer refuses the document.
+    virtual bool beginDocument(std::string_view name) = 0;
+    virtual void drawText(int x, int y, std::string_view text) = 0;
+    virtual void newPage() = 0;
+    // False when the document could not be finished (the printer or the file failed).
+    virtual bool endDocument() = 0;
+};
+
 class Ui {
   public:
     virtual ~Ui() = default;
@@ -144,6 +165,10 @@ class Ui {
                                        std::string_view pattern, std::string_view directory) = 0;
     // A chosen directory ends with '/'.
     virtual std::string chooseDirectory(std::string_view title, std::string_view directory) = 0;
+
+    // --- printing -----------------------------------------------------------------
+    // The system print dialog; null when it was cancelled or no printer can be used.
+    virtual std::unique_ptr<PrintJob> choosePrinter() = 0;
 
     // --- progress window ------------------------------------------------------------
     virtual void openProgress(std::string_view title) = 0;

@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/file_mask.h"
 #include "platform/process.h"
+#include "system/shipped_files.h"
 
 namespace lv {
 
@@ -229,10 +230,11 @@ bool openWithShell(Ui& ui, std::string_view operation, const std::string& target
 }
 
 void addHelperProgramsToPath() {
-    std::string dir = LV_HELPER_PROGRAM_DIR;
-    if (!isDirectory(dir)) {
+    std::string dir = helperProgramDirectory();
+    if (dir.empty()) {
         return;
     }
+    dir.pop_back();  // a PATH entry without the trailing '/'
     const char* path = std::getenv("PATH");
     std::string value = dir + (path && *path ? ":" + std::string(path) : std::string());
     setenv("PATH", value.c_str(), 1);

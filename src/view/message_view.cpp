@@ -16,7 +16,6 @@ namespace lv {
 
 namespace {
 
-constexpr int LABEL_WIDTH = 15;
 constexpr int SEPARATOR_LENGTH = 78;
 constexpr int LINE_HEIGHT = DISPLAY_FONT_HEIGHT;  // at least 12
 // A drawn line ends this far before the window's right edge.
@@ -36,7 +35,7 @@ void addLine(std::vector<std::string>& out, std::string line) {
 }
 
 void headerLine(std::vector<std::string>& out, std::string_view label, const std::string& value) {
-    addLine(out, HEADER_LINE_MARK + fitText(label, LABEL_WIDTH) + value);
+    addLine(out, HEADER_LINE_MARK + fitText(label, HEADER_LABEL_WIDTH) + value);
 }
 
 void optionalHeader(std::vector<std::string>& out, std::string_view label, const std::string& raw) {

@@ -25,6 +25,8 @@ struct ViewColours {
 
 // The blue behind a marked line.
 inline constexpr std::uint32_t MARKED_LINE_BACKGROUND = 0x00FF0000;
+// Characters of the label column of a header line.
+inline constexpr int HEADER_LABEL_WIDTH = 15;
 // A body line is wrapped into at most this many pieces; the rest is not shown.
 inline constexpr int MAX_WRAP_PIECES = 10;
 

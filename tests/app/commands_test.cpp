@@ -234,7 +234,6 @@ TEST_F(Commands, KeysAndButtonsOfCommandsStillToComeSaySo) {
     addMessage(b, {"1@x", ""});
     readFirstMessageOf(b);
     const EntryRow rows[] = {
-        {"D print", {EventKind::Char, 0, KEY_NONE, 'd'}, -1},
         {"G extract", {EventKind::Char, 0, KEY_NONE, 'g'}, -1},
         {"N show binary", {EventKind::Char, 0, KEY_NONE, 'N'}, -1},
         {"M remember address", {EventKind::Char, 0, KEY_NONE, 'm'}, -1},
@@ -247,7 +246,6 @@ TEST_F(Commands, KeysAndButtonsOfCommandsStillToComeSaySo) {
         {"button 108", {EventKind::Button, 108}, -1},
         {"button 109", {EventKind::Button, 109}, -1},
         {"button 110", {EventKind::Button, 110}, -1},
-        {"button 111", {EventKind::Button, 111}, -1},
         {"button 113", {EventKind::Button, 113}, -1},
         {"button 114", {EventKind::Button, 114}, -1},
     };

@@ -49,6 +49,9 @@ class ConsoleUi final : public Ui {
     }
     std::string chooseDirectory(std::string_view, std::string_view) override { return {}; }
 
+    // No print dialog without a window.
+    std::unique_ptr<PrintJob> choosePrinter() override { return nullptr; }
+
     void openProgress(std::string_view) override {}
     void setProgress(double) override {}
     void closeProgress() override {}

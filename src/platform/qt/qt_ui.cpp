@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/qt/about_window.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/main_window.h"
+#include "platform/qt/print_job.h"
 #include "platform/qt/progress_window.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/status_window.h"
@@ -281,6 +283,18 @@ std::string QtUi::chooseDirectory(std::string_view title, std::string_view direc
         chosen += '/';  // directory names end with '/'
     }
     return chosen;
+}
+
+// --- printing ----------------------------------------------------------------------------------
+
+std::unique_ptr<PrintJob> QtUi::choosePrinter() {
+    auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+    printer->setResolution(PRINTER_DOTS_PER_INCH);
+    QPrintDialog dialog(printer.get(), topWindow());
+    if (dialog.exec() != QDialog::Accepted || !printer->isValid()) {
+        return nullptr;
+    }
+    return std::make_unique<QtPrintJob>(std::move(printer));
 }
 
 // --- progress, status and About windows

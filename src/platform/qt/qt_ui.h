@@ -64,6 +64,8 @@ class QtUi final : public Ui {
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseDirectory(std::string_view title, std::string_view directory) override;
 
+    std::unique_ptr<PrintJob> choosePrinter() override;
+
     void openProgress(std::string_view title) override;
     void setProgress(double fraction) override;
     void closeProgress() override;

@@ -192,6 +192,55 @@ std::string ScriptedUi::chooseDirectory(std::string_view title, std::string_view
     return chooseOpenFile(title, {}, {}, directory);
 }
 
+namespace {
+
+class ScriptedPrintJob final : public PrintJob {
+  public:
+    explicit ScriptedPrintJob(ScriptedUi::PrintRecord& record) : record_(record) {}
+    int pageHeight() override { return record_.pageHeight; }
+    void setFont(int height, int weight) override {
+        record_.fontHeight = height;
+        record_.fontWeight = weight;
+    }
+    int textWidth(std::string_view text) override {
+        int chars = 0;
+        for (unsigned char c : text) {
+            chars += (c & 0xC0) != 0x80 ? 1 : 0;
+        }
+        return chars * (record_.fontHeight / 2);
+    }
+    bool beginDocument(std::string_view name) override {
+        record_.documentName = name;
+        record_.pages.emplace_back();
+        return true;
+    }
+    void drawText(int x, int y, std::string_view text) override {
+        record_.pages.back().push_back({x, y, std::string(text)});
+    }
+    void newPage() override { record_.pages.emplace_back(); }
+    bool endDocument() override {
+        record_.ended = true;
+        return true;
+    }
+
+  private:
+    ScriptedUi::PrintRecord& record_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrintJob> ScriptedUi::choosePrinter() {
+    trace_.push_back("print dialog");
+    if (printers_.empty()) {
+        ++unanswered_;
+        return nullptr;
+    }
+    printJobs_.push_back({});
+    printJobs_.back().pageHeight = printers_.front();
+    printers_.pop_front();
+    return std::make_unique<ScriptedPrintJob>(printJobs_.back());
+}
+
 void ScriptedUi::openProgress(std::string_view title) {
     trace_.push_back("progress: " + std::string(title));
     progressOpen_ = true;

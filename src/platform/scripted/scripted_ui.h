@@ -25,6 +25,19 @@ class ScriptedUi final : public Ui {
         DialogForm form;
         bool open = true;
     };
+    struct PrintedText {
+        int x = 0, y = 0;
+        std::string text;
+    };
+    // What a print job received; fontHeight 0 = no font set.
+    struct PrintRecord {
+        int pageHeight = 0;
+        int fontHeight = 0;
+        int fontWeight = 0;
+        std::string documentName;
+        std::vector<std::vector<PrintedText>> pages;
+        bool ended = false;
+    };
 
     // --- what the test feeds in ---
     void answerYesNo(bool yes) { yesNo_.push_back(yes); }
@@ -33,6 +46,9 @@ class ScriptedUi final : public Ui {
     void closeChoice() { choices_.push_back(CHOICE_CLOSED); }
     void answerFile(std::string path) { files_.push_back(std::move(path)); }
     void answerPopup(int index) { popups_.push_back(index); }
+    // The print dialog chooses a printer whose page is `pageHeight` units high. A character
+    // of the printer font is half the font's height wide.
+    void answerPrinter(int pageHeight) { printers_.push_back(pageHeight); }
     void queueEvent(Event e) { events_.push_back(std::move(e)); }
     // Dialog input is applied in queue order by waitDialogEvent until it reaches an event.
     void queueDialogText(int id, std::string text);
@@ -49,6 +65,8 @@ class ScriptedUi final : public Ui {
     const std::vector<Dialog>& dialogs() const { return dialogs_; }
     // The enabled state of a dialog control as the system last set it.
     bool controlEnabled(int dialog, int id) { return control(dialog, id).enabled; }
+    // Every print job, in order.
+    const std::deque<PrintRecord>& printJobs() const { return printJobs_; }
     const std::vector<std::string>& statusLines() const { return statusLines_; }
     const std::vector<std::string>& trace() const { return trace_; }  // main window calls
     int unanswered() const { return unanswered_; }
@@ -101,6 +119,8 @@ class ScriptedUi final : public Ui {
     std::string chooseSaveFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseDirectory(std::string_view title, std::string_view directory) override;
+
+    std::unique_ptr<PrintJob> choosePrinter() override;
 
     void openProgress(std::string_view title) override;
     void setProgress(double fraction) override { progress_ = fraction; }
@@ -174,6 +194,8 @@ class ScriptedUi final : public Ui {
     std::deque<int> choices_;
     std::deque<std::string> files_;
     std::deque<int> popups_;
+    std::deque<int> printers_;
+    std::deque<PrintRecord> printJobs_;  // a job keeps its record while later ones are added
     std::deque<Event> events_;
     std::deque<DialogAction> dialogActions_;
     std::vector<Box> boxes_;

@@ -1,0 +1,55 @@
+#include "system/shipped_files.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace lv {
+
+namespace {
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+}  // namespace
+
+std::string programDirectory() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : withSlash(self.parent_path().string());
+}
+
+std::string shippedDirectory(const std::string& programDir, std::string_view installedBelow,
+                             std::string_view marker, const std::string& buildDir) {
+    std::string candidates[] = {
+        programDir.empty() ? std::string()
+                           : std::filesystem::path(programDir + std::string(installedBelow))
+                                 .lexically_normal()
+                                 .string(),
+        programDir,
+        buildDir,
+    };
+    for (std::string& dir : candidates) {
+        dir = withSlash(dir);
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::exists(dir + std::string(marker), ec)) {
+            return dir;
+        }
+    }
+    return {};
+}
+
+std::string helperProgramDirectory() {
+    return shippedDirectory(programDirectory(), "../lib/lorivane/", PACKER_ADAPTER,
+                            LV_HELPER_PROGRAM_DIR);
+}
+
+std::string documentDirectory() {
+    return shippedDirectory(programDirectory(), "../share/doc/lorivane/", MANUAL_FILE, LV_DOCS_DIR);
+}
+
+}  // namespace lv

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The .deb that CPack builds: lintian finds no error (its warnings are printed), and it
+# holds every file that `cmake --install` installs. Argument: the build directory.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" > "$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/pkg/*.deb)
+dpkg-deb -I "$deb" | sed -n '/Depends\|Recommends\|Suggests/p'
+
+# lintian exits non-zero on errors; warnings and other tags are listed for the record.
+lintian --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || { cat "$work/lintian"; fail "lintian"; }
+if grep -q '^E:' "$work/lintian"; then cat "$work/lintian"; fail "lintian errors"; fi
+sed 's/^/lintian: /' "$work/lintian"
+
+cmake --install "$build" --prefix "$work/root/usr" > /dev/null
+(cd "$work/root" && find . -type f -o -type l | sort) > "$work/installed"
+dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort > "$work/packaged"
+missing=$(comm -23 "$work/installed" "$work/packaged")
+[ -z "$missing" ] || fail "not in the package: $missing"
+[ -s "$work/installed" ] || fail "cmake --install installed nothing"
+for f in ./usr/bin/lorivane ./usr/bin/lorivane-cli ./usr/lib/lorivane/pgp \
+         ./usr/share/doc/lorivane/lorivane-anleitung.html ./usr/share/man/man1/lorivane.1.gz; do
+  grep -qx "$f" "$work/installed" || fail "cmake --install lacks $f"
+done
+if grep -q 'fake\|fuzz\|bench\|_test$' "$work/installed"; then fail "a test tool is installed"; fi
+desktop-file-validate "$work/root/usr/share/applications/lorivane.desktop"
+# An installed program finds its documents and helpers from its own place, not the build tree.
+"$work/root/usr/bin/lorivane" --version > /dev/null || fail "installed lorivane does not start"
+echo "package: ok ($(wc -l < "$work/installed") files)"

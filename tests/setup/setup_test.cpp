@@ -1,0 +1,325 @@
+// setup on the scripted Ui: dialogs answered from a queue, every file it writes looked at.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/scripted/scripted_ui.h"
+#include "setup/install_list.h"
+#include "setup/installer.h"
+#include "setup/installer_picture.h"
+#include "setup/menu_entries.h"
+#include "support/file_modes.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
+
+constexpr int WELCOME_NEXT = 101;
+constexpr int WELCOME_CANCEL = 100;
+constexpr int DIR_FIELD = 100;
+constexpr int DIR_CHOOSE = 103;
+constexpr int DIR_CANCEL = 104;
+constexpr int DIR_NEXT = 105;
+const std::string SUCCESS =
+    "Installation erfolgreich!|Lorivane kann jetzt aus dem Startmenü|heraus aufgerufen werden";
+
+struct Setup : ::testing::Test {
+    test::TempDir tmp;
+    ScriptedUi ui;
+    SetupPaths paths;
+    std::string installDir;  // with '/'
+
+    void SetUp() override {
+        paths.sourceDir = tmp.path() + "staging/";
+        paths.homeDir = tmp.path() + "home/";
+        paths.configDir = paths.homeDir + ".config/";
+        paths.systemDir = paths.homeDir + ".local/lib/";
+        paths.dataHome = paths.homeDir + ".local/share/";
+        installDir = paths.homeDir + DEFAULT_INSTALL_DIR + "/";
+        fs::create_directories(paths.sourceDir);
+        fs::create_directories(paths.homeDir);
+        for (const char* f : UPDATE_FILES) {
+            source(f, std::string("neu ") + f);
+        }
+        source("lorivane.svg", "<svg/>");
+    }
+    void source(const std::string& name, const std::string& bytes) {
+        fs::create_directories(fs::path(paths.sourceDir + name).parent_path());
+        writeFile(paths.sourceDir + name, bytes);
+    }
+    void installList(const std::string& text) { writeFile(paths.sourceDir + "inst.dat", text); }
+    // Answers welcome, the directory dialog (with `dir` typed) and "Anlegen".
+    void answerNewInstallation(const std::string& dir) {
+        ui.pressButton(WELCOME_NEXT);
+        ui.queueDialogText(DIR_FIELD, dir);
+        ui.pressButton(DIR_NEXT);
+        ui.answerChoice(0);
+    }
+    SetupResult run(SetupOptions options = {}) { return runSetup(ui, paths, options); }
+    // Every file below the home directory, relative to it.
+    std::vector<std::string> filesInHome() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(paths.homeDir)) {
+            out.push_back(fs::relative(e.path(), paths.homeDir).string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool sawBox(const std::string& text) const {
+        for (const auto& b : ui.boxes()) {
+            if (b.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string lastBox() const { return ui.boxes().empty() ? "" : ui.boxes().back().text; }
+};
+
+TEST_F(Setup, CancellingWritesNothing) {
+    installList("1\nlorivane\nlorivane\n");
+    struct Row {
+        const char* name;
+        std::function<void(ScriptedUi&)> answers;
+    };
+    const Row rows[] = {
+        {"Abbruch in the welcome", [](ScriptedUi& u) { u.pressButton(WELCOME_CANCEL); }},
+        {"welcome closed", [](ScriptedUi& u) { u.queueDialogEvent({DialogEventKind::Close}); }},
+        {"Abbruch in the directory dialog",
+         [](ScriptedUi& u) {
+             u.pressButton(WELCOME_NEXT);
+             u.pressButton(DIR_CANCEL);
+         }},
+        {"Abbruch for a directory that does not exist",
+         [](ScriptedUi& u) {
+             u.pressButton(WELCOME_NEXT);
+             u.pressButton(DIR_NEXT);
+             u.answerChoice(1);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.answers(ui);
+        EXPECT_EQ(run(), SetupResult::Cancelled);
+        EXPECT_TRUE(filesInHome().empty());
+        EXPECT_NE(lastBox(), SUCCESS);
+    }
+}
+
+TEST_F(Setup, NewInstallationCopiesByRecords) {
+    source("capi.so", "sys");
+    source("qtnx.ini", "win");
+    source("x.dat", "x");
+    chmod((paths.sourceDir + "lorivane").c_str(), 0750);
+    installList(
+        "1\r\nlorivane\r\nlorivane\r\n"
+        "1\r\ncapi.so\r\n@SYScapi.so\r\n"
+        "1\r\nqtnx.ini\r\n@WINqtnx.ini\r\n"
+        "1\r\nx.dat\r\ndat\\sub\\x.dat\r\n\r\n");
+    // The directory through "Auswahl", which gives it with a trailing '/'.
+    const std::string chosen = tmp.path() + "home/Programme/Lori/";
+    const std::string dir = chosen;
+    ui.pressButton(WELCOME_NEXT);
+    ui.answerFile(chosen);
+    ui.pressButton(DIR_CHOOSE);
+    ui.pressButton(DIR_NEXT);
+    ui.answerChoice(0);  // "Anlegen"
+    ui.answerChoice(0);  // "OK" to the closing message
+    ASSERT_EQ(run(), SetupResult::Installed);
+
+    EXPECT_EQ(readFile(dir + "lorivane"), "neu lorivane");
+    EXPECT_EQ(test::modeOf(dir + "lorivane"), 0750);
+    EXPECT_EQ(readFile(paths.systemDir + "capi.so"), "sys");
+    EXPECT_EQ(readFile(paths.configDir + "qtnx.ini"), "win");
+    EXPECT_EQ(readFile(dir + "dat/sub/x.dat"), "x");
+    EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"),
+              chosen.substr(0, chosen.size() - 1) + "/\r\n");
+    const std::string apps = paths.dataHome + "applications/";
+    for (const char* f :
+         {"lorivane.desktop", "lorivane-anleitung.desktop", "lorivane-history.desktop"}) {
+        EXPECT_NE(readFile(apps + f).find("Categories="), std::string::npos) << f;
+    }
+    EXPECT_NE(readFile(apps + "lorivane.desktop").find("Exec=\"" + dir + "lorivane\"\n"),
+              std::string::npos);
+    EXPECT_NE(
+        readFile(paths.dataHome + "desktop-directories/lorivane.directory").find("Name=Lorivane"),
+        std::string::npos);
+    EXPECT_NE(readFile(paths.configDir + "menus/applications-merged/lorivane.menu")
+                  .find("<Category>X-Lorivane</Category>"),
+              std::string::npos);
+    EXPECT_EQ(lastBox(), SUCCESS);
+    EXPECT_TRUE(ui.dialogs().size() == 3 && ui.dialogs()[2].form.title == "Kopiere");
+    EXPECT_EQ(ui.unanswered(), 0);
+}
+
+TEST_F(Setup, AbsoluteTargetInsideTheInstallationAndTypedDirectory) {
+    const std::string dir = tmp.path() + "ziel";
+    installList("1\nlorivane\n" + dir + "/bin/lorivane\n");
+    answerNewInstallation(dir + "/");
+    ASSERT_EQ(run(), SetupResult::Installed);
+    EXPECT_EQ(readFile(dir + "/bin/lorivane"), "neu lorivane");
+    EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"), dir + "/\r\n");
+}
+
+TEST_F(Setup, FlagZeroKeepsAnExistingTargetFlagOneReplacesIt) {
+    source("a.txt", "neu a");
+    source("b.txt", "neu b");
+    installList("0\na.txt\na.txt\n1\nb.txt\nb.txt\n0\nlorivane\nlorivane\n");
+    fs::create_directories(installDir);
+    writeFile(installDir + "a.txt", "alt a");
+    writeFile(installDir + "b.txt", "alt b");
+    answerNewInstallation(installDir);
+    ASSERT_EQ(run(), SetupResult::Installed);
+    EXPECT_EQ(readFile(installDir + "a.txt"), "alt a");
+    EXPECT_EQ(readFile(installDir + "b.txt"), "neu b");
+    EXPECT_EQ(readFile(installDir + "lorivane"), "neu lorivane");  // absent before: copied
+}
+
+TEST_F(Setup, UpdateReplacesOnlyTheUpdateSet) {
+    installList("1\nlorivane.svg\nlorivane.svg\n");
+    fs::create_directories(installDir);
+    for (const char* f : UPDATE_FILES) {
+        writeFile(installDir + f, "alt");
+    }
+    writeFile(installDir + "lorivane.svg", "alt");
+    writeFile(installDir + "notizen.txt", "meins");
+    fs::create_directories(paths.configDir);
+    writeFile(paths.configDir + "lorivane.ini", installDir + "\r\n");
+    const auto before = filesInHome();
+    ui.pressButton(WELCOME_NEXT);
+    ui.answerChoice(0);  // "Update installieren"
+    ASSERT_EQ(run(), SetupResult::Updated);
+    for (const char* f : UPDATE_FILES) {
+        EXPECT_EQ(readFile(installDir + f), std::string("neu ") + f);
+    }
+    EXPECT_EQ(readFile(installDir + "lorivane.svg"), "alt");
+    EXPECT_EQ(readFile(installDir + "notizen.txt"), "meins");
+    EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"), installDir + "\r\n");
+    EXPECT_EQ(filesInHome(), before);  // no menu entries, nothing else new
+    EXPECT_EQ(ui.boxes()[0].buttons, "Update installieren|Neuinstallation");
+    EXPECT_EQ(lastBox(), SUCCESS);
+}
+
+TEST_F(Setup, MalformedListCopiesNothing) {
+    struct Row {
+        const char* name;
+        std::string list;
+    };
+    const Row rows[] = {
+        {"record cut short", "1\nlorivane\nlorivane\n1\nlorivane-cli\n"},
+        {"flag is not a number", "1\nlorivane\nlorivane\nja\npgp\npgp\n"},
+        {"target climbs out", "1\nlorivane\nlorivane\n1\npgp\n../pgp\n"},
+        {"target climbs out inside", "1\nlorivane\nlorivane\n1\npgp\ndat/../../pgp\n"},
+        {"absolute target elsewhere", "1\nlorivane\nlorivane\n1\npgp\n/tmp/pgp\n"},
+        {"system name climbs out", "1\nlorivane\nlorivane\n1\npgp\n@SYS../pgp\n"},
+        {"source outside the staging directory", "1\nlorivane\nlorivane\n1\n../x\npgp\n"},
+        {"empty target", "1\nlorivane\nlorivane\n1\npgp\n \n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        installList(r.list);
+        answerNewInstallation(installDir);
+        EXPECT_EQ(run(), SetupResult::Failed);
+        EXPECT_TRUE(filesInHome().empty());
+        ASSERT_FALSE(ui.boxes().empty());
+        EXPECT_EQ(ui.boxes().back().title, "Fehler");
+        EXPECT_NE(lastBox().find("inst.dat"), std::string::npos);
+    }
+    fs::remove(paths.sourceDir + "inst.dat");
+    answerNewInstallation(installDir);
+    EXPECT_EQ(run(), SetupResult::Failed);
+    EXPECT_TRUE(filesInHome().empty());
+}
+
+TEST_F(Setup, MissingSourceIsAFailureListed) {
+    installList("1\nlorivane\nlorivane\n1\nfehlt.txt\nfehlt.txt\n");
+    answerNewInstallation(installDir);
+    EXPECT_EQ(run(), SetupResult::Failed);
+    EXPECT_FALSE(sawBox(SUCCESS));
+    EXPECT_NE(lastBox().find("fehlt.txt"), std::string::npos);
+    EXPECT_FALSE(fs::exists(paths.configDir + "lorivane.ini"));
+    EXPECT_FALSE(fs::exists(paths.dataHome + "applications"));
+}
+
+TEST_F(Setup, NoWritableMenuSaysSoAndKeepsTheFiles) {
+    installList("1\nlorivane\nlorivane\n");
+    fs::create_directories(paths.homeDir + ".local");
+    writeFile(paths.dataHome.substr(0, paths.dataHome.size() - 1), "kein Verzeichnis");
+    answerNewInstallation(installDir);
+    EXPECT_EQ(run(), SetupResult::Failed);
+    EXPECT_EQ(lastBox(), "Kann den Progman nicht finden");
+    EXPECT_EQ(readFile(installDir + "lorivane"), "neu lorivane");
+}
+
+TEST_F(Setup, DirOptionWinsOverTheRecordedInstallationWithoutDialogs) {
+    installList("1\nlorivane\nlorivane\n");
+    const std::string recorded = tmp.path() + "alt/";
+    fs::create_directories(recorded);
+    writeFile(recorded + "lorivane", "alt");
+    fs::create_directories(paths.configDir);
+    writeFile(paths.configDir + "lorivane.ini", recorded + "\r\n");
+    SetupOptions yes;
+    yes.yes = true;
+    yes.dir = tmp.path() + "neu";
+    ASSERT_EQ(run(yes), SetupResult::Installed);
+    EXPECT_EQ(readFile(tmp.path() + "neu/lorivane"), "neu lorivane");
+    EXPECT_EQ(readFile(recorded + "lorivane"), "alt");
+    EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"), tmp.path() + "neu/\r\n");
+    EXPECT_TRUE(ui.dialogs().size() == 1 && ui.dialogs()[0].form.title == "Kopiere");
+    // Found installed there now: the same command updates.
+    ASSERT_EQ(run(yes), SetupResult::Updated);
+}
+
+TEST(SetupOptions, CommandLine) {
+    struct Row {
+        std::vector<const char*> argv;
+        std::string dir;
+        bool yes;
+        bool error;
+    };
+    const Row rows[] = {
+        {{"setup"}, "", false, false},
+        {{"setup", "--dir", "/x", "--yes"}, "/x", true, false},
+        {{"setup", "--yes"}, "", true, false},
+        {{"setup", "--dir"}, "", false, true},
+        {{"setup", "/x"}, "", false, true},
+    };
+    for (const Row& r : rows) {
+        SetupOptions o = parseSetupOptions(static_cast<int>(r.argv.size()), r.argv.data());
+        EXPECT_EQ(o.dir, r.dir);
+        EXPECT_EQ(o.yes, r.yes);
+        EXPECT_EQ(!o.error.empty(), r.error);
+    }
+}
+
+TEST(InstallerPicture, GradientBands) {
+    struct Row {
+        int y, height;
+        std::uint32_t colour;
+    };
+    const Row rows[] = {
+        {0, 500, 0},
+        {1, 500, 0},
+        {2, 500, 1u << 16},
+        {499, 500, 249u << 16},
+        {300, 100, 255u << 16},  // bands of 1 row, capped at 255
+        {374, 750, 124u << 16},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(gradientColour(r.y, r.height), r.colour) << r.y << " of " << r.height;
+    }
+}
+
+TEST(MenuEntries, ExecArgumentStaysOneWord) {
+    EXPECT_EQ(desktopExecArgument("/opt/lori vane/lorivane"), "\"/opt/lori vane/lorivane\"");
+    EXPECT_EQ(desktopExecArgument("/a\"b$c%d\\e"), "\"/a\\\\\"b\\\\$c%%d\\\\\\\\e\"");
+}
+
+}  // namespace
+}  // namespace lv

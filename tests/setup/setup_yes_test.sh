@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# setup --dir DIR --yes from the staging directory into a fresh HOME: the program it
+# installs starts, its menu entries pass desktop-file-validate, a second run updates, and
+# a malformed inst.dat installs nothing. Argument: the staging directory.
+set -euo pipefail
+staging=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -p "$HOME"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+dir="$HOME/Programme/Lorivane mit Blank"
+(cd "$staging" && ./setup --dir "$dir" --yes) 2> "$work/err" || { cat "$work/err"; fail "setup --yes"; }
+grep -q "Installation erfolgreich!" "$work/err" || fail "no success message"
+version=$("$dir/lorivane" --version)
+[ "$version" = "lorivane 1.94 Beta" ] || fail "lorivane --version said: $version"
+"$dir/lorivane-cli" --version > /dev/null || fail "lorivane-cli does not start"
+[ -x "$dir/pgp" ] && [ -x "$dir/lv-lha" ] || fail "helper programs not installed executable"
+[ "$(cat "$HOME/.config/lorivane.ini")" = "$dir/"$'\r' ] || fail "lorivane.ini"
+
+apps="$HOME/.local/share/applications"
+for entry in "$apps/lorivane.desktop" "$apps/lorivane-anleitung.desktop" \
+             "$apps/lorivane-history.desktop" "$HOME/.local/share/desktop-directories/lorivane.directory"; do
+  [ -f "$entry" ] || fail "missing $entry"
+  out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $entry: $out"
+  if grep -q "error:" <<< "$out"; then fail "$entry: $out"; fi
+  [ -z "$out" ] || echo "desktop-file-validate $(basename "$entry"): $out"
+done
+grep -qx "Exec=\"$dir/lorivane\"" "$apps/lorivane.desktop" || fail "Exec line"
+[ -f "$HOME/.config/menus/applications-merged/lorivane.menu" ] || fail "menu file"
+
+# Installed: the same command updates (only the update set), also when started from
+# another directory (setup then takes the files beside itself).
+echo "meins" > "$dir/notizen.txt"
+rm "$dir/lorivane.svg"
+(cd "$HOME" && "$staging/setup" --dir "$dir" --yes) 2> "$work/err" || { cat "$work/err"; fail "update"; }
+grep -q "Installation erfolgreich!" "$work/err" || fail "no success message for the update"
+[ ! -e "$dir/lorivane.svg" ] || fail "update copied a file outside the update set"
+[ "$(cat "$dir/notizen.txt")" = "meins" ] || fail "update touched another file"
+
+# A malformed list: nothing copied, a non-zero status, the reason on stderr.
+cp -r "$staging" "$work/bad"
+printf '1\nlorivane\nlorivane\n1\npgp\n../../pgp\n' > "$work/bad/inst.dat"
+if (cd "$work/bad" && ./setup --dir "$HOME/anders" --yes) 2> "$work/err"; then
+  fail "a malformed inst.dat was accepted"
+fi
+grep -q "inst.dat" "$work/err" || fail "no reason given: $(cat "$work/err")"
+[ ! -e "$HOME/anders" ] || fail "something was written for a malformed inst.dat"
+echo "setup --yes: ok"
