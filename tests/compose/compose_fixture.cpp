@@ -81,11 +81,8 @@ int runInHome(const std::vector<std::string>& argv, const std::string& home,
     return pid > 0 ? status : -1;
 }
 
-namespace {
-
-// A new home with one key (an empty pass phrase: none), its agent stopped at exit.
-std::string makeHome(const std::string& path, const std::string& user,
-                     const std::string& passphrase) {
+std::string makeGnupgHome(const std::string& path, const std::string& user,
+                          const std::string& passphrase) {
     if (mkdir(path.c_str(), 0700) != 0)
         return {};
     const int status =
@@ -103,6 +100,8 @@ std::string makeHome(const std::string& path, const std::string& user,
     return path;
 }
 
+namespace {
+
 TempDir& homes() {
     static TempDir dir;
     return dir;
@@ -112,14 +111,15 @@ TempDir& homes() {
 
 const std::string& passphraseGnupgHome() {
     static const std::string home =
-        makeHome(homes().path() + "pass", "Pass User <pass@box.de>", TEST_PASSPHRASE);
+        makeGnupgHome(homes().path() + "pass", "Pass User <pass@box.de>", TEST_PASSPHRASE);
     return home;
 }
 
 const std::string& testGnupgHome() {
     static const std::string home = []() -> std::string {
         const std::string& other = passphraseGnupgHome();
-        const std::string h = makeHome(homes().path() + "gnupg", "Test User <test@box.de>", "");
+        const std::string h =
+            makeGnupgHome(homes().path() + "gnupg", "Test User <test@box.de>", "");
         if (h.empty() || other.empty())
             return {};
         const std::string key = homes().path() + "pass.key";

@@ -44,6 +44,11 @@ const std::string& testGnupgHome();
 const std::string& passphraseGnupgHome();
 inline constexpr const char* TEST_PASSPHRASE = "geheim 42";
 
+// A new GnuPG home at `path` with one key of `user` (an empty pass phrase: none), its
+// agent stopped when the test program ends; empty when it could not be made.
+std::string makeGnupgHome(const std::string& path, const std::string& user,
+                          const std::string& passphrase);
+
 // Runs a program to its end with `home` as GNUPGHOME; its standard output goes to
 // `output` when given. Returns the exit status, -1 when it could not start.
 int runInHome(const std::vector<std::string>& argv, const std::string& home,

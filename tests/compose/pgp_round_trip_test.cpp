@@ -1,0 +1,154 @@
+// Two points exchange keys and PGP messages through their buffers, with real gpg keys:
+// A asks B for B's key, B's sort answers by itself, A's sort takes the key in, A writes
+// an encrypted and a signed message, B decrypts the one and checks the other.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/box.h"
+#include "app/sort_settings.h"
+#include "compose/outgoing_buffers.h"
+#include "compose/pgp_operations.h"
+#include "compose/writer.h"
+#include "compose_fixture.h"
+#include "netcall/session.h"
+#include "settings/line_reader.h"
+#include "system/services.h"
+#include "zconnect/sort.h"
+
+namespace lv::test {
+namespace {
+
+struct Point {
+    Point(const std::string& user, const std::string& box, const std::string& homePath,
+          const std::string& keyUser) {
+        app.dataPath = dir.path();
+        app.templateDir = dir.path() + "dat/";
+        app.batch = true;
+        activateBox(app, 0);
+        PointData& p = app.settings.point;
+        p.boxName = box;
+        p.domain = ".de";
+        p.pointName = "PUNKT";
+        p.userName = user;
+        app.settings.currentZone = "S+1";
+        Settings& s = app.settings.settings;
+        s.pgpDirectory = std::string(LV_BINARY_DIR) + "/tools/pgp/";
+        s.pgpId = keyUser;
+        s.pgpFlags = PGP_KEY_REQUESTABLE | PGP_AUTO_IMPORT_KEYS;
+        s.realName = user;
+        home = makeGnupgHome(homePath, user + " <" + keyUser + ">", "");
+    }
+    // GNUPGHOME of this point for what it does next.
+    App& at() {
+        setenv("GNUPGHOME", home.c_str(), 1);
+        return app;
+    }
+    // The buffer of everything queued, as the call would send it; the queue is emptied.
+    std::string send() {
+        const OutgoingBuild build = buildOutgoingBuffers(at());
+        EXPECT_TRUE(build.ok);
+        EXPECT_EQ(build.files.size(), 1u);
+        const std::string bytes = build.files.empty() ? "" : readFile(build.files[0]);
+        removeSentMessages(app, build.written);
+        deleteFileLong(app.box.outgoingBuffer);
+        return bytes;
+    }
+    // Sorts a buffer received from the box as the call does.
+    void receive(const std::string& bytes) {
+        const std::string path = dir.path() + "empfangen.puf";
+        writeFile(path, bytes);
+        SortContext ctx(app.ui, app.clock, app.boards);
+        prepareSort(at(), ctx);
+        ctx.deleteBufferAfterSort = true;
+        EXPECT_EQ(importBuffer(ctx, path, BufferOrigin::Received).status, ImportStatus::Sorted);
+    }
+    std::vector<IndexRecord> records(int board) {
+        MessageList list;
+        loadMessageList(ui, list, app.box.messageDir,
+                        app.boards.boards[static_cast<std::size_t>(board)]);
+        std::vector<IndexRecord> out;
+        for (int n = 1; n <= recordCount(list); ++n) {
+            IndexRecord r;
+            decodeIndexRecord(recordBytes(list, n), r);
+            out.push_back(r);
+        }
+        return out;
+    }
+    std::string keyList() {
+        const std::string path = dir.path() + "pgp.lst";
+        return fileExistsLong(path) ? readFile(path) : "";
+    }
+    void readPrivate(int n) {
+        app.currentBoard = BOARD_PRIVATE;
+        loadMessageList(ui, app.messageList, app.box.messageDir, app.boards.boards[BOARD_PRIVATE]);
+        app.currentMessage = n;
+        app.viewLevel = ViewLevel::Message;
+    }
+
+    TempDir dir;
+    ScriptedUi ui;
+    VirtualClock clock;
+    App app{ui, clock};
+    std::string home;
+};
+
+TEST(PgpRoundTrip, KeyRequestAnswerImportEncryptDecryptAndCheck) {
+    if (!programInstalled("gpg"))
+        GTEST_SKIP() << "gpg is not installed";
+    const std::string before = std::getenv("GNUPGHOME") ? std::getenv("GNUPGHOME") : "";
+    TempDir homes;
+    Point a("ANNA", "BOXA", homes.path() + "a", "anna@boxa.de");
+    Point b("BERT", "BOXB", homes.path() + "b", "bert@boxb.de");
+    ASSERT_FALSE(a.home.empty());
+    ASSERT_FALSE(b.home.empty());
+
+    ASSERT_TRUE(sendKeyRequest(a.at(), "BERT@BOXB.de"));
+    b.receive(a.send());
+    // B answered with its key and took A's key from the request's header.
+    const std::vector<IndexRecord> answer = b.records(BOARD_OUTGOING);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].recipients, (std::vector<std::string>{"ANNA@BOXA.de"}));
+    EXPECT_EQ(answer[0].subject, "PGP-Public-Key");
+    EXPECT_FALSE(answer[0].extra[EXTRA_PGP_KEY - 1].empty());
+    EXPECT_EQ(b.keyList(), "ANNA@BOXA.DE\r\n");
+
+    a.receive(b.send());
+    EXPECT_EQ(a.keyList(), "BERT@BOXB.DE\r\n");
+    EXPECT_TRUE(a.records(BOARD_OUTGOING).empty()) << "a key answer is not answered";
+
+    // The key came by mail and is not certified: A says yes to using it.
+    App& app = a.at();
+    app.batch = false;
+    a.ui.answerYesNo(true);
+    app.compose.recipient = {"BERT@BOXB.de"};
+    app.compose.subject = "Geheim";
+    app.compose.encryptFlag = true;
+    writeFile(app.dataPath + "text.txt", "Nur f\xC3\xBCr Bert\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.compose.subject = "Unterschrieben";
+    app.compose.signFlag = true;
+    writeFile(app.dataPath + "text.txt", "Von Anna\n");
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.batch = true;
+
+    b.receive(a.send());
+    const std::vector<IndexRecord> mail = b.records(BOARD_PRIVATE);
+    ASSERT_EQ(mail.size(), 3u);  // A's key request, then the two
+    b.readPrivate(2);
+    ASSERT_EQ(decryptMessage(b.at(), true), PgpOutcome::Done);
+    EXPECT_EQ(readFile(b.dir.path() + "text"), "Nur f\x81r Bert\r\n");
+    b.readPrivate(3);
+    const SignatureCheck check = checkSignature(b.at());
+    EXPECT_EQ(check.outcome, PgpOutcome::Done) << check.verdict;
+    EXPECT_EQ(check.verdict, "GOOD ANNA <anna@boxa.de>");
+    EXPECT_EQ(b.ui.boxes().back().text, "Gültige Unterschrift von ANNA <anna@boxa.de>");
+
+    setenv("GNUPGHOME", before.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace lv::test
