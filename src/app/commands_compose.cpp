@@ -1,6 +1,7 @@
 #include "app/commands_compose.h"
 
 #include "compose/compose_dialog.h"
+#include "compose/maps.h"
 #include "compose/pgp_commands.h"
 #include "compose/pgp_operations.h"
 #include "compose/postings.h"
@@ -38,6 +39,8 @@ bool runComposeCommand(App& app, Command command) {
 }
 
 bool composeMenuAvailable(const App& app, int menuId) {
+    if (menuId >= MENU_MAPS_BOARD_LIST && menuId <= MENU_MAPS_OTHER)
+        return true;
     switch (menuId) {
         case MENU_FORWARD:
         case MENU_RE_EDIT:
@@ -56,7 +59,49 @@ bool composeMenuAvailable(const App& app, int menuId) {
     }
 }
 
+namespace {
+
+// The simple Maps commands by menu id.
+struct MapsMenuCommand {
+    int id;
+    MapsCommand command;
+};
+constexpr MapsMenuCommand MAPS_MENU_COMMANDS[] = {
+    {MENU_MAPS_BOARD_LIST, MapsCommand::BoardList}, {MENU_MAPS_HELP, MapsCommand::Help},
+    {MENU_MAPS_CLEAR_PM, MapsCommand::ClearPm},     {MENU_MAPS_HOLD_ON, MapsCommand::HoldOn},
+    {MENU_MAPS_HOLD_OFF, MapsCommand::HoldOff},
+};
+
+bool runMapsMenuCommand(App& app, int menuId) {
+    for (const MapsMenuCommand& m : MAPS_MENU_COMMANDS) {
+        if (m.id == menuId) {
+            sendMapsCommand(app, m.command);
+            refreshView(app);
+            return true;
+        }
+    }
+    switch (menuId) {
+        case MENU_MAPS_ORDER:
+            orderBoards(app);
+            break;
+        case MENU_MAPS_CANCEL:
+            cancelBoards(app);
+            break;
+        case MENU_MAPS_OTHER:
+            mapsOtherMessage(app);
+            break;
+        default:
+            return false;
+    }
+    refreshView(app);
+    return true;
+}
+
+}  // namespace
+
 bool runComposeMenuCommand(App& app, int menuId) {
+    if (runMapsMenuCommand(app, menuId))
+        return true;
     switch (menuId) {
         case MENU_FORWARD:
             return runComposeCommand(app, Command::Forward);

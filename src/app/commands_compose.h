@@ -10,6 +10,14 @@ namespace lv {
 
 // Menu ids of the composing commands (positions in the menu table).
 enum ComposeMenuId : int {
+    MENU_MAPS_BOARD_LIST = 12,
+    MENU_MAPS_ORDER = 13,
+    MENU_MAPS_CANCEL = 14,
+    MENU_MAPS_HELP = 15,
+    MENU_MAPS_CLEAR_PM = 16,
+    MENU_MAPS_HOLD_ON = 17,
+    MENU_MAPS_HOLD_OFF = 18,
+    MENU_MAPS_OTHER = 19,
     MENU_FORWARD = 38,
     MENU_RE_EDIT = 41,
     MENU_DECODE = 43,
