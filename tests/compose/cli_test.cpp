@@ -19,14 +19,7 @@ class CliTest : public ComposeTest {
         std::fclose(out);
         std::fclose(err);
     }
-    static std::string contents(std::FILE* f) {
-        std::rewind(f);
-        std::string s;
-        char buf[256];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
-    }
+    static std::string contents(std::FILE* f) { return fileContents(f); }
     std::FILE* out;
     std::FILE* err;
 };

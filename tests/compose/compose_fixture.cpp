@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/box.h"
@@ -65,6 +66,28 @@ std::string ComposeTest::bodyOf(const std::string& boardName, const IndexRecord&
 void ComposeTest::useAdapter() {
     app.settings.settings.pgpDirectory = std::string(LV_BINARY_DIR) + "/tools/pgp/";
     app.settings.settings.pgpId = "test@box.de";
+}
+
+std::string zconnectMessage(const std::vector<std::string>& lines, const std::string& body) {
+    std::string m;
+    for (const std::string& l : lines) m += l + "\r\n";
+    m += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return m;
+}
+
+std::string fileContents(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[256];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+}
+
+void installAdapterStandIn(const std::string& directory, const char* script) {
+    std::filesystem::create_directories(directory);
+    writeFile(directory + "pgp", script);
+    chmod((directory + "pgp").c_str(), 0700);
 }
 
 int runInHome(const std::vector<std::string>& argv, const std::string& home,

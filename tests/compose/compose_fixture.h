@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ class ComposeTest : public ::testing::Test {
     VirtualClock clock;
     App app{ui, clock};
 };
+
+// One ZConnect message: the header lines, a LEN line for the body, the empty line, the
+// body.
+std::string zconnectMessage(const std::vector<std::string>& lines, const std::string& body);
+
+// Everything written to a temporary file so far.
+std::string fileContents(std::FILE* f);
+
+// Writes `script` as the executable `pgp` in `directory` (created when missing): a
+// stand-in adapter for tests that look at what the program hands to PGP.
+void installAdapterStandIn(const std::string& directory, const char* script);
 
 // Throwaway GnuPG homes, made once per test program, their agents stopped at its end;
 // empty when gpg is missing.

@@ -18,13 +18,6 @@
 namespace lv::test {
 namespace {
 
-std::string message(const std::vector<std::string>& lines, const std::string& body) {
-    std::string m;
-    for (const std::string& l : lines) m += l + "\r\n";
-    m += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    return m;
-}
-
 // A stand-in adapter: notes its command lines in calls.log; a check (two files) keeps
 // what it was given as seen.asc / seen.txt, prints verdict.line and ends with
 // verdict.status; a decryption (one file) writes plain.txt, when there is one, as "text".
@@ -46,21 +39,20 @@ class PgpOperationsTest : public ComposeTest {
   protected:
     PgpOperationsTest() {
         fake = dir.path() + "fakepgp/";
-        ensureDirectory(ui, fake);
-        writeFile(fake + "pgp", FAKE_PGP);
-        chmod((fake + "pgp").c_str(), 0700);
+        installAdapterStandIn(fake, FAKE_PGP);
         app.settings.settings.pgpDirectory = fake;
         app.settings.settings.pgpId = "anna@box.de";
         app.settings.settings.editorProgram = "true";
         const std::string path = file("puffer");
         writeFile(path,
-                  message({"EMP: /T/TEST", "ABS: bert@andere.de (Bert)", "MID: plain@b"}, "klar") +
-                      message({"EMP: /T/TEST", "ABS: bert@andere.de (Bert)", "MID: crypt@b",
-                               "CRYPT: PGP"},
-                              "-----BEGIN PGP MESSAGE-----\r\nXYZ\r\n") +
-                      message({"EMP: /T/TEST", "ABS: bert@andere.de (Bert)", "MID: sig@b",
-                               "SIGNED: PGP", "PGP-SIG: " + std::string(70, 'S')},
-                              "unterschrieben\r\n"));
+                  zconnectMessage({"EMP: /T/TEST", "ABS: bert@andere.de (Bert)", "MID: plain@b"},
+                                  "klar") +
+                      zconnectMessage({"EMP: /T/TEST", "ABS: bert@andere.de (Bert)", "MID: crypt@b",
+                                       "CRYPT: PGP"},
+                                      "-----BEGIN PGP MESSAGE-----\r\nXYZ\r\n") +
+                      zconnectMessage({"EMP: /T/TEST", "ABS: bert@andere.de (Bert)", "MID: sig@b",
+                                       "SIGNED: PGP", "PGP-SIG: " + std::string(70, 'S')},
+                                      "unterschrieben\r\n"));
         SortContext ctx(app.ui, app.clock, app.boards);
         prepareSort(app, ctx);
         sortBuffer(ctx, path);
@@ -181,15 +173,6 @@ TEST_F(PgpOperationsTest, KeyRequestToTheSenderOrFromTheList) {
     EXPECT_FALSE(ui.dialogs().empty());
 }
 
-std::string contents(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[256];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
-
 TEST_F(PgpOperationsTest, CommandLine) {
     saveBoardList(app.box.boardList, app.boards);
     struct Row {
@@ -210,8 +193,8 @@ TEST_F(PgpOperationsTest, CommandLine) {
     for (const Row& r : rows) {
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
-        EXPECT_EQ(cliPgp(app, r.args, stdin, out, err), r.status) << r.args[0] << contents(err);
-        EXPECT_EQ(contents(out), r.out) << r.args[0];
+        EXPECT_EQ(cliPgp(app, r.args, stdin, out, err), r.status) << r.args[0] << fileContents(err);
+        EXPECT_EQ(fileContents(out), r.out) << r.args[0];
         std::fclose(out);
         std::fclose(err);
     }
@@ -222,7 +205,7 @@ TEST_F(PgpOperationsTest, CommandLine) {
     verdict("BAD Bert <bert@andere.de>", 1);
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(cliPgp(app, {"check", "/T/TEST", "3"}, stdin, out, stderr), 1);
-    EXPECT_EQ(contents(out), "Unterschrift ungültig\n");
+    EXPECT_EQ(fileContents(out), "Unterschrift ungültig\n");
     std::fclose(out);
 }
 

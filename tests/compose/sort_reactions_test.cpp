@@ -18,13 +18,6 @@
 namespace lv::test {
 namespace {
 
-std::string message(const std::vector<std::string>& lines, const std::string& body) {
-    std::string m;
-    for (const std::string& l : lines) m += l + "\r\n";
-    m += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    return m;
-}
-
 // A stand-in for the pgp adapter: notes every command line in calls.log, keeps the key
 // it is offered (-ka) as offered.asc and ends with the status in ka.status; -kxa writes
 // an exported key.
@@ -49,9 +42,7 @@ class SortReactionsTest : public ComposeTest {
     }
     void useFakePgp(int importStatus = 0) {
         fakeDir = dir.path() + "fakepgp/";
-        ensureDirectory(ui, fakeDir);
-        writeFile(fakeDir + "pgp", FAKE_PGP);
-        chmod((fakeDir + "pgp").c_str(), 0700);
+        installAdapterStandIn(fakeDir, FAKE_PGP);
         writeFile(fakeDir + "ka.status", std::to_string(importStatus) + "\n");
         app.settings.settings.pgpDirectory = fakeDir;
         app.settings.settings.pgpId = "anna@box.de";
@@ -74,10 +65,10 @@ class SortReactionsTest : public ComposeTest {
 };
 
 TEST_F(SortReactionsTest, OneReceiptPerFiledPrivateRecipient) {
-    sort(message({"EMP: anna@box.de", "EMP: /T/TEST", "EMP: zweit@box.de",
-                  "ABS: bert@andere.de (Bert Beispiel)", "BET: Fr\x84ge", "EDA: 20261224100000S+1",
-                  "MID: m1@andere.de", "EB:"},
-                 "Hallo"));
+    sort(zconnectMessage({"EMP: anna@box.de", "EMP: /T/TEST", "EMP: zweit@box.de",
+                          "ABS: bert@andere.de (Bert Beispiel)", "BET: Fr\x84ge",
+                          "EDA: 20261224100000S+1", "MID: m1@andere.de", "EB:"},
+                         "Hallo"));
     const std::vector<IndexRecord> out = outgoingRecords();
     ASSERT_EQ(out.size(), 2u);
     for (const IndexRecord& r : out) {
@@ -101,11 +92,12 @@ TEST_F(SortReactionsTest, OneReceiptPerFiledPrivateRecipient) {
 
 TEST_F(SortReactionsTest, NoReceiptForAutomaticOrOwnMessagesOrWithoutTemplate) {
     for (const char* stat : {"STAT: AUTO", "STAT: CTL", "STAT: ctl"}) {
-        sort(message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:", stat}, "x"));
+        sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:", stat},
+                             "x"));
     }
-    sort(message({"EMP: anna@box.de", "ABS: ANNA@BOX.de", "MID: own@b", "EB:"}, "x"), true);
+    sort(zconnectMessage({"EMP: anna@box.de", "ABS: ANNA@BOX.de", "MID: own@b", "EB:"}, "x"), true);
     deleteFileLong(app.templateDir + "empb.txt");
-    sort(message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: c@b", "EB:"}, "x"));
+    sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: c@b", "EB:"}, "x"));
     EXPECT_TRUE(outgoingRecords().empty());
     // Filed all the same (the own one goes to the outgoing board by the writer only).
     EXPECT_EQ(boardRecords(std::string(PRIVATE_BOARD_NAME)).size(), 4u);
@@ -116,10 +108,10 @@ TEST_F(SortReactionsTest, ReceiptTemplateOfTenThousandVariablesIsBounded) {
     for (int i = 0; i < 10000; ++i) line += "$ABS$BET";
     writeFile(app.templateDir + "empb.txt", line + "\r\n" + line + "\r\n");
     const std::string longSubject(5000, 'b');
-    const SortResult r = sort(message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b",
-                                       "EB:", "BET: " + longSubject},
-                                      "x") +
-                              message({"EMP: /T/TEST", "ABS: c@d", "MID: zwei@b"}, "y"));
+    const SortResult r = sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de",
+                                               "MID: a@b", "EB:", "BET: " + longSubject},
+                                              "x") +
+                              zconnectMessage({"EMP: /T/TEST", "ABS: c@d", "MID: zwei@b"}, "y"));
     EXPECT_EQ(r.status, SortStatus::Sorted);
     ASSERT_EQ(outgoingRecords().size(), 1u);
     EXPECT_LE(outgoingRecords()[0].bodyLength, RECEIPT_TEXT_LIMIT + 2);
@@ -128,8 +120,8 @@ TEST_F(SortReactionsTest, ReceiptTemplateOfTenThousandVariablesIsBounded) {
 
 TEST_F(SortReactionsTest, ReactionsBeforeADefectiveMessageStay) {
     const SortResult r =
-        sort(message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x") +
-             message({"EMP: anna@box.de", "ABS: bert@andere.de", "EB:"}, "ohne MID"));
+        sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x") +
+             zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "EB:"}, "ohne MID"));
     EXPECT_EQ(r.status, SortStatus::Defective);
     EXPECT_EQ(outgoingRecords().size(), 1u);
 }
@@ -149,9 +141,9 @@ TEST_F(SortReactionsTest, BoardListCapturedOnlyFromThisBoxsService) {
     };
     for (const Row& r : rows) {
         deleteFileLong(app.box.mapsList);
-        sort(message({std::string("EMP: ") + r.recipient, std::string("ABS: ") + r.sender,
-                      std::string("BET: ") + r.subject, "MID: l@b"},
-                     "/A/B\r\n/A/C Beschreibung\r\n"));
+        sort(zconnectMessage({std::string("EMP: ") + r.recipient, std::string("ABS: ") + r.sender,
+                              std::string("BET: ") + r.subject, "MID: l@b"},
+                             "/A/B\r\n/A/C Beschreibung\r\n"));
         EXPECT_EQ(fileExistsLong(app.box.mapsList), r.captured) << r.sender;
         if (r.captured)
             EXPECT_EQ(readFile(app.box.mapsList), "/A/B\r\n/A/C Beschreibung\r\n");
@@ -162,11 +154,12 @@ TEST_F(SortReactionsTest, KeyRequestsGetOneAnswerPerSenderAndSort) {
     useFakePgp();
     std::string buffer;
     for (int i = 0; i < 2000; ++i) {
-        buffer += message({"EMP: anna@box.de", "ABS: bert@andere.de (Bert)",
-                           "MID: r" + std::to_string(i) + "@b", "PGP: REQUEST"},
-                          "bitte");
+        buffer += zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de (Bert)",
+                                   "MID: r" + std::to_string(i) + "@b", "PGP: REQUEST"},
+                                  "bitte");
     }
-    buffer += message({"EMP: anna@box.de", "ABS: Carl@andere.de", "MID: c@b", "PGP: REQUEST"}, "");
+    buffer += zconnectMessage(
+        {"EMP: anna@box.de", "ABS: Carl@andere.de", "MID: c@b", "PGP: REQUEST"}, "");
     sort(buffer);
     EXPECT_TRUE(outgoingRecords().empty()) << "key request without the setting";
 
@@ -191,7 +184,7 @@ TEST_F(SortReactionsTest, KeyRequestsGetOneAnswerPerSenderAndSort) {
 TEST_F(SortReactionsTest, ReceiptCarriesTheKeyWhenSet) {
     useFakePgp();
     app.settings.settings.pgpFlags = PGP_KEY_WITH_RECEIPT;
-    sort(message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
+    sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
     ASSERT_EQ(outgoingRecords().size(), 1u);
     const IndexRecord r = outgoingRecords()[0];
     EXPECT_EQ(r.extra[EXTRA_PGP_KEY - 1], "MEINKEY");
@@ -200,9 +193,9 @@ TEST_F(SortReactionsTest, ReceiptCarriesTheKeyWhenSet) {
 }
 
 std::string keyMessage(const std::string& id, const std::string& key, const std::string& mid) {
-    return message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: " + mid, "PGP-ID: " + id,
-                    "PGP-PUBLIC-KEY: " + key},
-                   "x");
+    return zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: " + mid,
+                            "PGP-ID: " + id, "PGP-PUBLIC-KEY: " + key},
+                           "x");
 }
 
 TEST_F(SortReactionsTest, KeyImportedOnceAndListedOnlyAfterSuccess) {
@@ -237,7 +230,7 @@ TEST_F(SortReactionsTest, HugeKeyIsNeverOffered) {
     useFakePgp();
     app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS | PGP_KEY_REQUESTABLE;
     const SortResult r = sort(keyMessage("0xBIG", std::string(1 << 20, 'A'), "big@b") +
-                              message({"EMP: /T/TEST", "ABS: c@d", "MID: zwei@b"}, "y"));
+                              zconnectMessage({"EMP: /T/TEST", "ABS: c@d", "MID: zwei@b"}, "y"));
     EXPECT_EQ(r.status, SortStatus::Sorted);
     EXPECT_TRUE(calls().empty());
     EXPECT_FALSE(fileExistsLong(file("pgp.lst")));
@@ -246,7 +239,8 @@ TEST_F(SortReactionsTest, HugeKeyIsNeverOffered) {
 
 TEST_F(SortReactionsTest, ChosenBufferGetsItsReceipts) {
     const std::string path = file("gewaehlt.puf");
-    writeFile(path, message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
+    writeFile(path,
+              zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
     ui.answerFile(path);
     ui.answerYesNo(false);
     chooseAndSortBuffer(app);
@@ -259,7 +253,8 @@ TEST_F(SortReactionsTest, CliImportAnswersAndKeepsTheMessageCounter) {
     ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
     ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
     const std::string path = file("cli.puf");
-    writeFile(path, message({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
+    writeFile(path,
+              zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
     const int pid = startProgram({std::string(LV_BINARY_DIR) + "/src/cli/lorivane-cli", "--data",
                                   dir.path(), "import", path});
     int status = -1;
