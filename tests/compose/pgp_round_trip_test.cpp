@@ -10,6 +10,7 @@
 
 #include "app/box.h"
 #include "app/sort_settings.h"
+#include "cli/pgp_commands.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/pgp_operations.h"
 #include "compose/writer.h"
@@ -24,7 +25,7 @@ namespace {
 
 struct Point {
     Point(const std::string& user, const std::string& box, const std::string& homePath,
-          const std::string& keyUser) {
+          const std::string& keyUser, const std::string& passphrase = "") {
         app.dataPath = dir.path();
         app.templateDir = dir.path() + "dat/";
         app.batch = true;
@@ -40,7 +41,7 @@ struct Point {
         s.pgpId = keyUser;
         s.pgpFlags = PGP_KEY_REQUESTABLE | PGP_AUTO_IMPORT_KEYS;
         s.realName = user;
-        home = makeGnupgHome(homePath, user + " <" + keyUser + ">", "");
+        home = makeGnupgHome(homePath, user + " <" + keyUser + ">", passphrase);
     }
     // GNUPGHOME of this point for what it does next.
     App& at() {
@@ -148,6 +149,61 @@ TEST(PgpRoundTrip, KeyRequestAnswerImportEncryptDecryptAndCheck) {
     EXPECT_EQ(b.ui.boxes().back().text, "Gültige Unterschrift von ANNA <anna@boxa.de>");
 
     setenv("GNUPGHOME", before.c_str(), 1);
+}
+
+TEST(PgpRoundTrip, GarbageKeyIsRefusedAndNotRemembered) {
+    if (!programInstalled("gpg"))
+        GTEST_SKIP() << "gpg is not installed";
+    TempDir homes;
+    Point b("BERT", "BOXB", homes.path() + "b", "bert@boxb.de");
+    ASSERT_FALSE(b.home.empty());
+    b.receive(zconnectMessage({"EMP: BERT@BOXB.de", "ABS: mallory@boese.de", "MID: g@b",
+                               "PGP-ID: 0xDEAD", "PGP-PUBLIC-KEY: " + std::string(300, '!')},
+                              "x"));
+    EXPECT_EQ(b.keyList(), "");
+    EXPECT_NE(readFile(b.dir.path() + "lvlog.txt").find("0XDEAD nicht aufgenommen"),
+              std::string::npos);
+    EXPECT_EQ(b.records(BOARD_PRIVATE).size(), 1u) << "the message is filed all the same";
+}
+
+TEST(PgpRoundTrip, CliDecryptTakesThePassphraseFromStandardInput) {
+    if (!programInstalled("gpg"))
+        GTEST_SKIP() << "gpg is not installed";
+    TempDir homes;
+    Point p("PIA", "BOXP", homes.path() + "p", "pia@boxp.de", "sesam 7");
+    ASSERT_FALSE(p.home.empty());
+    const std::string plain = p.dir.path() + "klar.txt";
+    const std::string armour = p.dir.path() + "klar.asc";
+    writeFile(plain, "Nur f\x81r Pia\r\n");
+    ASSERT_EQ(runInHome({"gpg", "--batch", "--trust-model", "always", "--armor", "--encrypt",
+                         "--recipient", "pia@boxp.de", "--output", armour, plain},
+                        p.home),
+              0);
+    p.receive(zconnectMessage({"EMP: PIA@BOXP.de", "ABS: bert@boxb.de", "MID: e@b", "CRYPT: PGP"},
+                              readFile(armour)));
+    struct Row {
+        std::vector<std::string> args;
+        const char* input;
+        int status;
+        const char* out;
+    };
+    const Row rows[] = {
+        {{"decrypt", "0", "1"}, "", 1, ""},
+        {{"decrypt", "0", "1", "--passphrase-stdin"}, "falsch\n", 1, ""},
+        {{"--passphrase-stdin", "decrypt", "0", "1"}, "sesam 7\n", 0, "Nur f\xC3\xBCr Pia\r\n"},
+    };
+    for (const Row& r : rows) {
+        // An agent that holds no pass phrase.
+        runInHome({"gpgconf", "--kill", "gpg-agent"}, p.home);
+        std::FILE* in = std::tmpfile();
+        std::fputs(r.input, in);
+        std::rewind(in);
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(cliPgp(p.at(), r.args, in, out, stderr), r.status) << r.input;
+        EXPECT_EQ(fileContents(out), r.out) << r.input;
+        std::fclose(in);
+        std::fclose(out);
+    }
 }
 
 }  // namespace
