@@ -1,6 +1,7 @@
 // 50 MB of random data over a socketpair: our sender to rz, sz to our receiver, and sz
-// to rz for comparison. Counters: MB/s of wall time, and CPU milliseconds per MB of
-// each end (our process, sz, rz), so that our sender compares with sz and our receiver
+// to rz for comparison; then our ends over the TCP modem and over ISDN through the CAPI
+// stand-in, both calling rz or sz on loopback. Counters: MB/s of wall time, and CPU milliseconds
+// per MB of each end (our process, sz, rz), so that our sender compares with sz and our receiver
 // with rz.
 //
 // Our ends run on the call's own clock, so the protocol's fixed pauses (1 s before ZEOF, before
@@ -13,14 +14,21 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 
+#include "netcall/capi_transport.h"
 #include "netcall/line.h"
+#include "netcall/tcp_modem.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
 #include "platform/clock.h"
+#include "platform/scripted/scripted_ui.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "zmodem_peer.h"
 
@@ -131,16 +139,33 @@ void measure(benchmark::State& state, Transfer transfer) {
     }
 }
 
+// Our sender's batch of data.bin, its data phase timed; true when it went well.
+bool ourSend(Line& line, Clock& clock, Cpu& cpu) {
+    PhaseScreen screen("Sende Daten...", "Sende End of File");
+    ZmodemState z(line, clock, screen, {});
+    int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
+    cpu.dataPhase = screen.seconds();
+    return failed == 0;
+}
+
+// Our receiver's batch into `target`, its data phase timed.
+bool ourReceive(Line& line, Clock& clock, const std::string& target, Cpu& cpu) {
+    PhaseScreen screen("ZDATA10", "EOF empfangen!");
+    ZmodemState z(line, clock, screen, {});
+    ReceiveOptions options;
+    options.targetDir = target;
+    int failed = zmodemReceive(z, options);
+    cpu.dataPhase = screen.seconds();
+    return failed == 0;
+}
+
 void BM_OurSendToRz(benchmark::State& state) {
     measure(state, [](const std::string& target, Cpu& cpu) {
         test::Peer rz({"rz", "-q"}, target);
         FdLine line(rz.fd());
         SteadyClock clock;
-        PhaseScreen screen("Sende Daten...", "Sende End of File");
-        ZmodemState z(line, clock, screen, {});
-        int failed = zmodemSendBatch(z, {source().dir.path() + "data.bin"});
-        cpu.dataPhase = screen.seconds();
-        return rz.finish(&cpu.rz) == 0 && failed == 0;
+        bool ok = ourSend(line, clock, cpu);
+        return rz.finish(&cpu.rz) == 0 && ok;
     });
 }
 
@@ -149,13 +174,8 @@ void BM_SzToOurReceive(benchmark::State& state) {
         test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
         FdLine line(sz.fd());
         SteadyClock clock;
-        PhaseScreen screen("ZDATA10", "EOF empfangen!");
-        ZmodemState z(line, clock, screen, {});
-        ReceiveOptions options;
-        options.targetDir = target;
-        int failed = zmodemReceive(z, options);
-        cpu.dataPhase = screen.seconds();
-        return sz.finish(&cpu.sz) == 0 && failed == 0;
+        bool ok = ourReceive(line, clock, target, cpu);
+        return sz.finish(&cpu.sz) == 0 && ok;
     });
 }
 
@@ -169,9 +189,118 @@ void BM_SzToRz(benchmark::State& state) {
     });
 }
 
+// The same ends over the two lines of a call to a box on loopback: the TCP modem, and
+// ISDN through the CAPI stand-in (each block confirmed at once), whose 2048-byte blocks
+// with at most two unconfirmed are the limit.
+enum class Dial { TcpModem, Capi };
+
+class Exchange {
+  public:
+    Exchange() {
+        int port = 0;
+        listening_ = test::listenOnLoopback(port);
+        address_ = "127.0.0.1:" + std::to_string(port);
+        setenv("LORIVANE_CAPI_LIB", LV_FAKECAPI, 1);
+        setenv("LORIVANE_FAKECAPI_ROUTE", ("0301234=" + address_).c_str(), 1);
+    }
+    ~Exchange() { close(listening_); }
+    const std::string& address() const { return address_; }
+    int answer() { return accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC); }
+
+  private:
+    int listening_ = -1;
+    std::string address_;
+};
+
+Exchange& exchange() {
+    static Exchange e;
+    return e;
+}
+
+// Dials the exchange, starts `argv` in `workDir` on the answering end and runs `transfer`
+// on the line; true when both ended well.
+template <typename Transfer>
+bool overLine(Dial dial, const std::vector<std::string>& argv, const std::string& workDir,
+              double* peerCpu, Transfer transfer) {
+    ScriptedUi ui;
+    SteadyClock clock;
+    CallState call;
+    CallContext ctx{ui, clock, call, workDir};
+    std::uint16_t messageNumber = 0;
+    std::unique_ptr<Transport> line;
+    if (dial == Dial::Capi) {
+        auto capi = std::make_unique<CapiTransport>(ctx, messageNumber);
+        if (!capi->open(0, false) || !capi->connectCapi("0301234", "")) {
+            return false;
+        }
+        line = std::move(capi);
+    } else {
+        auto modem = std::make_unique<TcpModem>();
+        modem->open(0, false);
+        modem->write("ATD" + exchange().address() + "\r");
+        std::string answer;
+        char c = 0;
+        while (answer.find("CONNECT") == std::string::npos) {
+            if (modem->read(&c, 1) == 1) {
+                answer += c;
+            } else {
+                clock.idle(1);
+            }
+        }
+        line = std::move(modem);
+    }
+    const int far = exchange().answer();
+    const pid_t peer = test::spawnOn(far, argv, workDir);
+    close(far);
+    const bool ok = transfer(*line, clock);
+    if (auto* capi = dynamic_cast<CapiTransport*>(line.get())) {
+        capi->disconnectCapi();
+    }
+    line->close();
+    return test::waitFor(peer, peerCpu) == 0 && ok;
+}
+
+void sendOver(benchmark::State& state, Dial dial) {
+    measure(state, [dial](const std::string& target, Cpu& cpu) {
+        return overLine(dial, {"rz", "-q"}, target, &cpu.rz,
+                        [&](Line& line, Clock& clock) { return ourSend(line, clock, cpu); });
+    });
+}
+
+void receiveOver(benchmark::State& state, Dial dial) {
+    measure(state, [dial](const std::string& target, Cpu& cpu) {
+        return overLine(
+            dial, {"sz", "-q", source().dir.path() + "data.bin"}, target, &cpu.sz,
+            [&](Line& line, Clock& clock) { return ourReceive(line, clock, target, cpu); });
+    });
+}
+
+void BM_OurSendToRzOverTcpModem(benchmark::State& state) {
+    sendOver(state, Dial::TcpModem);
+}
+void BM_OurSendToRzOverCapi(benchmark::State& state) {
+    sendOver(state, Dial::Capi);
+}
+void BM_SzToOurReceiveOverTcpModem(benchmark::State& state) {
+    receiveOver(state, Dial::TcpModem);
+}
+void BM_SzToOurReceiveOverCapi(benchmark::State& state) {
+    receiveOver(state, Dial::Capi);
+}
+
 BENCHMARK(BM_OurSendToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToOurReceive)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSendToRzOverTcpModem)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSendToRzOverCapi)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SzToOurReceiveOverTcpModem)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SzToOurReceiveOverCapi)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lv

@@ -68,6 +68,7 @@ struct App {
     bool passwordOk = true;
     std::string manualViewer;  // the program that shows the manual
     std::string tooltipText;   // the text of the shown tooltip, empty = hidden
+    std::string shownFile;     // the file the last "Darstellen" handed to a viewer
     InstanceLock lock;
 
     // The message being prepared (compose dialog, replies, postings, writer).

@@ -1,6 +1,9 @@
 #include "app/commands.h"
 
+#include "app/commands_archive.h"
+#include "app/commands_boards.h"
 #include "app/commands_compose.h"
+#include "app/commands_extract.h"
 #include "app/commands_reading.h"
 #include "app/commands_small.h"
 #include "app/dispatch.h"
@@ -40,6 +43,11 @@ bool commandBuilt(Command command) {
         case Command::ServerChoice:
         case Command::Help:
         case Command::Print:
+        case Command::Archive:
+        case Command::Extract:
+        case Command::ShowBinary:
+        case Command::BoardEdit:
+        case Command::Resend:
             return true;
         default:
             return false;
@@ -54,15 +62,16 @@ struct MenuBinding {
 };
 
 constexpr MenuBinding MENU_COMMANDS[] = {
-    {3, Command::SortBuffer},   {4, Command::Crunch},       {5, Command::CopyToClipboard},
-    {7, Command::ServerChoice}, {34, Command::SelectAll},   {35, Command::SelectNone},
-    {36, Command::Search},      {37, Command::SearchAgain}, {39, Command::FilterSender},
-    {42, Command::MarkAllOld},  {44, Command::SelectNew},   {45, Command::Resubmission},
-    {46, Command::HoldRelease}, {70, Command::Help},
+    {3, Command::SortBuffer},    {4, Command::Crunch},       {5, Command::CopyToClipboard},
+    {7, Command::ServerChoice},  {34, Command::SelectAll},   {35, Command::SelectNone},
+    {36, Command::Search},       {37, Command::SearchAgain}, {39, Command::FilterSender},
+    {40, Command::Resend},       {42, Command::MarkAllOld},  {44, Command::SelectNew},
+    {45, Command::Resubmission}, {46, Command::HoldRelease}, {70, Command::Help},
 };
 
 enum : int {
     MENU_SIGNATURE = 27,
+    MENU_NEW_BOARD = 52,
     MENU_SORT_LIST = 54,
     MENU_PROTOCOL_READ = 55,
     MENU_PROTOCOL_DELETE = 56,
@@ -108,6 +117,7 @@ bool browserMenuAvailable(int menuId) {
     }
     switch (menuId) {
         case MENU_SIGNATURE:
+        case MENU_NEW_BOARD:
         case MENU_SORT_LIST:
         case MENU_PROTOCOL_READ:
         case MENU_PROTOCOL_DELETE:
@@ -131,6 +141,9 @@ bool runBrowserMenuCommand(App& app, int menuId) {
     switch (menuId) {
         case MENU_SIGNATURE:
             editSignature(app);
+            return true;
+        case MENU_NEW_BOARD:
+            newBoardCommand(app);
             return true;
         case MENU_SORT_LIST:
             sortMessageList(app);
@@ -287,6 +300,21 @@ void runCommand(App& app, Command command) {
             break;
         case Command::Print:
             printMessage(app);
+            break;
+        case Command::Archive:
+            archiveCommand(app);
+            break;
+        case Command::Extract:
+            extractCommand(app);
+            break;
+        case Command::ShowBinary:
+            showFileCommand(app);
+            break;
+        case Command::BoardEdit:
+            boardEditCommand(app);
+            break;
+        case Command::Resend:
+            resendCommand(app);
             break;
         case Command::None:
             break;

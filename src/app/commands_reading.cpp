@@ -6,6 +6,7 @@
 #include "app/long_operation.h"
 #include "compose/unsubscribe.h"
 #include "platform/encoding.h"
+#include "store/crunch.h"
 #include "store/record_identity.h"
 #include "system/frame.h"
 #include "view/board_rows.h"
@@ -103,6 +104,16 @@ std::vector<int> selectedRows(App& app) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+std::vector<int> selectedRecords(App& app) {
+    std::vector<int> records;
+    for (int row : selectedRows(app)) {
+        if (row >= 0 && row < static_cast<int>(app.browser.rowMessage.size())) {
+            records.push_back(app.browser.rowMessage[static_cast<std::size_t>(row)]);
+        }
+    }
+    return records;
 }
 
 void readCommand(App& app) {
@@ -285,16 +296,8 @@ void crunchAllBoards(App& app) {
     const int last = app.boards.boardLast();
     for (int i = 0; i <= last; ++i) {
         app.ui.setProgress(last > 0 ? static_cast<double>(i) / last : 1.0);
-        Board& board = app.boards.boards[static_cast<std::size_t>(i)];
-        loadMessageList(app.ui, app.messageList, app.box.messageDir, board);
-        app.messageList.deleteMark.clear();
-        if (board.holdDays != 0) {
-            int marked = markExpiredMessages(app.messageList, board.holdDays, now);
-            removed += marked;
-            if (marked > 0) {
-                compactCurrentBoard(app.ui, app.messageList, board);
-            }
-        }
+        removed += crunchBoard(app.ui, app.messageList, app.box.messageDir,
+                               app.boards.boards[static_cast<std::size_t>(i)], now);
     }
     releaseMessageList(app.messageList);
     app.ui.closeProgress();

@@ -26,5 +26,7 @@ void sortMessageList(App& app);
 
 // The selected rows of the list, in row order.
 std::vector<int> selectedRows(App& app);
+// The record numbers the selected rows of a message list show, in row order.
+std::vector<int> selectedRecords(App& app);
 
 }  // namespace lv

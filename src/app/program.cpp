@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/box.h"
+#include "app/commands_extract.h"
 #include "app/dispatch.h"
 #include "app/long_operation.h"
 #include "app/main_window.h"
@@ -38,27 +39,12 @@ constexpr int TIMER_PERIOD_MS = 1000;
 constexpr const char* DATA_SUBDIRECTORIES[] = {"werbung", "kopien", "kopien/rein", "kopien/raus",
                                                "temp",    "temp2",  "janus2"};
 
-// The program part of an open command: the quoted text when it begins with a quote,
-// else the text before the first blank.
-std::string programPart(const std::string& command) {
-    std::string p;
-    if (!command.empty() && command[0] == '"') {
-        size_t end = command.find('"', 1);
-        p = command.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-    } else {
-        p = command.substr(0, command.find(' '));
-    }
-    size_t a = p.find_first_not_of(' ');
-    size_t b = p.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : p.substr(a, b - a + 1);
-}
-
 void findManualViewer(App& app) {
     std::string type = queryClassesRoot(".rtf");
     std::string command =
         type.empty() ? std::string() : queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND");
     app.manualViewer =
-        command.empty() ? std::string("xdg-open") : shortPathOf(programPart(command));
+        command.empty() ? std::string("xdg-open") : shortPathOf(programPartOf(command));
 }
 
 void openMainWindow(App& app) {
@@ -194,7 +180,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     app.ui.focusList();
     app.starting = false;
     if (app.passwordOk && (app.batch || exchangeAtStartAndEnd(app))) {
-        startNetCall(app);
+        startNetCall(app, CallTrigger::Automatic);
     }
     return app.passwordOk && !app.batch ? StartResult::Interactive : StartResult::ShutDownOnly;
 }
@@ -236,10 +222,11 @@ void shutDown(App& app, bool full) {
             app.settings.point.referenceDate = timestampNow();
         }
         if (exchangeAtStartAndEnd(app)) {
-            startNetCall(app);
+            startNetCall(app, CallTrigger::Automatic);
         }
     }
     removeDecryptedText(app);
+    removeShownFile(app);
     releaseMessageList(app.messageList);
     if (!saveBoardList(app.box.boardList, app.boards)) {
         logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");

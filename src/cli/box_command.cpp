@@ -22,9 +22,13 @@ constexpr std::int32_t DEFAULT_BAUD = 38400;
 
 // The options that set a text of the point data; values are UTF-8 like the settings.
 const std::map<std::string_view, std::string PointData::*> TEXT_OPTIONS = {
-    {"--name", &PointData::boxName},       {"--domain", &PointData::domain},
-    {"--point", &PointData::pointName},    {"--user", &PointData::userName},
-    {"--number", &PointData::phoneNumber}, {"--port", &PointData::comPort},
+    {"--name", &PointData::boxName},
+    {"--domain", &PointData::domain},
+    {"--point", &PointData::pointName},
+    {"--user", &PointData::userName},
+    {"--number", &PointData::phoneNumber},
+    {"--port", &PointData::comPort},
+    {"--own-number", &PointData::ownIsdnNumber},
 };
 
 void show(const PointData& p, std::FILE* out) {
@@ -37,6 +41,8 @@ void show(const PointData& p, std::FILE* out) {
     std::fprintf(out, "Login:\t%s\n", p.loginFormat == LOGIN_FORMAT_JANUS2 ? "Janus2" : "Janus");
     std::fprintf(out, "Packer:\t%s\n", p.packCommand.c_str());
     std::fprintf(out, "Passwort:\t%s\n", p.boxPassword.empty() ? "leer" : "gesetzt");
+    std::fprintf(out, "CAPI:\t%s\n", (p.modemFlags & MODEM_USE_CAPI) != 0 ? "ja" : "nein");
+    std::fprintf(out, "Eigene Nummer:\t%s\n", p.ownIsdnNumber.c_str());
 }
 
 bool readPassword(std::FILE* in, std::string& password) {
@@ -82,6 +88,12 @@ int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
         const std::string& a = args[i];
         if (a == "--janus" || a == "--janus2") {
             changed.loginFormat = a == "--janus2" ? LOGIN_FORMAT_JANUS2 : 0;
+            continue;
+        }
+        // "CAPI 2.0 statt COMPORT verwenden"
+        if (a == "--capi" || a == "--comport") {
+            changed.modemFlags = a == "--capi" ? changed.modemFlags | MODEM_USE_CAPI
+                                               : changed.modemFlags & ~MODEM_USE_CAPI;
             continue;
         }
         if (a == "--password-stdin") {

@@ -8,6 +8,7 @@
 
 #include "app/demo_store.h"
 #include "app/sort_settings.h"
+#include "cli/board_commands.h"
 #include "cli/box_command.h"
 #include "cli/call_command.h"
 #include "cli/cli_app.h"
@@ -41,9 +42,11 @@ void usage(std::FILE* out) {
         "          [--ref MESSAGE-ID] [--binary DATEI [--comment TEXT]]\n"
         "                      Nachricht schreiben (in die ausgehenden Nachrichten)\n"
         "  outgoing            Ausgangspuffer des nächsten Netzanrufs schreiben\n"
-        "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout)\n"
+        "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout); im Sysopmodus der\n"
+        "                      Datenaustausch über Dateien. Status 1: fehlgeschlagen\n"
         "  box [--name BOX] [--domain DOMAIN] [--point POINT] [--user NAME]\n"
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
+        "      [--capi|--comport] [--own-number NUMMER]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n"
         "  maps list|help|clearpm|holdon|holdoff  Befehl an den Listenserver (Maps)\n"
@@ -52,7 +55,14 @@ void usage(std::FILE* out) {
         "  pgp request ADRESSE  Public-Key von ADRESSE anfordern\n"
         "  pgp decrypt BRETT N  Nachricht N entschlüsselt ausgeben\n"
         "  pgp check BRETT N    Signatur von Nachricht N prüfen (Status 0: gültig)\n"
-        "      [--passphrase-stdin]  Passphrase aus der Standardeingabe (sonst gpg-agent)\n",
+        "      [--passphrase-stdin]  Passphrase aus der Standardeingabe (sonst gpg-agent)\n"
+        "  archive BRETT N [ARCHIVBRETT]  Nachricht archivieren (sonst ins Hauptarchiv)\n"
+        "  extract BRETT N DATEI  Nachrichtentext in eine Datei auslagern\n"
+        "  newboard NAME [--hold TAGE] [--comment TEXT]  Brett anlegen\n"
+        "  editboard BRETT [--hold TAGE] [--comment TEXT] [--name NAME]  Brett ändern\n"
+        "  delete BRETT N...   Nachrichten löschen (gehaltene bleiben)\n"
+        "  crunch [BRETT]      abgelaufene Nachrichten löschen (eines oder alle Bretter)\n"
+        "  deleteboard BRETT [--unsubscribe]  Brett löschen (und abbestellen)\n",
         out);
 }
 
@@ -151,6 +161,13 @@ int main(int argc, char** argv) {
         lv::ImportResult r = lv::fillDemoStore(app);
         std::printf("Nachrichten: %d, abgelegt: %d\n", r.messages, r.filings);
         return r.status == lv::ImportStatus::Sorted ? 0 : 1;
+    }
+    if (lv::isBoardCommand(command)) {
+        if (!lv::openCliApp(app, options, true)) {
+            return 1;
+        }
+        return lv::cliBoardCommand(app, command,
+                                   std::vector<std::string>(words.begin() + 1, words.end()));
     }
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||

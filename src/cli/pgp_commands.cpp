@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/board_lookup.h"
 #include "cli/store_commands.h"
 #include "compose/pgp_operations.h"
 #include "compose/replies.h"
@@ -24,15 +25,13 @@ bool readPassphrase(std::FILE* in, std::string& passphrase) {
 // Message N of BOARD as the message being read, as "show" names it.
 bool openForReading(App& app, const std::string& boardText, const std::string& numberText,
                     std::FILE* err) {
-    StoreCliContext ctx(app.ui, app.clock);
-    ctx.err = err;
-    const int board = findBoard(ctx, app.boards, boardText);
+    const int board = findCliBoard(err, app.boards, boardText);
     if (board < 0)
         return false;
     loadMessageList(app.ui, app.messageList, app.box.messageDir,
                     app.boards.boards[static_cast<std::size_t>(board)]);
     int number = 0;
-    if (!parseNumber(numberText, number) || number < 1 || number > recordCount(app.messageList)) {
+    if (!parseCliNumber(numberText, number) || number < 1 || number > recordCount(app.messageList)) {
         std::fprintf(err, "lorivane-cli: keine Nachricht %s\n", numberText.c_str());
         return false;
     }

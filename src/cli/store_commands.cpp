@@ -1,7 +1,6 @@
 #include "cli/store_commands.h"
 
-#include <charconv>
-
+#include "cli/board_lookup.h"
 #include "platform/encoding.h"
 #include "platform/ui.h"
 #include "store/boards.h"
@@ -59,12 +58,12 @@ bool openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::str
                       NamedMessage& m) {
     if (!openStore(ctx, m.store))
         return false;
-    m.board = findBoard(ctx, m.store.boards, boardText);
+    m.board = findCliBoard(ctx.err, m.store.boards, boardText);
     if (m.board < 0)
         return false;
     loadMessageList(ctx.ui, m.list, m.store.messageDir,
                     m.store.boards.boards[static_cast<std::size_t>(m.board)]);
-    if (!parseNumber(numberText, m.number) || m.number < 1 || m.number > recordCount(m.list)) {
+    if (!parseCliNumber(numberText, m.number) || m.number < 1 || m.number > recordCount(m.list)) {
         std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
                      static_cast<int>(numberText.size()), numberText.data());
         return false;
@@ -73,29 +72,6 @@ bool openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::str
 }
 
 }  // namespace
-
-bool parseNumber(std::string_view text, int& value) {
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// BOARD as an index or an exact name (as typed, or typed in UTF-8 for a CP437 name).
-int findBoard(StoreCliContext& ctx, const BoardTable& boards, std::string_view board) {
-    int index = -1;
-    if (parseNumber(board, index) && index >= 0 && index <= boards.boardLast())
-        return index;
-    const std::string oem = utf8ToOem(board);
-    for (int i = 0; i <= boards.boardLast(); ++i) {
-        const std::string& name = boards.boards[static_cast<std::size_t>(i)].name;
-        if (name == board || name == oem)
-            return i;
-    }
-    std::fprintf(ctx.err, "lorivane-cli: Brett %.*s nicht gefunden\n",
-                 static_cast<int>(board.size()), board.data());
-    return -1;
-}
 
 int cliBoards(StoreCliContext& ctx) {
     OpenStore store;
@@ -123,7 +99,7 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
     OpenStore store;
     if (!openStore(ctx, store))
         return CLI_FAILED;
-    const int index = findBoard(ctx, store.boards, boardText);
+    const int index = findCliBoard(ctx.err, store.boards, boardText);
     if (index < 0)
         return CLI_FAILED;
     MessageList list;

@@ -29,12 +29,6 @@ struct StoreCliContext {
     std::FILE* err = stderr;
 };
 
-// A decimal number and nothing else.
-bool parseNumber(std::string_view text, int& value);
-// BOARD as an index or an exact name (as typed, or typed in UTF-8 for a CP437 name); -1
-// (and a line on ctx.err) when there is no such board.
-int findBoard(StoreCliContext& ctx, const BoardTable& boards, std::string_view board);
-
 // Exit codes of the commands.
 inline constexpr int CLI_OK = 0;
 inline constexpr int CLI_FAILED = 1;  // not found, defective buffer, unpack failed

@@ -95,9 +95,9 @@ std::string outgoingHeader(const App& app, const IndexRecord& r) {
     return h;
 }
 
-OutgoingBuild buildOutgoingBuffers(App& app) {
+OutgoingBuild buildOutgoingBuffers(App& app, BufferForm form) {
     OutgoingBuild result;
-    const bool janus2 = app.settings.point.loginFormat == 1;
+    const bool janus2 = form == BufferForm::OfLoginFormat && app.settings.point.loginFormat == 1;
     const std::string puf = app.box.outgoingBuffer;
     const std::string prv = janus2MailBufferPath(app);
     const std::string brt = janus2BoardBufferPath(app);

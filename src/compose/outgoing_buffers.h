@@ -36,13 +36,18 @@ struct OutgoingBuild {
 std::string janus2MailBufferPath(const App& app);
 std::string janus2BoardBufferPath(const App& app);
 
+// Which buffer files a build writes: those of the login format, or the one Janus buffer
+// whatever the login format says (the sysop exchange delivers no .prv/.brt files).
+enum class BufferForm { OfLoginFormat, Janus };
+
 // Writes every queued message of the outgoing board into the buffer file(s) of
-// app.settings.point.loginFormat (0 Janus, 1 Janus2 with app.compose.exchangeChoice).
+// app.settings.point.loginFormat (0 Janus, 1 Janus2 with app.compose.exchangeChoice), or
+// of `form`.
 // The buffer files are deleted first at every build. On a file error the partial files
 // are removed and "Fehler beim Erstellen des Ausgangsfiles!" is shown; so it is, naming
 // them, when queued messages cannot be read (`damaged`). The shown board and its loaded
 // list stay as they were.
-OutgoingBuild buildOutgoingBuffers(App& app);
+OutgoingBuild buildOutgoingBuffers(App& app, BufferForm form = BufferForm::OfLoginFormat);
 
 // The ZConnect header of one queued message (without the empty line).
 std::string outgoingHeader(const App& app, const IndexRecord& record);

@@ -34,6 +34,9 @@ class Line {
     // A descriptor that turns readable when bytes arrive, for waits that end early on
     // input; -1 when there is none.
     virtual int readableFd() { return -1; }
+    // Notes a step of the protocol on the line in the line's trace, when it keeps one
+    // (the ISDN line); the others ignore it.
+    virtual void trace(std::string_view) {}
 };
 
 // A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay

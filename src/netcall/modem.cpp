@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "netcall/capi_call.h"
 #include "netcall/status_window.h"
 #include "netcall/wait.h"
 #include "platform/encoding.h"
@@ -129,6 +130,7 @@ ModemSettings modemSettingsFrom(const PointData& point) {
     s.phoneNumber = point.phoneNumber;
     s.dialAttempts = point.dialAttempts;
     s.dialPause = point.dialPause;
+    s.ownIsdnNumber = point.ownIsdnNumber;
     return s;
 }
 
@@ -222,12 +224,17 @@ bool dialBox(CallContext& ctx, Modem& modem) {
     int redials = 0;
     for (;;) {
         waitSeconds(ctx, 1.0);
-        initialiseModem(ctx, modem);
+        if (!ctx.call.useCapi) {
+            initialiseModem(ctx, modem);
+        }
         print(ctx.ui, "Waehle...");
-        connected = dialOnce(ctx, modem);
+        connected = ctx.call.useCapi ? dialCapi(ctx, modem) : dialOnce(ctx, modem);
         if (!escapeRequested(ctx) && !connected && redials < modem.settings.dialAttempts) {
             ++redials;
             if (dialPause(ctx, modem)) {
+                if (ctx.call.useCapi) {
+                    restartCapi(ctx, modem);
+                }
                 continue;
             }
         }
@@ -236,7 +243,9 @@ bool dialBox(CallContext& ctx, Modem& modem) {
     if (escapeRequested(ctx)) {
         ctx.call.callErrorText = "Userabbruch";
         flushQueues(modem);
-        sendText(modem, std::string(1, CR));
+        if (!ctx.call.useCapi) {
+            sendText(modem, std::string(1, CR));
+        }
         print(ctx.ui, ctx.call.callErrorText);
         return false;
     }
@@ -276,6 +285,11 @@ std::string digitsOnly(std::string_view text) {
 
 void hangUp(CallContext& ctx, Modem& modem) {
     print(ctx.ui, "Trenne Verbindung");
+    if (ctx.call.useCapi) {
+        disconnectCapi(modem);
+        print(ctx.ui, "Aufgelegt!");
+        return;
+    }
     flushQueues(modem);
     if (!carrierLost(modem)) {
         closeComPort(modem);

@@ -24,6 +24,8 @@ struct ModemSettings {
     std::string phoneNumber;  // one number or several separated by '|'
     int dialAttempts = 0;     // redials after the first attempt
     int dialPause = 0;        // seconds between attempts
+    // The calling party number of an ISDN call; may be empty.
+    std::string ownIsdnNumber;
 };
 
 // The copies a call takes of the point data.
@@ -41,6 +43,8 @@ struct Modem {
     std::int64_t callDeadline = 0;
     // The echo of the modem's output has an unfinished line in the status window.
     bool echoLineOpen = false;
+    // The number of the last CAPI message put; numbers go on from call to call.
+    std::uint16_t capiMessageNumber = 0;
 };
 
 // One read of a modem line takes at most this many characters, so a modem that never

@@ -11,10 +11,12 @@
 #include "app/sort_settings.h"
 #include "compose/outgoing_buffers.h"
 #include "netcall/call_note.h"
+#include "netcall/capi_call.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/modem.h"
 #include "netcall/status_window.h"
+#include "netcall/sysop_exchange.h"
 #include "netcall/wait.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
@@ -344,13 +346,26 @@ CallPaths callPaths(const App& app) {
     return p;
 }
 
-void startNetCall(App& app) {
+void startNetCall(App& app, CallTrigger trigger) {
     if (app.call.callRunning) {
         return;
     }
     PointData& point = app.settings.point;
     if ((app.settings.settings.generalFlags & GENERAL_NEW_UNTIL_READ) == 0) {
         point.referenceDate = timestampNow();
+    }
+    if ((point.sysopFlags & SYSOP_MODE_ACTIVE) != 0) {
+        // The exchange hands over one Janus buffer, so there is no Janus2 choice.
+        const OutgoingBuild build = buildOutgoingBuffers(app, BufferForm::Janus);
+        SysopResult result;
+        if (build.ok) {
+            result = sysopExchange(app, build, trigger == CallTrigger::Command || app.batch);
+        } else {
+            result = {false, OUTGOING_BUILD_ERROR.data(), 0};
+        }
+        app.call.callError = !result.ok;
+        app.call.callErrorText = result.failure;
+        return;
     }
     // Unattended calls keep the last choice.
     if (janus2(app) && !app.batch) {
@@ -367,10 +382,6 @@ void startNetCall(App& app) {
     OutgoingBuild build = buildOutgoingBuffers(app);
     // A buffer that could not be written completely cancels the call.
     if (!build.ok) {
-        return;
-    }
-    if ((point.sysopFlags & SYSOP_MODE_ACTIVE) != 0) {
-        logProtocol(app.dataPath, "Sysopmodus: kein Netzanruf");
         return;
     }
     logProtocol(app.dataPath, "Netzanruf gestartet an Server: " + point.boxName);
@@ -396,9 +407,8 @@ void runNetCall(App& app, CallSession& s) {
     modem.settings = modemSettingsFrom(point);
     CallContext ctx{app.ui, app.clock, call, app.dataPath};
 
-    // ISDN over CAPI is not available in this build: the call cannot start, silently,
-    // as when the CAPI library cannot be started.
-    if (call.useCapi || !openComPort(ctx, modem, modem.settings.baudRate)) {
+    // A CAPI library that cannot be started ends the call silently.
+    if (call.useCapi ? !startCapi(ctx, modem) : !openComPort(ctx, modem, modem.settings.baudRate)) {
         call.callRunning = false;
         return;
     }
@@ -407,6 +417,9 @@ void runNetCall(App& app, CallSession& s) {
     sortLeftoversOfInterruptedCall(app, s.paths);
     clearDirectory(s.paths.receiveDir, false);
     openStatusWindow(app.ui);
+    if (call.useCapi) {
+        showCapiStatus(app.ui, modem);
+    }
 
     packOutgoingBuffers(app, s);
     if (!existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&

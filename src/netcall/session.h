@@ -58,8 +58,14 @@ struct CallSession {
     std::string boxName;
 };
 
-// The command "Netzanruf" (F2, toolbar button 120, and the unattended call at start).
-void startNetCall(App& app);
+// Who starts a net call: the user's command, or the program itself (at start and end in
+// sysop mode, and `lorivane BOXNAME`), which never waits on a box of the exchange.
+enum class CallTrigger { Command, Automatic };
+
+// The command "Netzanruf" (F2, toolbar button 120, and the unattended call at start). In
+// sysop mode it runs the exchange of files instead (sysop_exchange.h); callError then
+// says whether that failed.
+void startNetCall(App& app, CallTrigger trigger = CallTrigger::Command);
 
 // The call itself, after the outgoing buffers were built (sysop mode off).
 void runNetCall(App& app, CallSession& session);

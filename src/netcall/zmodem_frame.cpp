@@ -287,6 +287,7 @@ void sendRaw(ZmodemState& z, std::string_view bytes) {
 }
 
 void sendHexHeader(ZmodemState& z, int type) {
+    z.line.trace("Sende HDR " + std::to_string(type));
     std::string out =
         "**\x18"
         "B";
@@ -304,6 +305,7 @@ void sendHexHeader(ZmodemState& z, int type) {
 }
 
 void sendBinaryHeader(ZmodemState& z, int type) {
+    z.line.trace("Sende HDR " + std::to_string(type));
     std::string out = "*\x18";
     auto t = static_cast<std::uint8_t>(type);
     if (z.crc32Mode) {
@@ -509,6 +511,7 @@ int receiveHeader(ZmodemState& z, int pushback) {
                 receiveBinary32Body(z);
             }
             z.huntEnd = z.frameType == NO_BYTE ? HuntEnd::Damaged : HuntEnd::Header;
+            z.line.trace("HDR GET: " + std::to_string(z.frameType));
             return z.frameType;
         }
         pushback = format;

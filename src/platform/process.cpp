@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,12 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
             }
             restoreUserFileMask();
         }
+        if (streams.userFileMask) {
+            restoreUserFileMask();
+        }
+        if (streams.ownProcessGroup) {
+            setpgid(0, 0);
+        }
         if (streams.input >= 0) {
             dup2(streams.input, 0);
         } else {
@@ -154,6 +161,16 @@ bool processRunning(int pid, int& exitStatus) {
         exitStatus = -1;
     }
     return false;
+}
+
+void stopProgram(int pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(getpgid(pid) == pid ? -pid : pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace lv

@@ -17,6 +17,12 @@ struct ProgramStreams {
     int input = -1;                          // its standard input; default /dev/null
     int output = -1;                         // its standard output; default ours
     std::vector<std::string> environment{};  // "NAME=value" entries added to ours
+    // The program works for another program (the mailbox of sysop mode): the files it
+    // creates follow the user's own umask, not the private one of the data directory.
+    bool userFileMask = false;
+    // The program and everything it starts get a process group of their own, so that
+    // stopProgram ends them all.
+    bool ownProcessGroup = false;
 };
 
 // Starts argv[0] (searched in PATH when it has no '/') with the given arguments in
@@ -30,5 +36,9 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
 // True while the process runs. Once it has ended, `exitStatus` receives its exit code
 // (128 + signal number when it was killed) and the process is reaped.
 bool processRunning(int pid, int& exitStatus);
+
+// Kills a program started by startProgram (its whole group when it was started with one
+// of its own) and reaps it.
+void stopProgram(int pid);
 
 }  // namespace lv

@@ -56,10 +56,15 @@ BoardDeletionResult deleteBoardsFromList(Ui& ui, BoardTable& table,
     if (!ui.askYesNo("Wirklich löschen?", "Sicherheitsabfrage", Icon::Question)) {
         return result;
     }
-    result.asked = true;
     const bool unsubscribe =
         ui.askYesNo("Bretter auch abbestellen?", "Sicherheitsabfrage", Icon::Question);
+    return deleteListedBoards(table, rows, unsubscribe, paths);
+}
 
+BoardDeletionResult deleteListedBoards(BoardTable& table, const std::vector<BoardListRow>& rows,
+                                       bool unsubscribe, const BoardDeletionPaths& paths) {
+    BoardDeletionResult result;
+    result.asked = true;
     std::string unsubscribeList;
     for (const std::uint32_t id : resolveRows(table, rows)) {
         const std::optional<int> index = boardIndexById(table, id);

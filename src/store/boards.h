@@ -172,4 +172,9 @@ BoardDeletionResult deleteBoardsFromList(Ui& ui, BoardTable& table,
                                          const std::vector<BoardListRow>& rows,
                                          const BoardDeletionPaths& paths);
 
+// The deletion behind those questions, as confirmed (`asked` set): the rows' boards
+// deleted, result.lst written when `unsubscribe`, the board list saved.
+BoardDeletionResult deleteListedBoards(BoardTable& table, const std::vector<BoardListRow>& rows,
+                                       bool unsubscribe, const BoardDeletionPaths& paths);
+
 }  // namespace lv

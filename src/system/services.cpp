@@ -34,10 +34,10 @@ void reportNotStarted(Ui& ui, const std::string& program) {
     ui.messageBox("Programm " + program + " konnte nicht gestartet werden", "Fehler", Icon::Error);
 }
 
-}  // namespace
-
-int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
-               const std::string& workDir, const ProgramStreams& streams) {
+// Starts the command and, with `wait`, polls the child until it ends while the interface
+// stays alive; with a limit >= 0 it is killed when that much of the clock has passed.
+int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::string& workDir,
+        const ProgramStreams& streams, std::int64_t limitMs) {
     std::vector<std::string> words = splitCommandLine(command);
     if (words.empty()) {
         return 0;
@@ -52,12 +52,30 @@ int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
     if (!wait) {
         return 0;
     }
+    const std::int64_t deadline = clock.nowMs() + limitMs;
     int status = 0;
     while (processRunning(pid, status)) {
+        if (limitMs >= 0 && clock.nowMs() >= deadline) {
+            stopProgram(pid);
+            return RUN_TIMED_OUT;
+        }
         ui.processEvents();
         clock.idle(RUN_POLL_MS);
     }
     return status;
+}
+
+}  // namespace
+
+int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
+               const std::string& workDir, const ProgramStreams& streams) {
+    return run(ui, clock, command, wait, workDir, streams, -1);
+}
+
+int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_t limitMs,
+                     const std::string& workDir, ProgramStreams streams) {
+    streams.ownProcessGroup = true;
+    return run(ui, clock, command, true, workDir, streams, limitMs);
 }
 
 bool programInstalled(std::string_view program) {

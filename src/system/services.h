@@ -31,6 +31,14 @@ bool programInstalled(std::string_view program);
 // "x-terminal-emulator -e" when that is installed; without both, "xdg-open".
 std::string editorCommand(std::string_view editorSetting);
 
+// runAndWait's result for a program that was still running when its time was up.
+inline constexpr int RUN_TIMED_OUT = -2;
+
+// As runAndWait with wait, but for at most limitMs of `clock`: a program still running
+// then is killed, with everything it started, and the result is RUN_TIMED_OUT.
+int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_t limitMs,
+                     const std::string& workDir = {}, ProgramStreams streams = {});
+
 // Appends '/' when missing. For an absolute path, creates every missing level from the
 // outermost inwards; on failure shows "Pfad <path> konnte nicht angelegt werden" and
 // returns false. A relative path only gets its trailing '/'.

@@ -234,20 +234,9 @@ TEST_F(Commands, KeysAndButtonsOfCommandsStillToComeSaySo) {
     addMessage(b, {"1@x", ""});
     readFirstMessageOf(b);
     const EntryRow rows[] = {
-        {"G extract", {EventKind::Char, 0, KEY_NONE, 'g'}, -1},
-        {"N show binary", {EventKind::Char, 0, KEY_NONE, 'N'}, -1},
         {"M remember address", {EventKind::Char, 0, KEY_NONE, 'm'}, -1},
-        {"R board edit", {EventKind::Char, 0, KEY_NONE, 'r'}, -1},
-        {"V archive", {EventKind::Char, 0, KEY_NONE, 'v'}, -1},
-        {"CTRL+N resend", {EventKind::Char, 0, KEY_NONE, 'N', true}, -1},
         {"F6 reference date", {EventKind::KeyDown, 0, KEY_F6}, -1},
-        {"pop-up Auslagern", {EventKind::RightClick}, 4},
-        {"pop-up Archivieren", {EventKind::RightClick}, 7},
-        {"button 108", {EventKind::Button, 108}, -1},
-        {"button 109", {EventKind::Button, 109}, -1},
         {"button 110", {EventKind::Button, 110}, -1},
-        {"button 113", {EventKind::Button, 113}, -1},
-        {"button 114", {EventKind::Button, 114}, -1},
     };
     for (const EntryRow& r : rows) {
         SCOPED_TRACE(r.name);

@@ -19,7 +19,7 @@ class CliTest : public ComposeTest {
         std::fclose(out);
         std::fclose(err);
     }
-    static std::string contents(std::FILE* f) { return fileContents(f); }
+    static std::string contents(std::FILE* f) { return streamText(f); }
     std::FILE* out;
     std::FILE* err;
 };

@@ -75,15 +75,6 @@ std::string zconnectMessage(const std::vector<std::string>& lines, const std::st
     return m;
 }
 
-std::string fileContents(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[256];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
-
 void installAdapterStandIn(const std::string& directory, const char* script) {
     std::filesystem::create_directories(directory);
     writeFile(directory + "pgp", script);

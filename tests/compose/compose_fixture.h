@@ -39,9 +39,6 @@ class ComposeTest : public ::testing::Test {
 // body.
 std::string zconnectMessage(const std::vector<std::string>& lines, const std::string& body);
 
-// Everything written to a temporary file so far.
-std::string fileContents(std::FILE* f);
-
 // Writes `script` as the executable `pgp` in `directory` (created when missing): a
 // stand-in adapter for tests that look at what the program hands to PGP.
 void installAdapterStandIn(const std::string& directory, const char* script);

@@ -193,8 +193,8 @@ TEST_F(PgpOperationsTest, CommandLine) {
     for (const Row& r : rows) {
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
-        EXPECT_EQ(cliPgp(app, r.args, stdin, out, err), r.status) << r.args[0] << fileContents(err);
-        EXPECT_EQ(fileContents(out), r.out) << r.args[0];
+        EXPECT_EQ(cliPgp(app, r.args, stdin, out, err), r.status) << r.args[0] << streamText(err);
+        EXPECT_EQ(streamText(out), r.out) << r.args[0];
         std::fclose(out);
         std::fclose(err);
     }
@@ -205,7 +205,7 @@ TEST_F(PgpOperationsTest, CommandLine) {
     verdict("BAD Bert <bert@andere.de>", 1);
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(cliPgp(app, {"check", "/T/TEST", "3"}, stdin, out, stderr), 1);
-    EXPECT_EQ(fileContents(out), "Unterschrift ungültig\n");
+    EXPECT_EQ(streamText(out), "Unterschrift ungültig\n");
     std::fclose(out);
 }
 

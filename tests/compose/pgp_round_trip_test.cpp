@@ -200,7 +200,7 @@ TEST(PgpRoundTrip, CliDecryptTakesThePassphraseFromStandardInput) {
         std::rewind(in);
         std::FILE* out = std::tmpfile();
         EXPECT_EQ(cliPgp(p.at(), r.args, in, out, stderr), r.status) << r.input;
-        EXPECT_EQ(fileContents(out), r.out) << r.input;
+        EXPECT_EQ(streamText(out), r.out) << r.input;
         std::fclose(in);
         std::fclose(out);
     }

@@ -1,5 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -24,6 +22,7 @@
 #include "compose/outgoing_buffers.h"
 #include "compose/writer.h"
 #include "netcall/call_note.h"
+#include "netcall/capi_transport.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/session.h"
@@ -32,7 +31,9 @@
 #include "platform/console/console_ui.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
+#include "point_setup.h"
 #include "support/box_clock.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
 #include "view/browser.h"
@@ -46,22 +47,13 @@ using test::BoxClock;
 using test::connectionOf;
 
 const char* const PASSWORD = "geheim";
-const char* const BOX = "TESTBOX";
 
 // One call's lorivane-testbox on a loopback port of its own; the spool directory is the
 // caller's, so that a second call finds what the first left.
 class BoxProcess {
   public:
     BoxProcess(const std::string& spool, const std::vector<std::string>& options) {
-        int listening = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listening, 1), 0);
-        socklen_t length = sizeof a;
-        getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+        const int listening = test::listenOnLoopback(port_);
         std::vector<std::string> argv = {LV_TESTBOX,
                                          "--spool",
                                          spool,
@@ -146,17 +138,8 @@ struct CallTest : ::testing::Test {
     App app{ui, clock};
 
     CallTest() {
-        app.dataPath = dir.path();
-        app.templateDir = dir.path() + "dat/";
-        for (const char* sub : {"dat", "kopien/rein", "kopien/raus", "temp", "temp2", "janus2"}) {
-            fs::create_directories(dir.path() + sub);
-        }
-        activateBox(app, 0);
+        test::setUpPoint(app, dir.path());
         PointData& p = app.settings.point;
-        p.boxName = BOX;
-        p.domain = ".de";
-        p.pointName = "PUNKT";
-        p.userName = "ANNA";
         p.boxPassword = PASSWORD;
         p.comPort = "TCP";
         p.baudRate = 38400;
@@ -166,9 +149,6 @@ struct CallTest : ::testing::Test {
         p.packCommand = "zip -j -q $A $F";
         p.unpackCommand = "unzip -o -j -qq $A -d";
         p.packerExtension = ".ZIP";
-        p.copiesIn = 2;
-        p.copiesOut = 2;
-        app.settings.currentZone = "S+1";
         makeSpecialBoards(app.boards);
         // Events reach the program as they would from the window.
         ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
@@ -180,21 +160,8 @@ struct CallTest : ::testing::Test {
                 app, "sysop@testbox.de", "", "Frage " + std::to_string(i), "Hallo Box\r\n", false));
         }
     }
-    int outgoingCount() {
-        MessageList list;
-        loadMessageList(ui, list, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
-        return recordCount(list);
-    }
-    int boardCount(const std::string& name) {
-        std::optional<int> index = boardIndexByName(app.boards, name);
-        if (!index) {
-            return -1;
-        }
-        MessageList list;
-        loadMessageList(ui, list, app.box.messageDir,
-                        app.boards.boards[static_cast<std::size_t>(*index)]);
-        return recordCount(list);
-    }
+    int outgoingCount() { return test::recordsOnBoard(app, BOARD_OUTGOING); }
+    int boardCount(const std::string& name) { return test::recordsOnBoard(app, name); }
     std::string boxIn() const { return spool.path() + "PUNKT/in/"; }
     std::string boxOut() const { return spool.path() + "PUNKT/out/"; }
     std::string boxSent() const { return spool.path() + "PUNKT/sent/"; }
@@ -224,6 +191,18 @@ struct CallTest : ::testing::Test {
     void saveForNextProgram() {
         ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
         ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    }
+
+    // A call whose download of PUFFER.ZIP (`packed` at the box) broke off: it failed,
+    // the two outgoing messages wait, and the part that came waits to be continued.
+    void expectDownloadKeptForResuming(const std::string& packed) {
+        EXPECT_TRUE(app.call.callError);
+        EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
+        EXPECT_EQ(outgoingCount(), 2);
+        const std::string partial = dir.path() + "resume0/PUFFER.ZIP";
+        ASSERT_TRUE(fs::exists(partial));
+        EXPECT_GT(fs::file_size(partial), 10'000u);
+        EXPECT_LT(fs::file_size(partial), packed.size());
     }
 
     void call(BoxProcess& box) {
@@ -349,13 +328,8 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
         BoxProcess box(spool.path(), {"--drop-after", "60000"});
         call(box);
     }
-    EXPECT_TRUE(app.call.callError);
-    EXPECT_EQ(app.call.callErrorText, "Fileempfang fehlgeschlagen");
-    EXPECT_EQ(outgoingCount(), 2);
+    expectDownloadKeptForResuming(packed);
     const std::string partial = dir.path() + "resume0/PUFFER.ZIP";
-    ASSERT_TRUE(fs::exists(partial));
-    EXPECT_GT(fs::file_size(partial), 10'000u);
-    EXPECT_LT(fs::file_size(partial), packed.size());
     EXPECT_EQ(boardCount("/T/TEST"), -1);
     EXPECT_EQ(boxTexts().back(), "Fehler: Fileempfang fehlgeschlagen");
 
@@ -857,6 +831,343 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     EXPECT_NE(shown.find("Port:\tTCP\nLogin:\tJanus\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Passwort:\tgesetzt\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(PASSWORD), std::string::npos);
+    EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// --- calls over ISDN through the CAPI stand-in ---------------------------------------
+
+// The stand-in routes the box's ISDN number to the test box; the setting "CAPI 2.0 statt
+// COMPORT verwenden" is on and the number is written as users write it.
+struct CapiCallTest : CallTest {
+    CapiCallTest() {
+        app.settings.point.modemFlags |= MODEM_USE_CAPI;
+        app.settings.point.phoneNumber = "0 30-1234";
+        app.settings.point.dialAttempts = 0;
+        setenv("LORIVANE_CAPI_LIB", LV_FAKECAPI, 1);
+        setenv("LORIVANE_FAKECAPI_LOG", (dir.path() + "capi.log").c_str(), 1);
+    }
+    ~CapiCallTest() override {
+        for (const char* name :
+             {"LORIVANE_CAPI_LIB", "LORIVANE_CAPI_TRACE", "LORIVANE_FAKECAPI_LOG",
+              "LORIVANE_FAKECAPI_ROUTE", "LORIVANE_FAKECAPI_CONTROLLERS",
+              "LORIVANE_FAKECAPI_CONNECT_INFO", "LORIVANE_FAKECAPI_B3_INFO",
+              "LORIVANE_FAKECAPI_DROP_AFTER", "LORIVANE_FAKECAPI_SILENT_AFTER"}) {
+            unsetenv(name);
+        }
+    }
+    void route(const BoxProcess& box) {
+        setenv("LORIVANE_FAKECAPI_ROUTE", ("0301234=" + box.address()).c_str(), 1);
+    }
+    // The stand-in's log lines, DATA_B3 and the message numbers left out.
+    // The application id the stand-in gives out depends on the calls before.
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const std::string& l : logLines()) {
+            if (l.find("DATA_B3") == std::string::npos && l.rfind("  length=", 0) != 0) {
+                out.push_back(
+                    withoutId(withoutId(l.substr(0, l.find(" #")), "register "), "release "));
+            }
+        }
+        return out;
+    }
+    // `line` up to its last blank when it starts with `prefix`.
+    static std::string withoutId(const std::string& line, const std::string& prefix) {
+        return line.rfind(prefix, 0) == 0 ? line.substr(0, line.rfind(' ') + 1) : line;
+    }
+    // The numbers of the messages put, in order.
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        for (const std::string& l : logLines()) {
+            if (l.rfind("> ", 0) == 0) {
+                out.push_back(std::stoi(l.substr(l.find(" #") + 2)));
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        const std::string log = test::readFile(dir.path() + "capi.log");
+        for (std::size_t start = 0, end; start < log.size(); start = end + 1) {
+            end = log.find('\n', start);
+            lines.push_back(log.substr(start, end - start));
+        }
+        return lines;
+    }
+    // True when `lines` holds `wanted` in this order, other lines between them.
+    static bool inOrder(const std::vector<std::string>& lines,
+                        const std::vector<std::string>& wanted) {
+        std::size_t next = 0;
+        for (const std::string& l : lines) {
+            if (next < wanted.size() && l == wanted[next]) {
+                ++next;
+            }
+        }
+        return next == wanted.size();
+    }
+};
+
+// The messages of a whole call, in the order of the call's steps.
+const std::vector<std::string> CALL_MESSAGES = {
+    "register 1 7 2048 -> ",
+    "> CONNECT_REQ",
+    "  controller=1 cip=2 called=0301234 calling=0305555",
+    "< CONNECT_CONF",
+    "< CONNECT_ACTIVE_IND",
+    "> CONNECT_ACTIVE_RESP",
+    "> CONNECT_B3_REQ",
+    "< CONNECT_B3_CONF",
+    "< CONNECT_B3_ACTIVE_IND",
+    "> CONNECT_B3_ACTIVE_RESP",
+    "> DISCONNECT_B3_REQ",
+    "< DISCONNECT_B3_CONF",
+    "< DISCONNECT_B3_IND",
+    "> DISCONNECT_B3_RESP",
+    "> DISCONNECT_REQ",
+    "< DISCONNECT_CONF",
+    "< DISCONNECT_IND",
+    "> DISCONNECT_RESP",
+    "release ",
+};
+
+TEST_F(CapiCallTest, TwoCallsFromF2FollowTheMessageSequenceAndNumbersGoOn) {
+    setenv("LORIVANE_CAPI_TRACE", "1", 1);
+    app.settings.point.ownIsdnNumber = "030 5555";
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m1@testbox", "Erste\r\n"));
+    {
+        BoxProcess box(spool.path(), {"--await-hangup"});
+        route(box);
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        box.finish();
+    }
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+    EXPECT_EQ(messages(), CALL_MESSAGES);
+    std::vector<std::string> status = ui.statusLines();
+    for (std::string& l : status) {
+        l = withoutId(l, "Capiid: ");
+    }
+    EXPECT_TRUE(inOrder(status, {"Capi 2.0 Schnittstelle", "CONTROLLER: 1", "Capiid: ", "Waehle...",
+                                 "0301234", "Verbindung hergestellt", "Verbindung aufgebaut",
+                                 "Trenne Verbindung", "Aufgelegt!", "Beende Capi"}));
+    const std::string trace = test::readFile(dir.path() + "lvcapi.txt");
+    for (const char* text :
+         {"Controlleranzahl: 1\r\n", "Sende: 2 80\r\n", "Result: 0\r\n", "Warte auf: 2 81\r\n",
+          "Bekommen: 2 81\r\n", "Sende: 86 80\r\n", "\r\nSende HDR ", "\r\nHDR GET: "}) {
+        EXPECT_NE(trace.find(text), std::string::npos) << text;
+    }
+
+    // The second call of the run numbers its messages on from the first.
+    const std::size_t firstCall = numbers().size();
+    {
+        BoxProcess box(spool.path(), {"--await-hangup"});
+        route(box);
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        box.finish();
+    }
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    const std::vector<int> put = numbers();
+    ASSERT_GT(put.size(), firstCall + 10);
+    for (std::size_t i = 1; i < put.size(); ++i) {
+        ASSERT_EQ(put[i], (put[i - 1] + 1) & 0xFFFF) << i;
+    }
+}
+
+TEST_F(CapiCallTest, Janus2ExchangesBothWays) {
+    app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
+    ui.answerChoice(EXCHANGE_ALL);
+    queueOutgoing(2);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", noisyText(100'000)));
+    BoxProcess box(spool.path(), {});
+    route(box);
+
+    startNetCall(app);
+    box.finish();
+
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_TRUE(fs::exists(boxIn() + "PP000001.ZIP") || fs::exists(boxIn() + "NP000001.ZIP"));
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+TEST_F(CapiCallTest, NoPlciOnTheFirstOfTwoControllersTriesTheSecond) {
+    setenv("LORIVANE_FAKECAPI_CONTROLLERS", "2", 1);
+    setenv("LORIVANE_FAKECAPI_CONNECT_INFO", "1:2003", 1);
+    queueOutgoing(1);
+    BoxProcess box(spool.path(), {});
+    route(box);
+
+    startNetCall(app);
+    box.finish();
+
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_TRUE(
+        inOrder(messages(),
+                {"> CONNECT_REQ", "  controller=1 cip=2 called=0301234 calling=", "< CONNECT_CONF",
+                 "> CONNECT_REQ", "  controller=2 cip=2 called=0301234 calling=", "< CONNECT_CONF",
+                 "< CONNECT_ACTIVE_IND"}));
+    EXPECT_TRUE(
+        inOrder(ui.statusLines(), {"CONTROLLER: 2", "Fehler1:2003", "Verbindung hergestellt"}));
+    EXPECT_EQ(outgoingCount(), 0);
+}
+
+TEST_F(CapiCallTest, FailedB3ConnectRedialsWithCapiStartedAgain) {
+    setenv("LORIVANE_FAKECAPI_B3_INFO", "3301", 1);
+    app.settings.point.dialAttempts = 1;
+    app.settings.point.dialPause = 2;
+    queueOutgoing(1);
+    BoxProcess box(spool.path(), {});
+    route(box);
+
+    startNetCall(app);
+
+    EXPECT_TRUE(app.call.callError);
+    EXPECT_EQ(app.call.callErrorText, "Wahlversuche abgelaufen und kein Connect");
+    EXPECT_TRUE(inOrder(ui.statusLines(), {"Waehle...", "0301234", "Fehler2:3301",
+                                           "Verbindung konnte nicht hergestellt werden!",
+                                           "Wahlpause: 2 Sekunden", "Beende Capi", "Waehle...",
+                                           "0301234", "Verbindung konnte nicht hergestellt werden!",
+                                           "Trenne Verbindung", "Aufgelegt!", "Beende Capi"}));
+    EXPECT_TRUE(
+        inOrder(messages(), {"register 1 7 2048 -> ", "> CONNECT_REQ", "< CONNECT_B3_CONF",
+                             "release ", "register 1 7 2048 -> ", "> CONNECT_REQ", "release "}));
+    EXPECT_EQ(logTexts(dir.path()),
+              (std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX", "Kein Connect",
+                                        "Netzanruf beendet"}));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CapiCallTest, NetworkClearingMidTransferKeepsTheMessagesAndThePartialDownload) {
+    setenv("LORIVANE_FAKECAPI_DROP_AFTER", "60000", 1);
+    queueOutgoing(2);
+    const std::string packed =
+        queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "gross@testbox", noisyText(300'000)));
+    BoxProcess box(spool.path(), {});
+    route(box);
+
+    startNetCall(app);
+
+    expectDownloadKeptForResuming(packed);
+    // The network cleared: the point did not ask for it.
+    EXPECT_TRUE(inOrder(messages(), {"< DISCONNECT_B3_IND", "> DISCONNECT_B3_RESP",
+                                     "< DISCONNECT_IND", "> DISCONNECT_RESP", "release "}));
+    for (const std::string& m : messages()) {
+        EXPECT_NE(m, "> DISCONNECT_B3_REQ");
+    }
+
+    // The next call continues the download.
+    unsetenv("LORIVANE_FAKECAPI_DROP_AFTER");
+    ui.answerYesNo(true);
+    BoxProcess again(spool.path(), {});
+    route(again);
+    startNetCall(app);
+    again.finish();
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(outgoingCount(), 0);
+}
+
+struct SilentRow {
+    const char* name;
+    int answeredPuts;  // messages the driver still handles
+    std::int64_t limitMs;
+};
+
+void PrintTo(const SilentRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct SilentDriver : CapiCallTest, ::testing::WithParamInterface<SilentRow> {};
+
+// The calls' pauses besides the waits: dialing, the login's start, ZModem's end.
+constexpr std::int64_t CALL_PAUSES_MS = 15'000;
+
+const SilentRow SILENT_ROWS[] = {
+    {"BeforeConnectConf", 0, CAPI_CONFIRM_WAIT_MS},
+    {"BeforeConnectB3Conf", 2, CAPI_CONFIRM_WAIT_MS},
+    {"WhenConnected", 4,
+     (PROMPT_MISSES_MAX + 1) * PROMPT_WAIT_MS + CAPI_DATA_CONF_WAIT_MS + 2 * CAPI_CLEAR_WAIT_MS},
+};
+
+TEST_P(SilentDriver, EndsTheCallWithinTheLimits) {
+    setenv("LORIVANE_FAKECAPI_SILENT_AFTER", std::to_string(GetParam().answeredPuts).c_str(), 1);
+    queueOutgoing(1);
+    BoxProcess box(spool.path(), {});
+    route(box);
+    const std::int64_t start = clock.nowMs();
+
+    startNetCall(app);
+
+    const std::int64_t spent = clock.nowMs() - start;
+    EXPECT_TRUE(app.call.callError);
+    EXPECT_LT(spent, GetParam().limitMs + CALL_PAUSES_MS) << spent;
+    EXPECT_FALSE(app.call.callRunning);
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SilentDriver, ::testing::ValuesIn(SILENT_ROWS),
+                         [](const ::testing::TestParamInfo<SilentRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CapiCallTest, CloseButtonStopsADialThatGetsNoAnswer) {
+    setenv("LORIVANE_FAKECAPI_SILENT_AFTER", "0", 1);
+    app.settings.point.dialAttempts = 3;
+    queueOutgoing(1);
+    ui.closeStatusAfterPolls(5);
+    const std::int64_t start = clock.nowMs();
+
+    startNetCall(app);
+
+    EXPECT_EQ(app.call.callErrorText, "Userabbruch");
+    EXPECT_LT(clock.nowMs() - start, CAPI_CONFIRM_WAIT_MS);
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"register 1 7 2048 -> ", "> CONNECT_REQ", "release "}));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CapiCallTest, MissingLibrarySkipsTheCallSilently) {
+    setenv("LORIVANE_CAPI_LIB", (dir.path() + "keine.so").c_str(), 1);
+    queueOutgoing(1);
+
+    startNetCall(app);
+
+    EXPECT_FALSE(app.call.callRunning);
+    EXPECT_TRUE(ui.statusLines().empty());
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(logTexts(dir.path()),
+              std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX"});
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+TEST_F(CapiCallTest, CliBoxSwitchesToCapiAndCliCallGoesOverIsdn) {
+    app.settings.point.modemFlags &= ~MODEM_USE_CAPI;
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    route(box);
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+
+    CliCaller cli(dir.path());
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(cliBox(cli.app, {"--capi", "--own-number", "030-5555"}, nullptr, out, cli.notices),
+              0);
+    EXPECT_EQ(cliCall(cli.app, "TestBox"), 0);
+    box.finish();
+
+    const std::string shown = contentsOf(out);
+    std::fclose(out);
+    EXPECT_NE(shown.find("CAPI:\tja\nEigene Nummer:\t030-5555\n"), std::string::npos) << shown;
+    const std::string printed = contentsOf(cli.status);
+    EXPECT_NE(printed.find("Capi 2.0 Schnittstelle\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Verbindung hergestellt\n"), std::string::npos) << printed;
+    EXPECT_TRUE(inOrder(messages(), {"  controller=1 cip=2 called=0301234 calling=0305555"}));
     EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
 }

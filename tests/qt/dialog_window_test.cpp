@@ -74,6 +74,16 @@ class DialogTest : public ::testing::Test {
         QCoreApplication::processEvents();
         return window().hasEvent();
     }
+    // Gives control `id` the focus and types Return into it.
+    void typeReturnInto(int id) {
+        window().activateWindow();
+        window().control(id)->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QCoreApplication::postEvent(
+            QApplication::focusWidget(),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    }
     template <typename W>
     W* widget(int id) {
         return qobject_cast<W*>(window().control(id));
@@ -210,13 +220,7 @@ TEST_F(DialogTest, FileDroppedOnAFieldIsReportedNotPasted) {
 }
 
 TEST_F(DialogTest, EnterInADropDownEditCountsOnceAndPressesTheDefaultButton) {
-    window().activateWindow();
-    window().control(ID_DROP_EDIT)->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QCoreApplication::postEvent(
-        QApplication::focusWidget(),
-        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    typeReturnInto(ID_DROP_EDIT);
     ASSERT_TRUE(eventReady());
     std::vector<DialogEvent> seen;
     while (window().hasEvent()) {
@@ -228,6 +232,16 @@ TEST_F(DialogTest, EnterInADropDownEditCountsOnceAndPressesTheDefaultButton) {
     EXPECT_EQ(seen[0].ch, '\r');
     EXPECT_EQ(seen[1].kind, DialogEventKind::Button);
     EXPECT_EQ(seen[1].id, ID_OK);
+}
+
+// The archive chooser takes Return on its list as the choice of the selected row.
+TEST_F(DialogTest, ReturnInAListIsReportedAsTheListsCharacter) {
+    typeReturnInto(ID_LIST);
+    ASSERT_TRUE(eventReady());
+    const DialogEvent e = window().takeEvent();
+    EXPECT_EQ(e.kind, DialogEventKind::Char);
+    EXPECT_EQ(e.id, ID_LIST);
+    EXPECT_EQ(e.ch, '\r');
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "netcall/capi_transport.h"
 #include "netcall/tcp_modem.h"
 #include "platform/clock.h"
 
@@ -44,10 +45,16 @@ class BoxClock final : public Clock {
     std::int64_t connectedMs_ = 0;
 };
 
-// The socket of the App's TCP modem connection; -1 when there is none.
+// The descriptor the call's line reads from: the TCP modem's socket, or over ISDN the
+// CAPI library's descriptor; -1 when there is none.
 inline int connectionOf(const App& app) {
     const auto* tcp = dynamic_cast<const TcpModem*>(app.modem.port.get());
-    return tcp != nullptr ? tcp->socketDescriptor() : -1;
+    if (tcp != nullptr) {
+        return tcp->socketDescriptor();
+    }
+    // Over ISDN: the CAPI library's descriptor, which turns readable with a message.
+    auto* capi = dynamic_cast<CapiTransport*>(app.modem.port.get());
+    return capi != nullptr ? capi->readableFd() : -1;
 }
 
 }  // namespace lv::test

@@ -2,6 +2,7 @@
 // A fresh directory below the system's temporary directory, removed again at the end
 // of the test.
 
+#include <cstdio>
 #include <string>
 
 namespace lv::test {
@@ -23,5 +24,7 @@ class TempDir {
 // Whole file contents as bytes; empty when the file is missing.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// Everything written to a stream so far (flushed, read from its start).
+std::string streamText(std::FILE* stream);
 
 }  // namespace lv::test

@@ -330,7 +330,9 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
             }
         }
     }
-    line.hangUp();
+    if (!options.awaitHangup) {
+        line.hangUp();
+    }
 }
 
 }  // namespace lv::testbox

@@ -19,6 +19,7 @@ struct BoxOptions {
     bool silent = false;
     bool keepExisting = false;  // rz skips a file the box already has (ZSKIP)
     bool endless = false;       // after the buffers sz sends /dev/zero: 0 bytes announced
+    bool awaitHangup = false;   // after the transfer the point clears the line
     Faults faults;
 };
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,8 @@ constexpr const char* USAGE =
     "                     (AT... \"OK\", ATD... \"CONNECT\"); prints \"PTY <path>\"\n"
     "  --pty-fd N         the same on the master side N of a pty opened by the caller\n"
     "  --once             end after the first call\n"
+    "  --await-hangup     after the transfer, leave the hang-up to the point (an ISDN\n"
+    "                     box that waits for the caller to clear)\n"
     "Box:\n"
     "  --spool DIR        spool directory (default testbox-spool): DIR/<point>/in receives\n"
     "                     the point's files, DIR/<point>/out holds what goes to the point\n"
@@ -85,6 +88,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.pty = true;
         } else if (a == "--once") {
             o.once = true;
+        } else if (a == "--await-hangup") {
+            o.box.awaitHangup = true;
         } else if (a == "--wrong-password") {
             o.box.wrongPassword = true;
         } else if (a == "--silent") {
@@ -175,6 +180,19 @@ int listenOn(int port) {
     return fd;
 }
 
+// Reads and drops what still comes until the point closes the connection, at most
+// `seconds` long.
+void awaitHangup(int fd, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0 && read(fd, buffer, sizeof buffer) <= 0) {
+            return;
+        }
+    }
+}
+
 int serveSocket(int listenFd, const Options& o) {
     fcntl(listenFd, F_SETFD, FD_CLOEXEC);
     for (;;) {
@@ -189,6 +207,9 @@ int serveSocket(int listenFd, const Options& o) {
         std::fputs("testbox: connect\n", stderr);
         BoxLine line(fd, o.box.faults);
         lv::testbox::serveCall(line, o.box);
+        if (o.box.awaitHangup) {
+            awaitHangup(fd, o.box.timeoutSeconds);
+        }
         close(fd);
         std::fputs("testbox: hung up\n", stderr);
         if (o.once) {

@@ -185,6 +185,7 @@ std::string ScriptedUi::chooseOpenFile(std::string_view title, std::string_view,
 
 std::string ScriptedUi::chooseSaveFile(std::string_view title, std::string_view filterName,
                                        std::string_view pattern, std::string_view directory) {
+    saveProposals_.emplace_back(directory);
     return chooseOpenFile(title, filterName, pattern, directory);
 }
 

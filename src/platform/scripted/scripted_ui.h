@@ -70,6 +70,8 @@ class ScriptedUi final : public Ui {
     const std::vector<std::string>& statusLines() const { return statusLines_; }
     const std::vector<std::string>& trace() const { return trace_; }  // main window calls
     int unanswered() const { return unanswered_; }
+    // The directory or proposed path each save dialog was opened with.
+    const std::vector<std::string>& saveProposals() const { return saveProposals_; }
     const std::string& title() const { return title_; }
     const std::vector<MenuItem>& menu() const { return menu_; }
     bool menuEnabled(int id) const;
@@ -207,6 +209,7 @@ class ScriptedUi final : public Ui {
     int statusClosePolls_ = -1;
     std::vector<std::string> trace_;
     int unanswered_ = 0;
+    std::vector<std::string> saveProposals_;
     int depth_ = 0;
 
     WindowGeometry geometry_;

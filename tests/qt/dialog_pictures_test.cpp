@@ -1,9 +1,11 @@
-// The compose dialog as the Qt Ui draws it at the default font: the text of every label,
-// button and check box fits inside its control, and the control inside the dialog.
+// Dialogs as the Qt Ui draws them at the default font (compose, board edit, archive
+// chooser): the text of every label, button and check box fits inside its control, and
+// the control inside the dialog.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <QTimer>
 
 #include "app/app.h"
+#include "app/commands_archive.h"
+#include "app/commands_boards.h"
 #include "compose/compose_dialog.h"
 #include "platform/clock.h"
 #include "platform/qt/dialog_window.h"
@@ -94,26 +98,39 @@ int lastInkColumn(const QString& text, const QFont& font) {
     return -1;
 }
 
-// Checks the compose dialog once it is shown, then closes it.
-void checkShownDialog() {
-    DialogWindow* d = shownDialog();
-    ASSERT_NE(d, nullptr);
-    // Closed whatever the checks find, so that the dialog's wait ends.
-    struct Closer {
-        DialogWindow* d;
-        ~Closer() { d->reject(); }
-    } closer{d};
+// Controls first .. last of the dialog: each text fits its control, each control the
+// dialog. Fields and lists carry no text of their own and are passed over.
+void checkTextsFit(DialogWindow* d, int first, int last) {
     const QRect dialog(QPoint(0, 0), d->size());
-    for (int id = CC_RECIPIENT_TITLE; id <= CC_UUENCODE; ++id) {
+    for (int id = first; id <= last; ++id) {
         QWidget* w = d->control(id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_TRUE(dialog.contains(w->geometry())) << id;
         const Shown s = shownText(w);
         if (s.text.isEmpty()) {
-            continue;  // fields and the list
+            continue;
         }
         SCOPED_TRACE(s.text.toStdString());
-        EXPECT_TRUE(dialog.contains(w->geometry()));
         EXPECT_LE(s.width, s.area.width());
     }
+}
+
+// Runs `check` on the dialog once it is shown, then closes it, whatever the check finds,
+// so that the dialog's wait ends.
+void whenShown(bool& checked, std::function<void(DialogWindow*)> check) {
+    QTimer::singleShot(0, [&checked, check] {
+        DialogWindow* d = shownDialog();
+        checked = d != nullptr;
+        if (d != nullptr) {
+            check(d);
+            d->reject();
+        }
+    });
+}
+
+// The compose dialog's texts, and the picture of its receipt box.
+void checkComposeDialog(DialogWindow* d) {
+    checkTextsFit(d, CC_RECIPIENT_TITLE, CC_UUENCODE);
     // The picture: the receipt box's text ends where it should, not at the edge of the
     // space it may use.
     auto* receipt = qobject_cast<QCheckBox*>(d->control(CC_RECEIPT));
@@ -146,13 +163,27 @@ TEST(ComposeDialogPicture, EveryTextFitsAtTheDefaultFont) {
         SCOPED_TRACE(r.name);
         app.compose.forwardMode = r.forward;
         bool checked = false;
-        QTimer::singleShot(0, [&] {
-            checked = true;
-            checkShownDialog();
-        });
+        whenShown(checked, checkComposeDialog);
         EXPECT_EQ(composeDialog(app, r.binary), ComposeOutcome::Cancelled);
         EXPECT_TRUE(checked);
     }
+}
+
+TEST(BoardDialogsPicture, EveryTextFitsAtTheDefaultFont) {
+    test::TempDir dir;
+    QtUi ui;
+    VirtualClock clock;
+    App app{ui, clock};
+    app.dataPath = dir.path();
+    createBoard(app.boards, ">> Archiv mit einem recht langen Namen", 0, 0);
+    bool checked = false;
+    whenShown(checked, [](DialogWindow* d) { checkTextsFit(d, 100, 110); });
+    EXPECT_FALSE(editBoard(app, BOARD_ARCHIVE, BoardEditMode::Normal).accepted);
+    EXPECT_TRUE(checked);
+    checked = false;
+    whenShown(checked, [](DialogWindow* d) { checkTextsFit(d, 100, 101); });
+    EXPECT_EQ(chooseArchiveBoard(app), -1);
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace

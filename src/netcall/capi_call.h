@@ -1,0 +1,23 @@
+#pragma once
+// The ISDN branches of a call's steps: starting and stopping CAPI in place of the COM
+// port, the status lines, dialing and the hang-up.
+
+#include "netcall/call_state.h"
+#include "netcall/modem.h"
+
+namespace lv {
+
+// startCapi: the CAPI transport becomes modem.port; false, silently, with no port, when
+// the library cannot be loaded or registering fails.
+bool startCapi(CallContext& ctx, Modem& modem);
+// "Capi 2.0 Schnittstelle", "CONTROLLER: " and "Capiid: " in the status window.
+void showCapiStatus(Ui& ui, const Modem& modem);
+// One dial attempt: the digits of the next phone number printed and called, with the
+// own ISDN number as the calling party. True when connected.
+bool dialCapi(CallContext& ctx, Modem& modem);
+// Before a redial: CAPI released, a second's pause, CAPI started again.
+void restartCapi(CallContext& ctx, Modem& modem);
+// The clearing of the connection (between "Trenne Verbindung" and "Aufgelegt!").
+void disconnectCapi(Modem& modem);
+
+}  // namespace lv
