@@ -42,8 +42,11 @@ int cliMaps(App& app, const std::vector<std::string>& args, std::FILE* err) {
                 names.push_back(utf8ToOem(args[i]));
         }
         if (!names.empty() && !(cancel && create)) {
-            return writeResultList(app, names) && sendResultList(app, cancel, create) ? CLI_OK
-                                                                                      : CLI_FAILED;
+            if (!writeResultList(app, names))
+                return CLI_FAILED;
+            if (create)
+                createOrderedBoards(app, names);
+            return sendResultList(app, cancel, create) ? CLI_OK : CLI_FAILED;
         }
     }
     std::fprintf(err,

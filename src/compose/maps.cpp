@@ -2,13 +2,14 @@
 
 #include <array>
 
-#include "app/commands.h"
 #include "compose/compose_dialog.h"
 #include "compose/replies.h"
 #include "compose/support_files.h"
 #include "compose/writer.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "store/board_edit.h"
+#include "store/timestamp.h"
 #include "system/frame.h"
 #include "system/services.h"
 
@@ -120,10 +121,22 @@ bool chooseListedBoards(App& app, const std::string& title, ListedBoardsMode mod
         const std::string& line = lines[static_cast<std::size_t>(r)];
         names.push_back(mode == ListedBoardsMode::Order ? listedBoardName(line) : line);
     }
-    return writeResultList(app, names);
+    if (!writeResultList(app, names))
+        return false;
+    if (createBoards)
+        createOrderedBoards(app, names);
+    return true;
 }
 
-bool sendResultList(App& app, bool cancel, bool createBoards) {
+void createOrderedBoards(App& app, const std::vector<std::string>& names) {
+    const PackedTimestamp today = timestampNow();
+    for (const std::string& name : names) {
+        if (!createBoardIfMissing(app.boards, name, app.defaultHoldDays, today))
+            logProtocol(app.dataPath, "Brett " + blankControlBytes(name) + " nicht angelegt");
+    }
+}
+
+bool sendResultList(App& app, bool cancel, bool saveBoards) {
     std::string body;
     if (!fileExistsLong(resultPath(app)) || !readWorkFile(resultPath(app), body))
         return false;
@@ -135,10 +148,9 @@ bool sendResultList(App& app, bool cancel, bool createBoards) {
         return false;
     }
     deleteFileLong(resultPath(app));
-    if (createBoards) {
-        // Creating the ordered boards comes with board creation.
-        showMessage(app.ui, NOT_YET_AVAILABLE);
-    }
+    if (saveBoards && !saveBoardList(app.box.boardList, app.boards))
+        logProtocol(app.dataPath,
+                    "Brettliste konnte nicht gespeichert werden: " + app.box.boardList);
     showMessage(app.ui, cancel ? "Brettabbestellungen wurden verschickt"
                                : "Brettbestellungen wurden verschickt");
     return true;

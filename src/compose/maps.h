@@ -37,19 +37,24 @@ enum class ListedBoardsMode { Order = 0, Cancel = 1 };
 // The chooser of "B&retter bestellen" / "Br&etter abbestellen": lines of mapsList (Order)
 // or the own boards after the special ones (Cancel), several at a time. Writes the chosen
 // names to result.lst (new) and returns true; false when nothing was chosen. In Order
-// mode it asks "Sollen die Bretter direkt angelegt werden?" first; `createBoards` tells
-// the answer.
+// mode it asks "Sollen die Bretter direkt angelegt werden?" first; on Ja the chosen boards
+// that do not exist yet are created (createOrderedBoards) and `createBoards` is set.
 bool chooseListedBoards(App& app, const std::string& title, ListedBoardsMode mode,
                         bool& createBoards);
 
 // Writes the names to result.lst (CR LF after each), as the chooser would.
 bool writeResultList(App& app, const std::vector<std::string>& names);
 
+// Each name that is not yet a board becomes one (createBoardIfMissing: hold time
+// defaultHoldDays, created today); a name that names no board is noted in the protocol.
+// The caller saves the board list.
+void createOrderedBoards(App& app, const std::vector<std::string>& names);
+
 // Sends result.lst to the service (subject mapsAddSubject, or mapsDelSubject when
 // cancelling), deletes it and shows "Brettbestellungen wurden verschickt" /
-// "Brettabbestellungen wurden verschickt". With `createBoards`, the ordered boards that
-// do not exist yet are meant to be created. False when nothing was stored.
-bool sendResultList(App& app, bool cancel, bool createBoards);
+// "Brettabbestellungen wurden verschickt". With `saveBoards` (boards were created) the
+// board list is saved. False when nothing was stored; result.lst then stays.
+bool sendResultList(App& app, bool cancel, bool saveBoards);
 
 // "B&retter bestellen": needs a received board list (else the two-part hint "Bitte
 // fordern Sie erst eine Brettliste an!" ...), then the chooser and sendResultList.

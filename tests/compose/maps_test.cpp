@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,32 @@ TEST_F(MapsTest, OrderedByTheNameAloneAndNoBoardWithNo) {
     EXPECT_EQ(app.boards.boardLast(), boards);
     EXPECT_EQ(lastBox(), "Brettbestellungen wurden verschickt");
     EXPECT_EQ(ui.boxes()[ui.boxes().size() - 2].text, "Sollen die Bretter direkt angelegt werden?");
+}
+
+TEST_F(MapsTest, JaCreatesTheMissingBoardsAndSavesTheList) {
+    writeFile(app.box.mapsList, "/NEU/EINS Beschreibung\r\n/T/TEST\r\n/\r\n");
+    app.defaultHoldDays = 21;
+    ui.queueDialogSelection(CH_LIST, {0, 1, 2});
+    ui.pressButton(CH_OK);
+    ui.answerYesNo(true);
+    const int boards = app.boards.boardLast();
+    menu(MENU_MAPS_ORDER);
+    ASSERT_EQ(outgoingRecords().size(), 1u);
+    EXPECT_EQ(outgoingBody(0), "/NEU/EINS\r\n/T/TEST\r\n/\r\n");
+    EXPECT_EQ(app.boards.boardLast(), boards + 1) << "one new board; \"/\" names none";
+    BoardTable saved;
+    loadBoardList(ui, app.box.boardList, saved);
+    const std::optional<int> created = boardIndexByName(saved, "/NEU/EINS");
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(saved.boards[static_cast<std::size_t>(*created)].holdDays, 21);
+
+    // From the command line, --create answers Ja; without it nothing is created.
+    ASSERT_EQ(cliMaps(app, {"order", "/NEU/ZWEI"}, stderr), 0);
+    EXPECT_FALSE(boardIndexByName(app.boards, "/NEU/ZWEI").has_value());
+    ASSERT_EQ(cliMaps(app, {"order", "/NEU/DREI", "--create"}, stderr), 0);
+    BoardTable again;
+    loadBoardList(ui, app.box.boardList, again);
+    EXPECT_TRUE(boardIndexByName(again, "/NEU/DREI").has_value());
 }
 
 TEST_F(MapsTest, CancellingChoosesAmongTheOwnBoards) {
