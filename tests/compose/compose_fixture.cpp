@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/box.h"
+#include "compose/writer.h"
 #include "platform/process.h"
 
 namespace lv::test {
@@ -79,6 +80,22 @@ void installAdapterStandIn(const std::string& directory, const char* script) {
     std::filesystem::create_directories(directory);
     writeFile(directory + "pgp", script);
     chmod((directory + "pgp").c_str(), 0700);
+}
+
+void writeSecretAndSigned(App& app, ScriptedUi& ui, const std::string& to) {
+    const bool batch = app.batch;
+    app.batch = false;
+    ui.answerYesNo(true);
+    app.compose.recipient = {to};
+    app.compose.subject = "Geheim";
+    app.compose.encryptFlag = true;
+    writeFile(app.dataPath + "text.txt", "Nur f\xC3\xBCr Bert\n");
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.compose.subject = "Unterschrieben";
+    app.compose.signFlag = true;
+    writeFile(app.dataPath + "text.txt", "Von Anna\n");
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.batch = batch;
 }
 
 int runInHome(const std::vector<std::string>& argv, const std::string& home,

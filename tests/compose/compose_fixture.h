@@ -43,6 +43,11 @@ std::string zconnectMessage(const std::vector<std::string>& lines, const std::st
 // stand-in adapter for tests that look at what the program hands to PGP.
 void installAdapterStandIn(const std::string& directory, const char* script);
 
+// Writes two messages to `to`: "Geheim" encrypted ("Nur für Bert"), then "Unterschrieben"
+// signed ("Von Anna"). The recipient's key is taken though not certified (the question is
+// answered Ja). Expects both to be written.
+void writeSecretAndSigned(App& app, ScriptedUi& ui, const std::string& to);
+
 // Throwaway GnuPG homes, made once per test program, their agents stopped at its end;
 // empty when gpg is missing.
 // The home GNUPGHOME points at: the own key "Test User <test@box.de>" without pass

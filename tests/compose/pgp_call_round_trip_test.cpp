@@ -156,20 +156,7 @@ TEST(PgpCallRoundTrip, KeysAndMessagesTravelThroughTheTestBox) {
     EXPECT_EQ(readFile(a.dir.path() + "pgp.lst"), "BERT@TESTBOX.DE\r\n");
     EXPECT_EQ(readFile(b.dir.path() + "pgp.lst"), "ANNA@TESTBOX.DE\r\n");
 
-    a.withApp([](App& app, ScriptedUi& ui) {
-        // The key came by mail and is not certified: A says yes to using it.
-        app.batch = false;
-        ui.answerYesNo(true);
-        app.compose.recipient = {"BERT@TESTBOX.de"};
-        app.compose.subject = "Geheim";
-        app.compose.encryptFlag = true;
-        writeFile(app.dataPath + "text.txt", "Nur f\xC3\xBCr Bert\n");
-        EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
-        app.compose.subject = "Unterschrieben";
-        app.compose.signFlag = true;
-        writeFile(app.dataPath + "text.txt", "Von Anna\n");
-        EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
-    });
+    a.withApp([](App& app, ScriptedUi& ui) { writeSecretAndSigned(app, ui, "BERT@TESTBOX.de"); });
     ASSERT_EQ(a.call(spool), 0);
     carry(spool, a, b, 3);
     ASSERT_EQ(b.call(spool), 0);

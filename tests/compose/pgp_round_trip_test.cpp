@@ -121,20 +121,7 @@ TEST(PgpRoundTrip, KeyRequestAnswerImportEncryptDecryptAndCheck) {
     EXPECT_EQ(a.keyList(), "BERT@BOXB.DE\r\n");
     EXPECT_TRUE(a.records(BOARD_OUTGOING).empty()) << "a key answer is not answered";
 
-    // The key came by mail and is not certified: A says yes to using it.
-    App& app = a.at();
-    app.batch = false;
-    a.ui.answerYesNo(true);
-    app.compose.recipient = {"BERT@BOXB.de"};
-    app.compose.subject = "Geheim";
-    app.compose.encryptFlag = true;
-    writeFile(app.dataPath + "text.txt", "Nur f\xC3\xBCr Bert\n");
-    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
-    app.compose.subject = "Unterschrieben";
-    app.compose.signFlag = true;
-    writeFile(app.dataPath + "text.txt", "Von Anna\n");
-    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
-    app.batch = true;
+    writeSecretAndSigned(a.at(), a.ui, "BERT@BOXB.de");
 
     b.receive(a.send());
     const std::vector<IndexRecord> mail = b.records(BOARD_PRIVATE);
