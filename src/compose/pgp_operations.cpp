@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/commands_extract.h"
 #include "compose/compose_dialog.h"
 #include "compose/pgp_commands.h"
 #include "compose/pgp_status.h"
@@ -38,11 +39,17 @@ PgpOutcome precondition(App& app, MessageFlags flag, std::string_view missingFla
     return PgpOutcome::Done;
 }
 
-// The body of the message being read, unchanged, into `path` (replaced).
-bool extractBody(App& app, const std::string& path) {
-    std::string body;
-    deleteFileLong(path);
-    return readMessageBody(app.messageList, app.currentMessage, body) && writeWorkFile(path, body);
+// The body of the message being read, unchanged, into dataPath + name (replaced): the
+// silent extraction.
+bool extractBody(App& app, const std::string& name) {
+    deleteFileLong(app.dataPath + name);
+    ExtractionRequest request;
+    request.message = app.currentMessage;
+    request.mode = ExtractMode::GivenName;
+    request.directory = app.dataPath;
+    request.name = name;
+    request.workingFile = true;
+    return extractMessage(app, request) == app.dataPath + name;
 }
 
 // The user's text.txt moved aside while the check needs that name, and put back after.
@@ -88,7 +95,7 @@ PgpOutcome decryptMessage(App& app, bool quiet) {
     const std::string asc = app.dataPath + "text.asc";
     const std::string plain = app.dataPath + "text";
     removeDecryptedText(app);
-    if (!extractBody(app, asc)) {
+    if (!extractBody(app, "text.asc")) {
         deleteFileLong(asc);
         logProtocol(app.dataPath, "PGP: text.asc konnte nicht geschrieben werden");
         if (!quiet)
@@ -142,7 +149,7 @@ SignatureCheck checkSignature(App& app) {
         if (aside.failed() ||
             !writeWorkFile(asc, buildArmour(record.extra[EXTRA_SIGNATURE - 1], PGP_MESSAGE_BEGIN,
                                             PGP_MESSAGE_END)) ||
-            !extractBody(app, d + "text.txt")) {
+            !extractBody(app, "text.txt")) {
             deleteFileLong(asc);
             check.outcome = PgpOutcome::Failed;
             app.ui.messageBox(verdictText(-1, ""), "Fehler", Icon::Error);

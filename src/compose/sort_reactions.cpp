@@ -123,9 +123,10 @@ void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
 void installSortReactions(App& app, SortContext& ctx) {
     auto memory = std::make_shared<SortMemory>();
     ctx.reactions = [&app, memory](const RecipientFiling& r) {
-        if (r.ownMessage)
-            return;
         const HeaderFields& f = r.header;
+        // The user's own: being filed by the writer, or come back from the box.
+        if (r.ownMessage || upperCase(addressOf(f.sender)) == upperCase(ownAddress(app)))
+            return;
         const Settings& s = app.settings.settings;
         const PointData& p = app.settings.point;
         if (r.target.privateMail) {

@@ -96,11 +96,14 @@ TEST_F(SortReactionsTest, NoReceiptForAutomaticOrOwnMessagesOrWithoutTemplate) {
                              "x"));
     }
     sort(zconnectMessage({"EMP: anna@box.de", "ABS: ANNA@BOX.de", "MID: own@b", "EB:"}, "x"), true);
+    // The own address in a received message (a copy the box sends back).
+    sort(zconnectMessage({"EMP: anna@box.de", "ABS: anna@box.de (Anna)", "MID: back@b", "EB:"},
+                         "x"));
     deleteFileLong(app.templateDir + "empb.txt");
     sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: c@b", "EB:"}, "x"));
     EXPECT_TRUE(outgoingRecords().empty());
     // Filed all the same (the own one goes to the outgoing board by the writer only).
-    EXPECT_EQ(boardRecords(std::string(PRIVATE_BOARD_NAME)).size(), 4u);
+    EXPECT_EQ(boardRecords(std::string(PRIVATE_BOARD_NAME)).size(), 5u);
 }
 
 TEST_F(SortReactionsTest, ReceiptTemplateOfTenThousandVariablesIsBounded) {

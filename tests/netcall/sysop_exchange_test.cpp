@@ -188,7 +188,7 @@ TEST_F(SysopTest, ThreeExchangesKeepTwoCopiesAndAppendToAnExportNotYetTaken) {
     EXPECT_EQ(text.find("Netzanruf beendet"), std::string::npos);
 }
 
-TEST_F(SysopTest, ImportedMailGetsItsReceiptInTheSameExchange) {
+TEST_F(SysopTest, ImportedMailGetsItsReceiptWithTheNextExchange) {
     fs::create_directories(app.templateDir);
     test::writeFile(app.templateDir + "empb.txt", DEFAULT_RECEIPT_TEMPLATE);
     const std::string body = "Bitte bestaetigen\r\n";
@@ -198,6 +198,10 @@ TEST_F(SysopTest, ImportedMailGetsItsReceiptInTheSameExchange) {
                         std::to_string(body.size()) + "\r\n\r\n" + body);
     startNetCall(app);
     EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    // The export of this exchange was built before the import: the receipt waits.
+    EXPECT_EQ(outgoingCount(), 1);
+    startNetCall(app);
+    EXPECT_EQ(outgoingCount(), 0);
     const std::string exported = test::readFile(exportFile());
     EXPECT_NE(exported.find("EMP:\tbert@andere.de\r\n"), std::string::npos) << exported;
     EXPECT_NE(exported.find("BET:\tE:Gruss\r\n"), std::string::npos);
