@@ -13,13 +13,6 @@ namespace lv {
 
 namespace {
 
-std::string withSlash(std::string dir) {
-    if (!dir.empty() && dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 // The extension of a file name, dot included; empty without a dot.
 std::string extensionOf(std::string_view name) {
     const std::size_t slash = name.rfind('/');

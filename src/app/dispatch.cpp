@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/commands_compose.h"
+#include "app/commands_settings.h"
 #include "app/long_operation.h"
 #include "app/main_window.h"
 #include "app/menu.h"
@@ -33,7 +34,7 @@ void runMenuCommand(App& app, int id) {
             startNetCall(app);
             break;
         default:
-            if (!runComposeMenuCommand(app, id))
+            if (!runComposeMenuCommand(app, id) && !runSettingsMenuCommand(app, id))
                 runBrowserMenuCommand(app, id);
             break;
     }
@@ -77,7 +78,8 @@ void dispatchCommandEvent(App& app, const Event& event) {
         startNetCall(app);
         return;
     }
-    if (dispatchComposeEvent(app, event) || dispatchBrowserEvent(app, event)) {
+    if (dispatchComposeEvent(app, event) || dispatchSettingsEvent(app, event) ||
+        dispatchBrowserEvent(app, event)) {
         return;
     }
     if (event.kind == EventKind::Menu && commandAvailable(app, event.id)) {
@@ -88,7 +90,7 @@ void dispatchCommandEvent(App& app, const Event& event) {
 }  // namespace
 
 bool commandAvailable(const App& app, int menuId) {
-    if (composeMenuAvailable(app, menuId))
+    if (composeMenuAvailable(app, menuId) || settingsMenuAvailable(menuId))
         return true;
     switch (menuId) {
         case MENU_ABOUT:

@@ -1,8 +1,13 @@
 #include "app/main_window.h"
 
 #include "view/main_layout.h"
+#include "view/message_view.h"
 
 namespace lv {
+
+void applyDisplayFont(App& app) {
+    app.ui.setListFont(displayFontFace(app.settings.settings), DISPLAY_FONT_HEIGHT);
+}
 
 void layoutMainWindow(App& app) {
     WindowGeometry g = app.ui.mainWindowGeometry();

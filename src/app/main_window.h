@@ -2,11 +2,15 @@
 // The main window's controls and the window placement kept for the next start.
 
 #include "app/app.h"
+#include "view/main_layout.h"
 
 namespace lv {
 
 // Places every control for the current window size.
 void layoutMainWindow(App& app);
+
+// Gives the list (and the message area) the display font.
+void applyDisplayFont(App& app);
 
 // Keeps the stored window placement in step with a resize or a move (not while the
 // program is still starting).

@@ -160,7 +160,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     chooseActiveBox(app);
     activateBox(app, app.settings.activeBox);
 
-    app.ui.setListFont(displayFontFace(app.settings.settings), DISPLAY_FONT_HEIGHT);
+    applyDisplayFont(app);
     app.ui.setMenu(buildMenuItems());
     loadBoards(app);
     refreshCounts(app);

@@ -3,7 +3,9 @@
 #include <map>
 #include <string_view>
 
+#include "cli/cli_app.h"
 #include "netcall/janus_login.h"
+#include "settings/call_defaults.h"
 #include "settings/settings.h"
 #include "store/boards.h"
 
@@ -14,11 +16,6 @@ namespace {
 constexpr int BOX_OK = 0;
 constexpr int BOX_SAVE_FAILED = 1;
 constexpr int BOX_BAD_ARGUMENTS = 2;
-
-constexpr const char* ZIP_PACK = "zip -j -q $A $F";
-constexpr const char* ZIP_UNPACK = "unzip -o -j -qq $A -d";
-constexpr const char* ZIP_EXTENSION = ".ZIP";
-constexpr std::int32_t DEFAULT_BAUD = 38400;
 
 // The options that set a text of the point data; values are UTF-8 like the settings.
 const std::map<std::string_view, std::string PointData::*> TEXT_OPTIONS = {
@@ -43,38 +40,6 @@ void show(const PointData& p, std::FILE* out) {
     std::fprintf(out, "Passwort:\t%s\n", p.boxPassword.empty() ? "leer" : "gesetzt");
     std::fprintf(out, "CAPI:\t%s\n", (p.modemFlags & MODEM_USE_CAPI) != 0 ? "ja" : "nein");
     std::fprintf(out, "Eigene Nummer:\t%s\n", p.ownIsdnNumber.c_str());
-}
-
-bool readPassword(std::FILE* in, std::string& password) {
-    password.clear();
-    for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) {
-        password += static_cast<char>(c);
-    }
-    if (!password.empty() && password.back() == '\r') {
-        password.pop_back();
-    }
-    return !password.empty();
-}
-
-// A fresh slot has neither packer nor modem commands; a call needs both.
-void fillCallDefaults(PointData& p) {
-    if (p.packCommand.empty()) {
-        p.packCommand = ZIP_PACK;
-        p.unpackCommand = ZIP_UNPACK;
-        p.packerExtension = ZIP_EXTENSION;
-    }
-    if (p.comPort.empty()) {
-        p.comPort = "TCP";
-    }
-    if (p.modemInit.empty()) {
-        p.modemInit = "ATZ";
-    }
-    if (p.dialCommand.empty()) {
-        p.dialCommand = "ATD";
-    }
-    if (p.baudRate <= 0) {
-        p.baudRate = DEFAULT_BAUD;
-    }
 }
 
 }  // namespace
@@ -112,7 +77,8 @@ int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
         // The settings file is line based: no control byte may end a value early.
         changed.*(option->second) = blankControlBytes(args[++i]);
     }
-    if (passwordFromInput && !readPassword(in, changed.boxPassword)) {
+    if (passwordFromInput &&
+        (!readInputLine(in, changed.boxPassword) || changed.boxPassword.empty())) {
         std::fprintf(err, "lorivane-cli box: kein Passwort auf der Eingabe\n");
         return BOX_BAD_ARGUMENTS;
     }

@@ -2,6 +2,7 @@
 // Opening a data directory for lorivane-cli: the same App as the window program, with a
 // console Ui, so every command runs over the same code.
 
+#include <cstdio>
 #include <string>
 
 #include "app/app.h"
@@ -18,5 +19,9 @@ struct CliOptions {
 // `exclusive`, takes the data directory's lock first and fails (with a notice on stderr)
 // when another program works on it.
 bool openCliApp(App& app, const CliOptions& options, bool exclusive);
+
+// One line of `in` without its LF or CR LF (a secret handed over on a pipe, never on the
+// command line where other users could read it). False when the input held no line.
+bool readInputLine(std::FILE* in, std::string& line);
 
 }  // namespace lv

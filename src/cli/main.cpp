@@ -15,6 +15,7 @@
 #include "cli/compose_commands.h"
 #include "cli/maps_commands.h"
 #include "cli/pgp_commands.h"
+#include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
 #include "system/services.h"
@@ -48,6 +49,9 @@ void usage(std::FILE* out) {
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
         "      [--capi|--comport] [--own-number NUMMER]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen\n"
+        "  settings [NAME [WERT|--stdin]]\n"
+        "                      alle Einstellungen zeigen (NAME<TAB>WERT), eine zeigen oder\n"
+        "                      setzen; Paßwörter (boxPassword, programPassword) nur mit --stdin\n"
         "  demo                Beispielbretter einsortieren (zum Ansehen)\n"
         "  maps list|help|clearpm|holdon|holdoff  Befehl an den Listenserver (Maps)\n"
         "  maps order NAME... [--create]  Bretter bestellen (--create: direkt anlegen)\n"
@@ -128,14 +132,20 @@ int main(int argc, char** argv) {
     if (command == "info") {
         return lv::openCliApp(app, options, false) ? info(app) : 1;
     }
-    if (command == "pgp") {
+    if (command == "pgp" || command == "maps") {
         if (!lv::openCliApp(app, options, true)) {
             return 1;
         }
         const auto counter = app.settings.settings.midCounter;
+        const std::vector<std::string> args(words.begin() + 1, words.end());
         return keepMessageCounter(
-            app, counter,
-            lv::cliPgp(app, std::vector<std::string>(words.begin() + 1, words.end())));
+            app, counter, command == "pgp" ? lv::cliPgp(app, args) : lv::cliMaps(app, args));
+    }
+    if (command == "settings") {
+        // Only setting a value needs the data directory to itself.
+        return lv::openCliApp(app, options, words.size() > 2)
+                   ? lv::cliSettings(app, std::vector<std::string>(words.begin() + 1, words.end()))
+                   : 1;
     }
     if (command == "compose" || command == "outgoing" || command == "call" || command == "demo" ||
         command == "box") {

@@ -11,6 +11,7 @@
 #include "compose/writer.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "settings/user_lists.h"
 #include "system/frame.h"
 #include "system/services.h"
 
@@ -295,7 +296,7 @@ void ComposeRun::press(int id) {
             showRecipients();
             break;
         case CC_EMAIL:
-            for (const std::string& a : chooseEmailAddresses(app_, true))
+            for (const std::string& a : editEmailList(app_, true))
                 if (c_.recipient.size() < MAX_COMPOSE_RECIPIENTS)
                     c_.recipient.push_back(a);
             showRecipients();
@@ -492,16 +493,6 @@ int chooseBoard(App& app, bool multiple) {
         ++added;
     }
     return added;
-}
-
-std::vector<std::string> chooseEmailAddresses(App& app, bool multiple) {
-    const Settings& s = app.settings.settings;
-    const int count = std::clamp(s.emailCount, 0, static_cast<int>(s.emailAddress.size()));
-    std::vector<std::string> rows(s.emailAddress.begin(), s.emailAddress.begin() + count);
-    std::vector<std::string> out;
-    for (int r : chooseRows(app, "EMail-Liste", rows, multiple))
-        out.push_back(rows[static_cast<std::size_t>(r)]);
-    return out;
 }
 
 void openInEditor(App& app, const std::string& path) {

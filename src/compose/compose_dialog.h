@@ -64,10 +64,6 @@ std::vector<int> chooseRows(App& app, const std::string& title,
 // the number appended.
 int chooseBoard(App& app, bool multiple);
 
-// The e-mail address list in its choosing form: the chosen addresses (several when
-// `multiple`), empty when cancelled.
-std::vector<std::string> chooseEmailAddresses(App& app, bool multiple);
-
 // Opens the file in the editor without waiting (created empty first when missing).
 void openInEditor(App& app, const std::string& path);
 

@@ -67,13 +67,6 @@ bool isDirectory(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-std::string withSlash(std::string dir) {
-    if (!dir.empty() && dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 // The first line of a small file of the mailbox program, without its line end; empty
 // when it cannot be read.
 std::string firstLine(const std::string& path) {
@@ -84,21 +77,6 @@ std::string firstLine(const std::string& path) {
         line.pop_back();
     }
     return line;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Copies the whole file at `path` to descriptor `to`.
@@ -118,7 +96,7 @@ bool copyInto(const std::string& path, int to) {
             ok = n == 0;
             break;
         }
-        if (!writeAll(to, chunk.data(), static_cast<std::size_t>(n))) {
+        if (!writeAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
             ok = false;
             break;
         }
@@ -156,7 +134,7 @@ std::string stageAppend(const std::string& target, const std::string& file, std:
     if (ok && !file.empty() && !copyInto(file, fd)) {
         ok = false;
     }
-    ok = ok && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
     if (!ok) {
         why += " (" + lastError() + ")";
     }
@@ -233,6 +211,14 @@ void importStep(Exchange& x, const CallPaths& paths, const std::string& copyName
     }
     keepBufferCopy(paths.copiesInDir, copyName, file, point.copiesIn);
     logProtocol(app.dataPath, "Import: " + std::to_string(length));
+    // A mailbox that had nothing for the point may leave an empty file: nothing to sort,
+    // and no packer can take it.
+    if (length == 0) {
+        if ((point.sysopFlags & SYSOP_DELETE_BUFFER) != 0) {
+            deleteFileLong(file);
+        }
+        return;
+    }
     SortContext ctx(app.ui, app.clock, app.boards);
     prepareSort(app, ctx);
     ctx.refreshView = [&app] { refreshView(app); };

@@ -1,6 +1,7 @@
 #pragma once
 // Modal dialogs described as data: a control table plus an event loop run by system code.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ enum class ControlKind {
     MultiList,     // several rows selectable
     DropDown,      // drop-down list without edit part
     DropDownEdit,  // drop-down list with an edit part
+    // Lines of text drawn by the program: `rows` from (10, 5) one every 30 pixels, each
+    // in its colour of `rowColours`, on `background`, in the font `fontFace`.
+    Preview,
 };
 
 struct Control {
@@ -32,6 +36,11 @@ struct Control {
     bool checked = false;
     std::vector<std::string> rows{};  // lists and drop-downs
     std::string mask{};               // MaskedEdit only
+    // Lists: the face of the display font ("system" = fixed pitch), so that padded
+    // columns line up; empty = the dialog's font.
+    std::string fontFace{};
+    std::vector<std::uint32_t> rowColours{};  // Preview only, COLORREF 0x00BBGGRR
+    std::uint32_t background = 0x00FFFFFF;
 };
 
 // A control of the given kind at (x, y) with size w x h, enabled and unchecked.

@@ -130,24 +130,41 @@ std::string upperCase(std::string_view bytes) {
     return out;
 }
 
-std::string upperCaseUtf8(std::string_view utf8) {
+namespace {
+
+// ASCII letters from `first` on and U+00C0 + `latinFirst`..U+00C0 + `latinLast` (the
+// second byte of C3 xx, minus 0x80) change by `delta`.
+std::string changeCaseUtf8(std::string_view utf8, char first, int latinFirst, int latinLast,
+                           int delta) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 'a' && c <= 'z') {
-            out += static_cast<char>(c - 0x20);
+        if (c >= static_cast<unsigned char>(first) && c <= static_cast<unsigned char>(first + 25)) {
+            out += static_cast<char>(c + delta);
         } else if (c == 0xC3 && i + 1 < utf8.size()) {
-            // U+00C0..U+00FF are C3 80..C3 BF; U+00E0..U+00FE are C3 A0..C3 BE.
+            // U+00C0..U+00FF are C3 80..C3 BF.
             unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
             out += static_cast<char>(c);
-            out += static_cast<char>(next >= 0xA0 && next <= 0xBE ? next - 0x20 : next);
+            const int offset = next - 0x80;
+            out += static_cast<char>(offset >= latinFirst && offset <= latinLast ? next + delta
+                                                                                 : next);
             ++i;
         } else {
             out += static_cast<char>(c);
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string upperCaseUtf8(std::string_view utf8) {
+    return changeCaseUtf8(utf8, 'a', 0x20, 0x3E, -0x20);
+}
+
+std::string lowerCaseUtf8(std::string_view utf8) {
+    return changeCaseUtf8(utf8, 'A', 0x00, 0x1E, 0x20);
 }
 
 }  // namespace lv

@@ -25,5 +25,7 @@ char upperCaseChar(char c);
 std::string upperCase(std::string_view bytes);
 // The same rule on UTF-8 text: a-z and U+00E0..U+00FE lose 0x20 in their code point.
 std::string upperCaseUtf8(std::string_view utf8);
+// The opposite: A-Z and U+00C0..U+00DE gain 0x20.
+std::string lowerCaseUtf8(std::string_view utf8);
 
 }  // namespace lv

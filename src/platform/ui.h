@@ -156,6 +156,10 @@ class Ui {
     virtual void setControlRows(int dialog, int id, const std::vector<std::string>& rows) = 0;
     virtual void setControlSelection(int dialog, int id, const std::vector<int>& rows) = 0;
     virtual std::vector<int> controlSelection(int dialog, int id) = 0;
+    // A Preview's font, background and line colours, redrawn at once.
+    virtual void setControlLook(int dialog, int id, std::string_view fontFace,
+                                std::uint32_t background,
+                                const std::vector<std::uint32_t>& rowColours) = 0;
 
     // --- choosers -----------------------------------------------------------------
     // Empty result = cancelled.
@@ -165,6 +169,10 @@ class Ui {
                                        std::string_view pattern, std::string_view directory) = 0;
     // A chosen directory ends with '/'.
     virtual std::string chooseDirectory(std::string_view title, std::string_view directory) = 0;
+    // The colour chooser, fully opened at `initial` (COLORREF); false when cancelled.
+    virtual bool chooseColour(std::uint32_t initial, std::uint32_t& chosen) = 0;
+    // The font chooser, opened at the face `face`; the chosen face, empty when cancelled.
+    virtual std::string chooseFont(std::string_view face) = 0;
 
     // --- printing -----------------------------------------------------------------
     // The system print dialog; null when it was cancelled or no printer can be used.

@@ -191,7 +191,8 @@ struct SettingsLoadResult {
 // current ones. A read error stops reading that file and keeps what was read; no
 // message is shown (a damaged glori.dat does not keep the point data from loading). A
 // missing point data file (a free slot) keeps the point data in memory but clears the
-// box password. Then currentZone is chosen from today's date and rtsCts derived.
+// box password and fills the empty call settings (call_defaults.h). Then currentZone is chosen from
+// today's date and rtsCts derived.
 SettingsLoadResult loadSettings(SettingsFiles& files, const std::string& dataPath);
 
 // Writes glori.dat, then lori<activeBox>.dat, each replaced atomically with mode 0600;

@@ -11,6 +11,7 @@
 
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
+#include "system/services.h"
 
 namespace lv {
 
@@ -45,20 +46,6 @@ bool readNumber(ValueReader& r, std::int64_t low, std::int64_t high, std::int64_
         return fail(r);
     }
     out = value;
-    return true;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "settings/call_defaults.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -212,6 +213,7 @@ SettingsLoadResult loadSettings(SettingsFiles& files, const std::string& dataPat
         // A free slot takes over the point data of the previous one, but never its
         // password: it would be sent to another box.
         files.point.boxPassword.clear();
+        fillCallDefaults(files.point);
     }
     files.currentZone = zoneForToday(files.settings);
     if (result.point != FileLoad::Damaged) {

@@ -1,4 +1,5 @@
 #include "setup/install_copy.h"
+#include "system/services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,21 +23,6 @@ struct Fd {
     }
 };
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool copyBytes(int from, int to) {
     std::vector<char> piece(INSTALL_COPY_PIECE);
     for (;;) {
@@ -50,7 +36,7 @@ bool copyBytes(int from, int to) {
         if (n == 0) {
             return true;
         }
-        if (!writeAll(to, piece.data(), static_cast<std::size_t>(n))) {
+        if (!writeAll(to, std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
             return false;
         }
     }

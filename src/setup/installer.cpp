@@ -33,7 +33,8 @@ enum : int {
     COPY_TARGET = 101,
 };
 
-std::string withSlash(std::string dir) {
+// `dir` ending with '/'; an empty one is the root.
+std::string rootedDirectory(std::string dir) {
     if (dir.empty() || dir.back() != '/') {
         dir += '/';
     }
@@ -42,7 +43,7 @@ std::string withSlash(std::string dir) {
 
 std::string environmentDir(const char* name, const std::string& fallback) {
     const char* value = std::getenv(name);
-    return value && *value == '/' ? withSlash(value) : fallback;
+    return value && *value == '/' ? rootedDirectory(value) : fallback;
 }
 
 bool exists(const std::string& path) {
@@ -240,12 +241,12 @@ bool writeInstallRecord(const SetupPaths& paths, const std::string& installDir) 
 SetupPaths setupPathsFromEnvironment() {
     SetupPaths p;
     const char* home = std::getenv("HOME");
-    p.homeDir = withSlash(home && *home ? home : "/");
+    p.homeDir = rootedDirectory(home && *home ? home : "/");
     p.configDir = environmentDir("XDG_CONFIG_HOME", p.homeDir + ".config/");
     p.dataHome = environmentDir("XDG_DATA_HOME", p.homeDir + ".local/share/");
     p.systemDir = p.homeDir + ".local/lib/";
     std::error_code ec;
-    p.sourceDir = withSlash(std::filesystem::current_path(ec).string());
+    p.sourceDir = rootedDirectory(std::filesystem::current_path(ec).string());
     // Started from elsewhere (a file manager starts it in the home directory): the staging
     // directory is the one setup itself lies in.
     const std::string own = programDirectory();
@@ -295,7 +296,7 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
         installDir = options.dir;
     }
     bool updateMode = false;
-    if (exists(withSlash(typedDirectory(installDir, paths)) + PROGRAM_FILE)) {
+    if (exists(rootedDirectory(typedDirectory(installDir, paths)) + PROGRAM_FILE)) {
         updateMode = options.yes || ui.choose("Lorivane ist schon installiert!",
                                               "Update installieren|Neuinstallation", 0) == 0;
     }
@@ -306,7 +307,7 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
     if (installDir.empty()) {
         return SetupResult::Cancelled;
     }
-    std::string dirSlash = withSlash(installDir);
+    std::string dirSlash = rootedDirectory(installDir);
 
     std::vector<CopyJob> jobs;
     if (updateMode) {

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "platform/console/console_ui.h"
+#include "platform/qt/german_texts.h"
 #include "platform/qt/installer_window.h"
 #include "platform/qt/qt_convert.h"
-#include "platform/qt/qt_translation.h"
 #include "platform/qt/qt_ui.h"
 #include "setup/installer.h"
 #include "setup/installer_picture.h"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return exitStatus(lv::runSetup(ui, paths, options));
     }
     QApplication app(argc, argv);
-    lv::installGermanQtTexts(app);
+    lv::useGermanQtTexts();
     lv::InstallerWindow window(
         lv::toQString(lv::INSTALLER_TITLE), lv::gradientColour,
         {lv::toQString(lv::INSTALLER_HEADLINE), lv::INSTALLER_HEADLINE_X, lv::INSTALLER_HEADLINE_Y,

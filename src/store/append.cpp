@@ -20,6 +20,7 @@
 #include "store/messages.h"
 #include "store/record_bytes.h"
 #include "store/store_files.h"
+#include "system/services.h"
 
 namespace lv {
 
@@ -108,7 +109,7 @@ struct AppendFile {
         return static_cast<std::int64_t>(byFd.st_size);
     }
     bool write(std::string_view bytes) {
-        if (!store::writeAll(fd, bytes)) {
+        if (!writeAll(fd, bytes)) {
             return false;
         }
         flushedLength += bytes.size();

@@ -33,6 +33,7 @@
 #include "store/messages.h"
 #include "store/record_bytes.h"
 #include "store/store_files.h"
+#include "system/services.h"
 
 namespace lv {
 
@@ -241,13 +242,13 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::s
         indexOut += record;
         ++kept;
         if (bodyOut.size() >= COPY_WINDOW) {
-            if (!store::writeAll(files.newBody, bodyOut)) {
+            if (!writeAll(files.newBody, bodyOut)) {
                 return false;
             }
             bodyOut.clear();
         }
     }
-    if (!store::writeAll(files.newBody, bodyOut) || ::fsync(files.newBody) != 0) {
+    if (!writeAll(files.newBody, bodyOut) || ::fsync(files.newBody) != 0) {
         return false;
     }
     const int closed = ::close(files.newBody);
@@ -262,7 +263,7 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::s
     if (fd < 0) {
         return false;
     }
-    const bool written = store::writeAll(fd, indexOut) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, indexOut) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(partial.c_str(), pendingIndex.c_str()) != 0) {
         store::removeFile(partial);
         return false;

@@ -1,4 +1,5 @@
 #include "store/store_files.h"
+#include "system/services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,20 +93,6 @@ std::int64_t fileSize(const std::string& path) {
 
 bool removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 void syncDirectoryOf(const std::string& path) {

@@ -30,9 +30,6 @@ bool renameDurably(const std::string& from, const std::string& to);
 bool syncFile(const std::string& path);
 void syncDirectoryOf(const std::string& path);
 
-// Writes all of `bytes` to the descriptor, retrying short writes.
-bool writeAll(int fd, std::string_view bytes);
-
 // Copies `path` to `path + ".bak"` (overwriting).
 bool copyToBackup(const std::string& path);
 

@@ -15,6 +15,7 @@
 #include "store/index_walk.h"
 #include "store/messages.h"
 #include "store/store_files.h"
+#include "system/services.h"
 
 namespace lv {
 

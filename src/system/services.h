@@ -39,6 +39,13 @@ inline constexpr int RUN_TIMED_OUT = -2;
 int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_t limitMs,
                      const std::string& workDir = {}, ProgramStreams streams = {});
 
+// Writes all of `bytes` to the descriptor, again after an interrupted or short write;
+// false on an error or when the descriptor takes nothing.
+bool writeAll(int fd, std::string_view bytes);
+
+// `dir` with a trailing '/'; an empty one stays empty.
+std::string withSlash(std::string dir);
+
 // Appends '/' when missing. For an absolute path, creates every missing level from the
 // outermost inwards; on failure shows "Pfad <path> konnte nicht angelegt werden" and
 // returns false. A relative path only gets its trailing '/'.

@@ -1,4 +1,5 @@
 #include "system/shipped_files.h"
+#include "system/services.h"
 
 #include <unistd.h>
 
@@ -6,16 +7,7 @@
 
 namespace lv {
 
-namespace {
-
-std::string withSlash(std::string dir) {
-    if (!dir.empty() && dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string programDirectory() {
     std::error_code ec;

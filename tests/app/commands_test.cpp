@@ -226,30 +226,13 @@ TEST_F(Commands, StopReadingReturnsToTheList) {
 struct EntryRow {
     const char* name;
     Event event;
-    int popupItem;  // the item a right click chooses, -1 = none
 };
 
-TEST_F(Commands, KeysAndButtonsOfCommandsStillToComeSaySo) {
+// Every key and button has its command now; a character bound to nothing stays silent.
+TEST_F(Commands, ACharacterBoundToNothingStaysSilent) {
     int b = addBoard("/A");
     addMessage(b, {"1@x", ""});
     readFirstMessageOf(b);
-    const EntryRow rows[] = {
-        {"M remember address", {EventKind::Char, 0, KEY_NONE, 'm'}, -1},
-        {"F6 reference date", {EventKind::KeyDown, 0, KEY_F6}, -1},
-        {"button 110", {EventKind::Button, 110}, -1},
-    };
-    for (const EntryRow& r : rows) {
-        SCOPED_TRACE(r.name);
-        if (r.popupItem >= 0) {
-            ui.answerPopup(r.popupItem);
-        }
-        const std::size_t before = ui.boxes().size();
-        dispatch(app, r.event);
-        ASSERT_EQ(ui.boxes().size(), before + 1);
-        EXPECT_EQ(ui.boxes().back().text, NOT_YET_AVAILABLE);
-        EXPECT_EQ(app.viewLevel, ViewLevel::Message);
-    }
-    // A character bound to nothing stays silent.
     const std::size_t before = ui.boxes().size();
     dispatch(app, {EventKind::Char, 0, KEY_NONE, 'x'});
     EXPECT_EQ(ui.boxes().size(), before);
@@ -288,12 +271,9 @@ TEST_F(Commands, ProgramsThatCannotStartSaySo) {
     app.manualViewer = "xdg-open";  // what start-up finds without a default RTF viewer
     logProtocol(app.dataPath, "Test");
     const EntryRow rows[] = {
-        {"Anleitung", {EventKind::Menu, 68}, -1},
-        {"Geschichte", {EventKind::Menu, 69}, -1},
-        {"Windows-Hilfe", {EventKind::Menu, 70}, -1},
-        {"F1", {EventKind::KeyDown, 0, KEY_F1}, -1},
-        {"Homepage", {EventKind::Menu, 71}, -1},
-        {"Protokoll lesen", {EventKind::Menu, 55}, -1},
+        {"Anleitung", {EventKind::Menu, 68}},     {"Geschichte", {EventKind::Menu, 69}},
+        {"Windows-Hilfe", {EventKind::Menu, 70}}, {"F1", {EventKind::KeyDown, 0, KEY_F1}},
+        {"Homepage", {EventKind::Menu, 71}},      {"Protokoll lesen", {EventKind::Menu, 55}},
     };
     for (const EntryRow& r : rows) {
         SCOPED_TRACE(r.name);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/box.h"
+#include "app/commands_settings.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -32,6 +33,7 @@
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "point_setup.h"
+#include "settings/point_dialog.h"
 #include "support/box_clock.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
@@ -1170,6 +1172,33 @@ TEST_F(CapiCallTest, CliBoxSwitchesToCapiAndCliCallGoesOverIsdn) {
     EXPECT_TRUE(inOrder(messages(), {"  controller=1 cip=2 called=0301234 calling=0305555"}));
     EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// A fresh slot set up in the window alone, in "Pointdaten", calls the test box with F2.
+TEST_F(CallTest, PointDataDialogSetsUpAFreshSlotForACall) {
+    queueOutgoing(1);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), {});
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    fs::remove(dir.path() + pointDataFileName(0));
+    app.settings.point = PointData{};
+    activateBox(app, 0);  // a slot without point data: the call defaults
+
+    ui.queueDialogText(PD_BOX_NAME, test::TEST_BOX_NAME);
+    ui.queueDialogText(PD_DOMAIN, ".de");
+    ui.queueDialogText(PD_POINT_NAME, "PUNKT");
+    ui.queueDialogText(PD_PASSWORD, PASSWORD);
+    ui.queueDialogText(PD_USER_NAME, "ANNA");
+    ui.queueDialogText(PD_PHONE, box.address());
+    ui.pressButton(PD_OK);
+    dispatch(app, {EventKind::Menu, MENU_POINT});
+    dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+    box.finish();
+
+    EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
+    EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+    EXPECT_EQ(outgoingCount(), 0);
+    EXPECT_EQ(ui.unanswered(), 0);
 }
 
 // --- calls that end before the box is reached ----------------------------------------

@@ -22,6 +22,7 @@
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_ui.h"
+#include "settings/user_lists.h"
 #include "view/store_fixture.h"
 
 namespace lv {
@@ -93,7 +94,7 @@ TEST_F(Forms, NoTextIsCutAtTheDefaultFont) {
     add(formsOf([&] { runCommand(app, Command::ServerChoice); }));
     add(formsOf([&] { runCommand(app, Command::Search); }));
     add(formsOf([&] { chooseBoard(app, false); }));
-    add(formsOf([&] { chooseEmailAddresses(app, true); }));
+    add(formsOf([&] { editEmailList(app, true); }));
     add(formsOf([&] { postingsDialog(app); }));
     ASSERT_GE(forms.size(), 7u);
 

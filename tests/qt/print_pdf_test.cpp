@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "platform/qt/qt_translation.h"
 #include "platform/qt/qt_ui.h"
 #include "support/temp_dir.h"
 #include "view/printing.h"
@@ -80,7 +79,6 @@ TEST(PrintPdf, PdfFileChosenInTheDialogGetsPagesAndUmlauts) {
 }
 
 TEST(PrintPdf, CancelledGermanPrintDialogGivesNoJob) {
-    installGermanQtTexts(*qApp);
     QtUi ui;
     bool sawDialog = false;
     QString title;

@@ -38,6 +38,8 @@ class ConsoleUi final : public Ui {
     void setControlRows(int, int, const std::vector<std::string>&) override {}
     void setControlSelection(int, int, const std::vector<int>&) override {}
     std::vector<int> controlSelection(int, int) override { return {}; }
+    void setControlLook(int, int, std::string_view, std::uint32_t,
+                        const std::vector<std::uint32_t>&) override {}
 
     std::string chooseOpenFile(std::string_view, std::string_view, std::string_view,
                                std::string_view) override {
@@ -48,6 +50,8 @@ class ConsoleUi final : public Ui {
         return {};
     }
     std::string chooseDirectory(std::string_view, std::string_view) override { return {}; }
+    bool chooseColour(std::uint32_t, std::uint32_t&) override { return false; }
+    std::string chooseFont(std::string_view) override { return {}; }
 
     // No print dialog without a window.
     std::unique_ptr<PrintJob> choosePrinter() override { return nullptr; }

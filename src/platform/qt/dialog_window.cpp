@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/qt/key_translation.h"
+#include "platform/qt/preview_widget.h"
 #include "platform/qt/qt_convert.h"
 
 namespace lv {
@@ -127,6 +128,9 @@ QWidget* DialogWindow::makeWidget(const Control& c) {
             list->setSelectionMode(c.kind == ControlKind::List ? QAbstractItemView::SingleSelection
                                                                : QAbstractItemView::MultiSelection);
             list->setUniformItemSizes(true);
+            if (!c.fontFace.empty()) {
+                list->setFont(makeFont(c.fontFace, 0));
+            }
             for (const std::string& row : c.rows) {
                 list->addItem(toQString(row));
             }
@@ -152,6 +156,15 @@ QWidget* DialogWindow::makeWidget(const Control& c) {
             connect(combo, &QComboBox::activated, this,
                     [this, id] { push(DialogEventKind::SelectionChanged, id); });
             return combo;
+        }
+        case ControlKind::Preview: {
+            QStringList lines;
+            for (const std::string& row : c.rows) {
+                lines << toQString(row);
+            }
+            auto* preview = new PreviewWidget(lines, this);
+            preview->setLook(makeFont(c.fontFace, 0), c.background, c.rowColours);
+            return preview;
         }
     }
     return new QWidget(this);
@@ -248,6 +261,8 @@ void DialogWindow::setText(int id, const std::string& text) {
         case ControlKind::DropDownEdit:
             static_cast<QComboBox*>(e->widget)->setEditText(q);
             break;
+        case ControlKind::Preview:
+            break;  // drawn from its look, it has no text
     }
     updating_ = false;
 }
@@ -367,6 +382,13 @@ std::vector<int> DialogWindow::selection(int id) const {
         }
     }
     return rows;
+}
+
+void DialogWindow::setLook(int id, const std::string& fontFace, std::uint32_t background,
+                           const std::vector<std::uint32_t>& colours) {
+    if (auto* preview = dynamic_cast<PreviewWidget*>(control(id))) {
+        preview->setLook(makeFont(fontFace, 0), background, colours);
+    }
 }
 
 void DialogWindow::reject() {

@@ -3,6 +3,7 @@
 // queue that QtUi::waitDialogEvent takes from; the window never closes by itself.
 
 #include <QDialog>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class DialogWindow : public QDialog {
     void setRows(int id, const std::vector<std::string>& rows);
     void setSelection(int id, const std::vector<int>& rows);
     std::vector<int> selection(int id) const;
+    void setLook(int id, const std::string& fontFace, std::uint32_t background,
+                 const std::vector<std::uint32_t>& colours);
 
     // The widget standing for control `id`, nullptr when there is none.
     QWidget* control(int id) const;

@@ -8,7 +8,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/console/console_ui.h"
-#include "platform/qt/qt_translation.h"
+#include "platform/qt/german_texts.h"
 #include "platform/qt/qt_ui.h"
 #include "system/services.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return lv::runProgram(app, options);
     }
     QApplication qapp(argc, argv);
-    lv::installGermanQtTexts(qapp);
+    lv::useGermanQtTexts();
     lv::QtUi ui;
     lv::App app(ui, clock);
     return lv::runProgram(app, options);

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QListView>
 #include <QMessageBox>
@@ -262,6 +264,13 @@ std::vector<int> QtUi::controlSelection(int d, int id) {
     return w ? w->selection(id) : std::vector<int>();
 }
 
+void QtUi::setControlLook(int d, int id, std::string_view fontFace, std::uint32_t background,
+                          const std::vector<std::uint32_t>& rowColours) {
+    if (DialogWindow* w = dialog(d)) {
+        w->setLook(id, std::string(fontFace), background, rowColours);
+    }
+}
+
 // --- choosers ------------------------------------------------------------------------------------
 
 std::string QtUi::chooseOpenFile(std::string_view title, std::string_view filterName,
@@ -283,6 +292,22 @@ std::string QtUi::chooseDirectory(std::string_view title, std::string_view direc
         chosen += '/';  // directory names end with '/'
     }
     return chosen;
+}
+
+bool QtUi::chooseColour(std::uint32_t initial, std::uint32_t& chosen) {
+    const QColor c = QColorDialog::getColor(fromColorRef(initial), topWindow());
+    if (!c.isValid()) {
+        return false;
+    }
+    chosen = static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+             static_cast<std::uint32_t>(c.blue()) << 16;
+    return true;
+}
+
+std::string QtUi::chooseFont(std::string_view face) {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, makeFont(face, 0), topWindow());
+    return ok ? toUtf8(font.family()) : std::string();
 }
 
 // --- printing ----------------------------------------------------------------------------------

@@ -57,12 +57,16 @@ class QtUi final : public Ui {
     void setControlRows(int dialog, int id, const std::vector<std::string>& rows) override;
     void setControlSelection(int dialog, int id, const std::vector<int>& rows) override;
     std::vector<int> controlSelection(int dialog, int id) override;
+    void setControlLook(int dialog, int id, std::string_view fontFace, std::uint32_t background,
+                        const std::vector<std::uint32_t>& rowColours) override;
 
     std::string chooseOpenFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseSaveFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseDirectory(std::string_view title, std::string_view directory) override;
+    bool chooseColour(std::uint32_t initial, std::uint32_t& chosen) override;
+    std::string chooseFont(std::string_view face) override;
 
     std::unique_ptr<PrintJob> choosePrinter() override;
 

@@ -106,6 +106,9 @@ int ScriptedUi::openDialog(const DialogForm& form) {
         s.enabled = c.enabled;
         s.checked = c.checked;
         s.rows = c.rows;
+        s.font = c.fontFace;
+        s.background = c.background;
+        s.colours = c.rowColours;
     }
     return handle;
 }
@@ -169,6 +172,40 @@ void ScriptedUi::setControlSelection(int dialog, int id, const std::vector<int>&
 }
 std::vector<int> ScriptedUi::controlSelection(int dialog, int id) {
     return control(dialog, id).selection;
+}
+
+void ScriptedUi::setControlLook(int dialog, int id, std::string_view fontFace,
+                                std::uint32_t background,
+                                const std::vector<std::uint32_t>& rowColours) {
+    ControlState& s = control(dialog, id);
+    s.font = fontFace;
+    s.background = background;
+    s.colours = rowColours;
+}
+
+bool ScriptedUi::chooseColour(std::uint32_t, std::uint32_t& chosen) {
+    trace_.push_back("colour chooser");
+    if (colours_.empty()) {
+        ++unanswered_;
+        return false;
+    }
+    const std::optional<std::uint32_t> c = colours_.front();
+    colours_.pop_front();
+    if (c) {
+        chosen = *c;
+    }
+    return c.has_value();
+}
+
+std::string ScriptedUi::chooseFont(std::string_view face) {
+    trace_.push_back("font chooser: " + std::string(face));
+    if (fonts_.empty()) {
+        ++unanswered_;
+        return {};
+    }
+    std::string f = fonts_.front();
+    fonts_.pop_front();
+    return f;
 }
 
 std::string ScriptedUi::chooseOpenFile(std::string_view title, std::string_view, std::string_view,

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class ScriptedUi final : public Ui {
     // The next choice box is closed (Escape or its close box).
     void closeChoice() { choices_.push_back(CHOICE_CLOSED); }
     void answerFile(std::string path) { files_.push_back(std::move(path)); }
+    // The colour and font choosers: a colour chosen, or nothing (cancelled).
+    void answerColour(std::optional<std::uint32_t> colour) { colours_.push_back(colour); }
+    void answerFont(std::string face) { fonts_.push_back(std::move(face)); }
     void answerPopup(int index) { popups_.push_back(index); }
     // The print dialog chooses a printer whose page is `pageHeight` units high. A character
     // of the printer font is half the font's height wide.
@@ -67,6 +71,12 @@ class ScriptedUi final : public Ui {
     bool controlEnabled(int dialog, int id) { return control(dialog, id).enabled; }
     // Every print job, in order.
     const std::deque<PrintRecord>& printJobs() const { return printJobs_; }
+    // A Preview as the system last set it.
+    std::string controlFont(int dialog, int id) { return control(dialog, id).font; }
+    std::uint32_t controlBackground(int dialog, int id) { return control(dialog, id).background; }
+    std::vector<std::uint32_t> controlColours(int dialog, int id) {
+        return control(dialog, id).colours;
+    }
     const std::vector<std::string>& statusLines() const { return statusLines_; }
     const std::vector<std::string>& trace() const { return trace_; }  // main window calls
     int unanswered() const { return unanswered_; }
@@ -115,12 +125,16 @@ class ScriptedUi final : public Ui {
     void setControlRows(int dialog, int id, const std::vector<std::string>& rows) override;
     void setControlSelection(int dialog, int id, const std::vector<int>& rows) override;
     std::vector<int> controlSelection(int dialog, int id) override;
+    void setControlLook(int dialog, int id, std::string_view fontFace, std::uint32_t background,
+                        const std::vector<std::uint32_t>& rowColours) override;
 
     std::string chooseOpenFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseSaveFile(std::string_view title, std::string_view filterName,
                                std::string_view pattern, std::string_view directory) override;
     std::string chooseDirectory(std::string_view title, std::string_view directory) override;
+    bool chooseColour(std::uint32_t initial, std::uint32_t& chosen) override;
+    std::string chooseFont(std::string_view face) override;
 
     std::unique_ptr<PrintJob> choosePrinter() override;
 
@@ -185,6 +199,9 @@ class ScriptedUi final : public Ui {
         bool checked = false;
         std::vector<std::string> rows;
         std::vector<int> selection;
+        std::string font;
+        std::uint32_t background = 0;
+        std::vector<std::uint32_t> colours;
     };
     ControlState& control(int dialog, int id);
     void deliver(const Event& e);
@@ -194,6 +211,8 @@ class ScriptedUi final : public Ui {
     // In choices_: the box is closed instead of answered.
     static constexpr int CHOICE_CLOSED = -1;
     std::deque<int> choices_;
+    std::deque<std::optional<std::uint32_t>> colours_;
+    std::deque<std::string> fonts_;
     std::deque<std::string> files_;
     std::deque<int> popups_;
     std::deque<int> printers_;
