@@ -16,6 +16,7 @@
 #include "compose/templates.h"
 #include "compose/writer.h"
 #include "settings/line_reader.h"
+#include "settings/user_lists.h"
 #include "system/frame.h"
 #include "system/services.h"
 
@@ -203,7 +204,7 @@ void requestPublicKey(App& app) {
             return;
     }
     if (address.empty()) {
-        const std::vector<std::string> chosen = chooseEmailAddresses(app, false);
+        const std::vector<std::string> chosen = editEmailList(app, true);
         if (chosen.empty() || chosen.front().empty())
             return;
         address = chosen.front();

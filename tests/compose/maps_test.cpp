@@ -1,6 +1,7 @@
 #include "compose/maps.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "cli/maps_commands.h"
 #include "compose/compose_dialog.h"
 #include "compose_fixture.h"
+#include "platform/process.h"
 #include "system/services.h"
 
 namespace lv::test {
@@ -202,6 +204,26 @@ TEST_F(MapsTest, CommandLine) {
         EXPECT_EQ(outgoingBody(sent - 1), r.body);
     }
     EXPECT_FALSE(fileExistsLong(app.box.mapsList)) << "names given need no board list";
+}
+
+TEST_F(MapsTest, TheCommandLineProgramSendsMapsCommands) {
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"maps", "holdon"}, {"maps", "order", "/A/B", "--create"}}) {
+        std::vector<std::string> argv{std::string(LV_BINARY_DIR) + "/src/cli/lorivane-cli",
+                                      "--data", dir.path()};
+        argv.insert(argv.end(), words.begin(), words.end());
+        const int pid = startProgram(argv);
+        int status = -1;
+        while (pid > 0 && processRunning(pid, status)) usleep(1000);
+        EXPECT_EQ(status, 0) << words[1];
+    }
+    loadBoardList(ui, app.box.boardList, app.boards);
+    ASSERT_EQ(outgoingRecords().size(), 2u);
+    EXPECT_EQ(outgoingRecords()[0].subject, "HOLD ON");
+    EXPECT_EQ(outgoingRecords()[1].subject, "ADD");
+    EXPECT_TRUE(boardIndexByName(app.boards, "/A/B").has_value());
 }
 
 }  // namespace
