@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "system/services.h"
 #include "zconnect/sort.h"
+#include "zconnect/sort_filing.h"
 
 namespace lv::test {
 namespace {
@@ -127,6 +128,26 @@ TEST_F(SortReactionsTest, ReactionsBeforeADefectiveMessageStay) {
              zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "EB:"}, "ohne MID"));
     EXPECT_EQ(r.status, SortStatus::Defective);
     EXPECT_EQ(outgoingRecords().size(), 1u);
+}
+
+// Receipts are written while earlier batches of the same sort are filed beside them.
+TEST_F(SortReactionsTest, ReceiptsBesideTheFilingOfEarlierBatches) {
+    std::string buffer;
+    constexpr int MESSAGES = 2 * static_cast<int>(SORT_FILING_BATCH) + 1000;
+    constexpr int EVERY = 5000;
+    for (int i = 0; i < MESSAGES; ++i) {
+        const std::string mid = "MID: m" + std::to_string(i) + "@b";
+        buffer +=
+            i % EVERY == EVERY - 1
+                ? zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", mid, "EB:"}, "?")
+                : zconnectMessage({"EMP: /T/TEST", "ABS: bert@andere.de", mid}, "x");
+    }
+    EXPECT_EQ(sort(buffer).status, SortStatus::Sorted);
+    EXPECT_EQ(boardRecords("/T/TEST").size(),
+              static_cast<std::size_t>(MESSAGES - MESSAGES / EVERY));
+    const std::vector<IndexRecord> out = outgoingRecords();
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(MESSAGES / EVERY));
+    EXPECT_EQ(out.back().reference, "m" + std::to_string(MESSAGES / EVERY * EVERY - 1) + "@b");
 }
 
 TEST_F(SortReactionsTest, BoardListCapturedOnlyFromThisBoxsService) {
