@@ -1,7 +1,9 @@
 #include "app/commands_compose.h"
 
 #include "compose/compose_dialog.h"
+#include "compose/maps.h"
 #include "compose/pgp_commands.h"
+#include "compose/pgp_operations.h"
 #include "compose/postings.h"
 #include "compose/replies.h"
 #include "compose/uucode.h"
@@ -37,6 +39,8 @@ bool runComposeCommand(App& app, Command command) {
 }
 
 bool composeMenuAvailable(const App& app, int menuId) {
+    if (menuId >= MENU_MAPS_BOARD_LIST && menuId <= MENU_MAPS_OTHER)
+        return true;
     switch (menuId) {
         case MENU_FORWARD:
         case MENU_RE_EDIT:
@@ -46,13 +50,58 @@ bool composeMenuAvailable(const App& app, int menuId) {
             return true;
         case MENU_PGP_GENERATE_KEYS:
         case MENU_PGP_SHOW_KEYS:
+        case MENU_PGP_REQUEST_KEY:
+        case MENU_PGP_CHECK_SIGNATURE:
+        case MENU_PGP_DECRYPT:
             return !app.settings.settings.pgpDirectory.empty();
         default:
             return false;
     }
 }
 
+namespace {
+
+// The simple Maps commands by menu id.
+struct MapsMenuCommand {
+    int id;
+    MapsCommand command;
+};
+constexpr MapsMenuCommand MAPS_MENU_COMMANDS[] = {
+    {MENU_MAPS_BOARD_LIST, MapsCommand::BoardList}, {MENU_MAPS_HELP, MapsCommand::Help},
+    {MENU_MAPS_CLEAR_PM, MapsCommand::ClearPm},     {MENU_MAPS_HOLD_ON, MapsCommand::HoldOn},
+    {MENU_MAPS_HOLD_OFF, MapsCommand::HoldOff},
+};
+
+bool runMapsMenuCommand(App& app, int menuId) {
+    for (const MapsMenuCommand& m : MAPS_MENU_COMMANDS) {
+        if (m.id == menuId) {
+            sendMapsCommand(app, m.command);
+            refreshView(app);
+            return true;
+        }
+    }
+    switch (menuId) {
+        case MENU_MAPS_ORDER:
+            orderBoards(app);
+            break;
+        case MENU_MAPS_CANCEL:
+            cancelBoards(app);
+            break;
+        case MENU_MAPS_OTHER:
+            mapsOtherMessage(app);
+            break;
+        default:
+            return false;
+    }
+    refreshView(app);
+    return true;
+}
+
+}  // namespace
+
 bool runComposeMenuCommand(App& app, int menuId) {
+    if (runMapsMenuCommand(app, menuId))
+        return true;
     switch (menuId) {
         case MENU_FORWARD:
             return runComposeCommand(app, Command::Forward);
@@ -73,6 +122,16 @@ bool runComposeMenuCommand(App& app, int menuId) {
             return true;
         case MENU_PGP_SHOW_KEYS:
             listKeysCommand(app);
+            return true;
+        case MENU_PGP_REQUEST_KEY:
+            requestPublicKey(app);
+            refreshView(app);
+            return true;
+        case MENU_PGP_CHECK_SIGNATURE:
+            checkSignature(app);
+            return true;
+        case MENU_PGP_DECRYPT:
+            decryptMessage(app, false);
             return true;
         default:
             return false;

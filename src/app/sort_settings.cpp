@@ -1,5 +1,6 @@
 #include "app/sort_settings.h"
 
+#include "compose/sort_reactions.h"
 #include "zconnect/sort_settings.h"
 
 namespace lv {
@@ -15,6 +16,7 @@ void prepareSort(App& app, SortContext& ctx) {
     ctx.settings = sortSettingsFor(app);
     ctx.messageList = &app.messageList;
     ctx.currentBoard = app.viewLevel == ViewLevel::BoardList ? -1 : app.currentBoard;
+    installSortReactions(app, ctx);
 }
 
 }  // namespace lv

@@ -9,7 +9,7 @@ namespace lv {
 SortSettings sortSettingsFor(const App& app);
 
 // A sort into the active box's store: its paths and settings, the loaded message list,
-// and the board shown (none at the board list).
+// the board shown (none at the board list) and the automatic reactions.
 void prepareSort(App& app, SortContext& ctx);
 
 }  // namespace lv

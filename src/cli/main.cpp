@@ -13,6 +13,8 @@
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
 #include "cli/demo_command.h"
+#include "cli/maps_commands.h"
+#include "cli/pgp_commands.h"
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
@@ -53,6 +55,13 @@ void usage(std::FILE* out) {
         "                      setzen; Paßwörter (boxPassword, programPassword) nur mit --stdin\n"
         "  demo [--port N]     Beispielbretter einsortieren (zum Ansehen); Box 0 ruft\n"
         "                      die Testbox auf 127.0.0.1:N an (sonst deren Standardport)\n"
+        "  maps list|help|clearpm|holdon|holdoff  Befehl an den Listenserver (Maps)\n"
+        "  maps order NAME... [--create]  Bretter bestellen (--create: direkt anlegen)\n"
+        "  maps cancel NAME...  Bretter abbestellen\n"
+        "  pgp request ADRESSE  Public-Key von ADRESSE anfordern\n"
+        "  pgp decrypt BRETT N  Nachricht N entschlüsselt ausgeben\n"
+        "  pgp check BRETT N    Signatur von Nachricht N prüfen (Status 0: gültig)\n"
+        "      [--passphrase-stdin]  Passphrase aus der Standardeingabe (sonst gpg-agent)\n"
         "  archive BRETT N [ARCHIVBRETT]  Nachricht archivieren (sonst ins Hauptarchiv)\n"
         "  extract BRETT N DATEI  Nachrichtentext in eine Datei auslagern\n"
         "  newboard NAME [--hold TAGE] [--comment TEXT]  Brett anlegen\n"
@@ -67,6 +76,17 @@ int info(lv::App& app) {
     std::printf("Datenverzeichnis: %s\n", app.dataPath.c_str());
     std::printf("Box: %d %s\n", app.settings.activeBox, app.settings.point.boxName.c_str());
     return 0;
+}
+
+// Messages the command generated (key requests, receipts, key answers) took message ids:
+// the counter is saved so that no later message takes one again.
+int keepMessageCounter(lv::App& app, decltype(lv::Settings::midCounter) before, int status) {
+    if (app.settings.settings.midCounter != before &&
+        !lv::saveSettings(app.settings, app.dataPath)) {
+        std::fprintf(stderr, "lorivane-cli: Einstellungen konnten nicht gespeichert werden\n");
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -113,6 +133,15 @@ int main(int argc, char** argv) {
     const std::string& command = words[0];
     if (command == "info") {
         return lv::openCliApp(app, options, false) ? info(app) : 1;
+    }
+    if (command == "pgp" || command == "maps") {
+        if (!lv::openCliApp(app, options, true)) {
+            return 1;
+        }
+        const auto counter = app.settings.settings.midCounter;
+        const std::vector<std::string> args(words.begin() + 1, words.end());
+        return keepMessageCounter(
+            app, counter, command == "pgp" ? lv::cliPgp(app, args) : lv::cliMaps(app, args));
     }
     if (command == "settings") {
         // Only setting a value needs the data directory to itself.
@@ -182,5 +211,9 @@ int main(int argc, char** argv) {
     if (command == "show") {
         return lv::cliShowView(ctx, words[1], words[2], CLI_VIEW_WIDTH);
     }
-    return lv::cliImport(ctx, words[1], words.size() == 3);
+    // The sort of the App, so that receipts and key answers go out as after F3.
+    lv::SortContext sort(ui, clock, app.boards);
+    lv::prepareSort(app, sort);
+    const auto counter = app.settings.settings.midCounter;
+    return keepMessageCounter(app, counter, lv::cliImport(ctx, sort, words[1], words.size() == 3));
 }

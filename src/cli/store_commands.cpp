@@ -164,10 +164,6 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
 }
 
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
-    if (fileExistsLong(file) && !regularFileExists(file)) {
-        std::fprintf(ctx.err, "lorivane-cli: %s ist keine reguläre Datei\n", file.c_str());
-        return CLI_FAILED;
-    }
     OpenStore store;
     if (!openStore(ctx, store))
         return CLI_FAILED;
@@ -176,8 +172,17 @@ int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
     sort.messageDir = store.messageDir;
     sort.boardListPath = store.boardListPath;
     sort.settings = ctx.settings;
+    return cliImport(ctx, sort, file, deleteAfter);
+}
+
+int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
+    if (fileExistsLong(file) && !regularFileExists(file)) {
+        std::fprintf(ctx.err, "lorivane-cli: %s ist keine reguläre Datei\n", file.c_str());
+        return CLI_FAILED;
+    }
     sort.deleteBufferAfterSort = deleteAfter;
     const ImportResult result = importBuffer(sort, file, BufferOrigin::ChosenByUser);
+    sort.deleteBufferAfterSort = false;
     switch (result.status) {
         case ImportStatus::Missing:
             std::fprintf(ctx.err, "lorivane-cli: %s nicht gefunden\n", file.c_str());

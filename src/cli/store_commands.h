@@ -57,7 +57,10 @@ int cliShowView(StoreCliContext& ctx, std::string_view board, std::string_view n
 // sortieren" does; the file is never renamed and is deleted only with `deleteAfter` and
 // a sort without defect. Prints "Nachrichten: m, abgelegt: k". What is not a regular
 // file (a named pipe would block the sort for ever, a directory holds no buffer) is
-// refused before anything is opened.
+// refused before anything is opened. This form opens the box's store itself and sorts
+// without the automatic reactions.
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter);
+// The same into a sort the caller prepared (lorivane-cli's App with its reactions).
+int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter);
 
 }  // namespace lv

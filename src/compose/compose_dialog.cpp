@@ -434,6 +434,8 @@ ComposeOutcome ComposeRun::run() {
     return outcome_;
 }
 
+}  // namespace
+
 std::vector<int> chooseRows(App& app, const std::string& title,
                             const std::vector<std::string>& rows, bool multiple) {
     DialogForm d;
@@ -464,8 +466,6 @@ std::vector<int> chooseRows(App& app, const std::string& title,
     app.ui.closeDialog(h);
     return chosen;
 }
-
-}  // namespace
 
 ComposeOutcome composeDialog(App& app, bool binary) {
     ComposeRun run(app, binary);

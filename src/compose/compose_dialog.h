@@ -54,6 +54,11 @@ enum class ComposeOutcome { Sent, Cancelled, Failed };
 // in adEditMode, writes the posting file). Sets composeCancelled when cancelled.
 ComposeOutcome composeDialog(App& app, bool binary);
 
+// A list of `rows` titled `title` with "&OK" and "&Abbruch" (ids CH_*): the chosen row
+// indices (several when `multiple`), empty when cancelled or closed.
+std::vector<int> chooseRows(App& app, const std::string& title,
+                            const std::vector<std::string>& rows, bool multiple);
+
 // "Brett wählen": boards whose names do not begin with ">>". Single: the chosen board's
 // index or -1. Multiple: every chosen board's name appended to the recipients; returns
 // the number appended.

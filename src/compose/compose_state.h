@@ -67,6 +67,10 @@ struct ComposeState {
     std::string answeredDate;  // DD.MM.YYYY hh:mm:ss
     MessageFlags answeredFlags = 0;
 
+    // A pass phrase given before any PGP command ran (lorivane-cli --passphrase-stdin):
+    // handed to the adapter on a pipe when the gpg agent does not hold it.
+    std::string pgpPassphrase;
+
     // The message the decrypted file "text" belongs to (board id and message id).
     std::uint32_t decryptedBoardId = 0;
     std::string decryptedMid;

@@ -42,7 +42,8 @@ bool askPassphrase(Ui& ui, std::string& passphrase) {
 
 // The command with the pass phrase on the adapter's standard input (a pipe filled and
 // closed before it starts; a dialog's text fits the pipe's buffer many times over).
-int runWithPassphrase(App& app, const std::string& command, const std::string& passphrase) {
+int runWithPassphrase(App& app, const std::string& command, const std::string& passphrase,
+                      int output) {
     int feed[2];
     if (pipe2(feed, O_CLOEXEC) != 0)
         return -1;
@@ -55,6 +56,7 @@ int runWithPassphrase(App& app, const std::string& command, const std::string& p
     if (written) {
         ProgramStreams streams;
         streams.input = feed[0];
+        streams.output = output;
         streams.environment = {std::string(PGP_PASSPHRASE_FD) + "=0"};
         status = runAndWait(app.ui, app.clock, command, true, app.dataPath, streams);
     }
@@ -118,14 +120,18 @@ std::string pgpAddKeyCommand(const Settings& s, const std::string& dataPath) {
     return pgpProgram(s) + " -ka " + commandWord(dataPath + "text.asc");
 }
 
-int runPgp(App& app, const std::string& command) {
-    int status = runAndWait(app.ui, app.clock, command, true, app.dataPath);
+int runPgp(App& app, const std::string& command, int output) {
+    ProgramStreams streams;
+    streams.output = output;
+    int status = runAndWait(app.ui, app.clock, command, true, app.dataPath, streams);
+    if (status == PGP_EXIT_PASSPHRASE && !app.compose.pgpPassphrase.empty())
+        return runWithPassphrase(app, command, app.compose.pgpPassphrase, output);
     for (int tries = 0; status == PGP_EXIT_PASSPHRASE && !app.batch && tries < PGP_PASSPHRASE_TRIES;
          ++tries) {
         std::string passphrase;
         const bool given = askPassphrase(app.ui, passphrase);
         if (given)
-            status = runWithPassphrase(app, command, passphrase);
+            status = runWithPassphrase(app, command, passphrase, output);
         std::fill(passphrase.begin(), passphrase.end(), '\0');
         if (!given)
             break;

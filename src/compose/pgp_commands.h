@@ -47,8 +47,10 @@ inline constexpr int PGP_PASSPHRASE_TRIES = 3;
 // pass phrase the gpg agent does not hold, the interactive program asks it in a
 // password dialog (up to PGP_PASSPHRASE_TRIES times) and runs the command again with it
 // on the adapter's standard input; it never goes on a command line or into the
-// protocol. In batch mode nothing is asked: the status says so.
-int runPgp(App& app, const std::string& command);
+// protocol. In batch mode nothing is asked: the status says so, unless a pass phrase was
+// given beforehand (compose.pgpPassphrase, lorivane-cli --passphrase-stdin). The adapter's
+// standard output goes to `output` when it is a descriptor, else to ours.
+int runPgp(App& app, const std::string& command, int output = -1);
 
 // The encryption command for the first recipient, run through runPgp. When the
 // recipient's key is not certified, asks once "Schlüssel von <recipient> ist nicht

@@ -4,6 +4,8 @@
 
 #include "compose/compose_dialog.h"
 #include "compose/pgp_commands.h"
+#include "compose/pgp_operations.h"
+#include "compose/shown_message.h"
 #include "compose/support_files.h"
 #include "compose/templates.h"
 #include "compose/writer.h"
@@ -14,17 +16,6 @@
 
 namespace lv {
 namespace {
-
-bool readingMessage(const App& app) {
-    return app.viewLevel == ViewLevel::Message && app.messageList.loaded &&
-           app.currentMessage >= 1 && app.currentMessage <= recordCount(app.messageList);
-}
-
-const Board* shownBoard(const App& app) {
-    if (app.currentBoard < 0 || app.currentBoard > app.boards.boardLast())
-        return nullptr;
-    return &app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
-}
 
 void runTextCompose(App& app, bool privateMessage, bool withSignature) {
     deleteFileLong(app.dataPath + "text.txt");
@@ -59,19 +50,8 @@ bool decryptedTextOf(App& app, std::string& text) {
     const std::string mid = recordField(app.messageList, app.currentMessage, SLOT_MESSAGE_ID);
     const bool current = board != nullptr && c.decryptedBoardId == board->boardId &&
                          c.decryptedMid == mid && fileExistsLong(plain);
-    if (!current) {
-        removeDecryptedText(app);
-        std::string body;
-        readMessageBody(app.messageList, app.currentMessage, body);
-        const std::string asc = app.dataPath + "text.asc";
-        if (app.settings.settings.pgpDirectory.empty() || !writeWorkFile(asc, body))
-            return false;
-        runPgp(app, pgpDecryptCommand(app.settings.settings, app.dataPath));
-        deleteFileLong(asc);
-        if (!fileExistsLong(plain))
-            return false;
-        chmod(plain.c_str(), 0600);
-    }
+    if (!current && decryptMessage(app, true) != PgpOutcome::Done)
+        return false;
     return readWorkFile(plain, text);
 }
 

@@ -8,12 +8,10 @@
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
 #include "system/services.h"
+#include "zconnect/day_number.h"
 
 namespace lv {
 namespace {
-
-constexpr std::string_view WEEKDAYS[] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
-                                         "Donnerstag", "Freitag", "Samstag"};
 
 std::string firstWord(std::string_view s) {
     return std::string(s.substr(0, s.find(' ')));
@@ -43,7 +41,7 @@ std::string value(std::string_view code, const TemplateSource& s) {
     if (code == "EMP")
         return s.sortingMode ? s.ownAddress : std::string();
     if (code == "WOC")
-        return weekdayName(s.date);
+        return weekdayOfDate(s.date);
     if (code == "DAT")
         return s.date.substr(0, 10);
     if (code == "TIM")
@@ -107,9 +105,10 @@ TemplateSource sortingTemplateSource(const App& app, std::string_view sender,
     return s;
 }
 
-std::string expandTemplateLine(std::string_view line, const TemplateSource& source) {
+std::string expandTemplateLine(std::string_view line, const TemplateSource& source,
+                               std::size_t limit) {
     std::string out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = 0; i < line.size() && out.size() < limit; ++i) {
         if (line[i] != '$') {
             out += line[i];
             continue;
@@ -119,30 +118,25 @@ std::string expandTemplateLine(std::string_view line, const TemplateSource& sour
             out += value(code, source);
         i += code.size();
     }
+    if (out.size() > limit)
+        out.resize(limit);
     return out;
 }
 
-std::string weekdayName(std::string_view date) {
-    if (date.size() < 10 || date[2] != '.' || date[5] != '.')
+std::string weekdayOfDate(std::string_view date) {
+    const int n = dayNumber(date);
+    if (n < 0)
         return {};
+    // Only a date of the calendar has a weekday: 31.02. has none.
     const auto num = [&](std::size_t at, std::size_t len) {
-        int v = 0;
-        for (std::size_t k = at; k < at + len; ++k) {
-            if (date[k] < '0' || date[k] > '9')
-                return -1;
-            v = v * 10 + (date[k] - '0');
-        }
-        return v;
+        return std::stoi(std::string(date.substr(at, len)));
     };
-    const int d = num(0, 2), m = num(3, 2), y = num(6, 4);
-    if (d < 1 || m < 1 || m > 12 || y < 0)
-        return {};
-    const std::chrono::year_month_day ymd{std::chrono::year(y),
-                                          std::chrono::month(static_cast<unsigned>(m)),
-                                          std::chrono::day(static_cast<unsigned>(d))};
+    const std::chrono::year_month_day ymd{std::chrono::year(num(6, 4)),
+                                          std::chrono::month(static_cast<unsigned>(num(3, 2))),
+                                          std::chrono::day(static_cast<unsigned>(num(0, 2)))};
     if (!ymd.ok())
         return {};
-    return std::string(WEEKDAYS[std::chrono::weekday(std::chrono::sys_days(ymd)).c_encoding()]);
+    return std::string(weekdayName(n));
 }
 
 std::string edaAsDisplayDate(std::string_view eda) {

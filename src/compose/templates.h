@@ -30,11 +30,13 @@ TemplateSource sortingTemplateSource(const App& app, std::string_view sender,
                                      std::string_view messageId, std::string_view subject);
 
 // Replaces each "$" and the three characters after it by the variable's value (nothing
-// for an unknown code); everything else is copied.
-std::string expandTemplateLine(std::string_view line, const TemplateSource& source);
+// for an unknown code); everything else is copied. The result is cut at `limit` bytes
+// (values may come from a received message and be repeated by the template at will).
+std::string expandTemplateLine(std::string_view line, const TemplateSource& source,
+                               std::size_t limit = std::string::npos);
 
 // German weekday name of a DD.MM.YYYY date; empty when the date cannot be read.
-std::string weekdayName(std::string_view date);
+std::string weekdayOfDate(std::string_view date);
 
 // EDA "YYYYMMDDhhmmss..." as "DD.MM.YYYY hh:mm:ss"; empty when too short.
 std::string edaAsDisplayDate(std::string_view eda);

@@ -1,5 +1,6 @@
 #include "compose/unsubscribe.h"
 
+#include "compose/maps.h"
 #include "compose/support_files.h"
 #include "compose/writer.h"
 #include "system/frame.h"
@@ -18,9 +19,8 @@ bool sendUnsubscribeList(App& app, const BoardDeletionResult& result) {
     std::string body;
     if (!readWorkFile(result.unsubscribeListPath, body))
         return false;
-    const PointData& p = app.settings.point;
-    const bool stored = storeGeneratedMessage(app, p.mapsUserName + "@" + p.boxName + p.domain, "",
-                                              p.mapsDelSubject, body, false);
+    const bool stored = storeGeneratedMessage(app, mapsServiceAddress(app), "",
+                                              app.settings.point.mapsDelSubject, body, false);
     // A list that could not be stored stays, so the cancellation can be sent later.
     if (!stored)
         return false;

@@ -11,7 +11,7 @@ namespace lv {
 namespace {
 
 // How a key's value is taken into HeaderFields.
-enum class KeyAction { Text, Iso1, PresentFlag, CryptPgp, Number, Recipient };
+enum class KeyAction { Text, Iso1, PresentFlag, CryptPgp, Number, Recipient, Status };
 
 struct KeyRule {
     std::string_view key;
@@ -22,7 +22,7 @@ struct KeyRule {
 };
 
 using F = HeaderFields;
-constexpr std::array<KeyRule, 29> kKeyRules{{
+constexpr std::array<KeyRule, 30> kKeyRules{{
     {"ABS", KeyAction::Text, &F::sender},
     {"WAB", KeyAction::Text, &F::forwarder},
     {"OEM", KeyAction::Text, &F::originalRecipient},
@@ -52,6 +52,7 @@ constexpr std::array<KeyRule, 29> kKeyRules{{
     {"TYP", KeyAction::PresentFlag, nullptr, &F::binary},
     {"ZUSAMMENFASSUNG", KeyAction::Text, &F::summary},
     {"STICHWORT", KeyAction::Text, &F::keywords},
+    {"STAT", KeyAction::Status, nullptr, &F::automatic},
 }};
 
 // How much of the next header readHeader asks the memory for ahead of time.
@@ -192,6 +193,11 @@ void applyValue(HeaderFields& fields, const KeyRule& rule, std::string_view valu
             break;
         case KeyAction::Recipient:
             addRecipient(fields, value);
+            break;
+        case KeyAction::Status:
+            // A message may carry several STAT lines; one that marks it automatic counts.
+            if (upperCase(value) == "AUTO" || upperCase(value) == "CTL")
+                fields.*(rule.flag) = true;
             break;
     }
 }

@@ -48,9 +48,12 @@ struct HeaderFields {
     std::string route;                // ROT
     std::uint32_t commentLength = 0;  // |KOM|
     bool binary = false;              // TYP present, whatever its value
-    std::string summary;              // ZUSAMMENFASSUNG
-    std::string keywords;             // STICHWORT
-    std::string description;          // derived after the header, binary messages only
+    // A STAT line says AUTO or CTL: a receipt, a key answer or another message a program
+    // wrote on its own, which must never be answered automatically.
+    bool automatic = false;
+    std::string summary;      // ZUSAMMENFASSUNG
+    std::string keywords;     // STICHWORT
+    std::string description;  // derived after the header, binary messages only
 };
 
 enum class HeaderEnd {

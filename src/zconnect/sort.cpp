@@ -159,7 +159,10 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
     ArrivalClock arrivalClock;
     BoardFileCreator creator(messageDir);
     // Whatever else writes to the store while routing goes on must not meet the filing.
-    SortFiler filer(buffer, session, !ctx.storeOutgoingCopy && !ctx.reactions);
+    // The reactions may go beside it: they write only to the outgoing board, which no
+    // received message is filed to, on this thread, and the filing thread touches only
+    // the files of the boards in its batch.
+    SortFiler filer(buffer, session, !ctx.storeOutgoingCopy);
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {

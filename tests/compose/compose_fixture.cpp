@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/box.h"
+#include "compose/writer.h"
 #include "platform/process.h"
 
 namespace lv::test {
@@ -67,6 +69,35 @@ void ComposeTest::useAdapter() {
     app.settings.settings.pgpId = "test@box.de";
 }
 
+std::string zconnectMessage(const std::vector<std::string>& lines, const std::string& body) {
+    std::string m;
+    for (const std::string& l : lines) m += l + "\r\n";
+    m += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return m;
+}
+
+void installAdapterStandIn(const std::string& directory, const char* script) {
+    std::filesystem::create_directories(directory);
+    writeFile(directory + "pgp", script);
+    chmod((directory + "pgp").c_str(), 0700);
+}
+
+void writeSecretAndSigned(App& app, ScriptedUi& ui, const std::string& to) {
+    const bool batch = app.batch;
+    app.batch = false;
+    ui.answerYesNo(true);
+    app.compose.recipient = {to};
+    app.compose.subject = "Geheim";
+    app.compose.encryptFlag = true;
+    writeFile(app.dataPath + "text.txt", "Nur f\xC3\xBCr Bert\n");
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.compose.subject = "Unterschrieben";
+    app.compose.signFlag = true;
+    writeFile(app.dataPath + "text.txt", "Von Anna\n");
+    EXPECT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    app.batch = batch;
+}
+
 int runInHome(const std::vector<std::string>& argv, const std::string& home,
               const std::string& output) {
     ProgramStreams streams;
@@ -81,11 +112,8 @@ int runInHome(const std::vector<std::string>& argv, const std::string& home,
     return pid > 0 ? status : -1;
 }
 
-namespace {
-
-// A new home with one key (an empty pass phrase: none), its agent stopped at exit.
-std::string makeHome(const std::string& path, const std::string& user,
-                     const std::string& passphrase) {
+std::string makeGnupgHome(const std::string& path, const std::string& user,
+                          const std::string& passphrase) {
     if (mkdir(path.c_str(), 0700) != 0)
         return {};
     const int status =
@@ -103,6 +131,8 @@ std::string makeHome(const std::string& path, const std::string& user,
     return path;
 }
 
+namespace {
+
 TempDir& homes() {
     static TempDir dir;
     return dir;
@@ -112,14 +142,15 @@ TempDir& homes() {
 
 const std::string& passphraseGnupgHome() {
     static const std::string home =
-        makeHome(homes().path() + "pass", "Pass User <pass@box.de>", TEST_PASSPHRASE);
+        makeGnupgHome(homes().path() + "pass", "Pass User <pass@box.de>", TEST_PASSPHRASE);
     return home;
 }
 
 const std::string& testGnupgHome() {
     static const std::string home = []() -> std::string {
         const std::string& other = passphraseGnupgHome();
-        const std::string h = makeHome(homes().path() + "gnupg", "Test User <test@box.de>", "");
+        const std::string h =
+            makeGnupgHome(homes().path() + "gnupg", "Test User <test@box.de>", "");
         if (h.empty() || other.empty())
             return {};
         const std::string key = homes().path() + "pass.key";

@@ -59,10 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Templates, WeekdaysAndDates) {
-    EXPECT_EQ(weekdayName("05.03.1998"), "Donnerstag");
-    EXPECT_EQ(weekdayName("01.01.2023"), "Sonntag");
-    EXPECT_EQ(weekdayName("31.02.2023"), "");
-    EXPECT_EQ(weekdayName("kein Datum"), "");
+    EXPECT_EQ(weekdayOfDate("05.03.1998"), "Donnerstag");
+    EXPECT_EQ(weekdayOfDate("01.01.2023"), "Sonntag");
+    EXPECT_EQ(weekdayOfDate("31.02.2023"), "");
+    EXPECT_EQ(weekdayOfDate("kein Datum"), "");
     EXPECT_EQ(edaAsDisplayDate("19980305140709S+1"), "05.03.1998 14:07:09");
     EXPECT_EQ(edaAsDisplayDate("1998"), "");
 }

@@ -36,6 +36,7 @@
 #include "platform/scripted/scripted_ui.h"
 #include "point_setup.h"
 #include "settings/point_dialog.h"
+#include "support/box_clock.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "system/services.h"
@@ -46,49 +47,10 @@ namespace lv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::BoxClock;
+using test::connectionOf;
 
 const char* const PASSWORD = "geheim";
-
-// A virtual clock for calls to a box that is a real process: an idle step first gives
-// the box up to a millisecond to answer on the connection, when there is one, so the
-// point never runs far ahead of it. Without a connection (packing, sorting) time just
-// moves on, as fast as the polls of a running packer come; so the time the point spent
-// with a connection is counted apart.
-class BoxClock final : public Clock {
-  public:
-    explicit BoxClock(std::function<int()> descriptor) : descriptor_(std::move(descriptor)) {}
-    std::int64_t nowMs() override { return now_; }
-    void idle(int ms) override { wait(POLLIN, ms); }
-    // A write that waits for room gives the box the same millisecond to read.
-    void idleUntilWritable(int, int ms) override { wait(POLLOUT, ms); }
-    std::int64_t connectedMs() const { return connectedMs_; }
-
-  private:
-    void wait(short event, int ms) {
-        const int step = ms > 0 ? ms : 1;
-        const int fd = descriptor_();
-        if (fd >= 0) {
-            pollfd p{fd, event, 0};
-            poll(&p, 1, std::min(ms, 1));
-            connectedMs_ += step;
-        }
-        now_ += step;
-    }
-
-    std::function<int()> descriptor_;
-    std::int64_t now_ = 1'000'000;
-    std::int64_t connectedMs_ = 0;
-};
-
-int connectionOf(const App& app) {
-    const auto* tcp = dynamic_cast<const TcpModem*>(app.modem.port.get());
-    if (tcp != nullptr) {
-        return tcp->socketDescriptor();
-    }
-    // Over ISDN: the CAPI library's descriptor, which turns readable with a message.
-    auto* capi = dynamic_cast<CapiTransport*>(app.modem.port.get());
-    return capi != nullptr ? capi->readableFd() : -1;
-}
 
 // One call's lorivane-testbox on a loopback port of its own; the spool directory is the
 // caller's, so that a second call finds what the first left.

@@ -188,6 +188,26 @@ TEST_F(SysopTest, ThreeExchangesKeepTwoCopiesAndAppendToAnExportNotYetTaken) {
     EXPECT_EQ(text.find("Netzanruf beendet"), std::string::npos);
 }
 
+TEST_F(SysopTest, ImportedMailGetsItsReceiptWithTheNextExchange) {
+    fs::create_directories(app.templateDir);
+    test::writeFile(app.templateDir + "empb.txt", DEFAULT_RECEIPT_TEMPLATE);
+    const std::string body = "Bitte bestaetigen\r\n";
+    test::writeFile(importFile(),
+                    "EMP: ANNA@TESTBOX.de\r\nABS: bert@andere.de\r\nBET: Gruss\r\n"
+                    "MID: eb@andere\r\nEB:\r\nLEN: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body);
+    startNetCall(app);
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    // The export of this exchange was built before the import: the receipt waits.
+    EXPECT_EQ(outgoingCount(), 1);
+    startNetCall(app);
+    EXPECT_EQ(outgoingCount(), 0);
+    const std::string exported = test::readFile(exportFile());
+    EXPECT_NE(exported.find("EMP:\tbert@andere.de\r\n"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("BET:\tE:Gruss\r\n"), std::string::npos);
+    EXPECT_NE(exported.find("STAT:\tAUTO\r\n"), std::string::npos);
+}
+
 TEST_F(SysopTest, EmptyImportNameOnlyExportsAndAnExistingExportKeepsItsMode) {
     app.settings.point.sysopImportFile.clear();
     test::writeFile(exportFile(), "alt\r\n");

@@ -1,0 +1,58 @@
+#include "cli/maps_commands.h"
+
+#include <array>
+#include <string_view>
+
+#include "cli/store_commands.h"
+#include "compose/maps.h"
+#include "platform/encoding.h"
+
+namespace lv {
+namespace {
+
+struct SimpleWord {
+    std::string_view word;
+    MapsCommand command;
+};
+constexpr std::array<SimpleWord, 5> SIMPLE_WORDS{{
+    {"list", MapsCommand::BoardList},
+    {"help", MapsCommand::Help},
+    {"clearpm", MapsCommand::ClearPm},
+    {"holdon", MapsCommand::HoldOn},
+    {"holdoff", MapsCommand::HoldOff},
+}};
+
+}  // namespace
+
+int cliMaps(App& app, const std::vector<std::string>& args, std::FILE* err) {
+    if (args.size() == 1) {
+        for (const SimpleWord& s : SIMPLE_WORDS) {
+            if (args[0] == s.word)
+                return sendMapsCommand(app, s.command) ? CLI_OK : CLI_FAILED;
+        }
+    }
+    if (!args.empty() && (args[0] == "order" || args[0] == "cancel")) {
+        const bool cancel = args[0] == "cancel";
+        bool create = false;
+        std::vector<std::string> names;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--create")
+                create = true;
+            else
+                names.push_back(utf8ToOem(args[i]));
+        }
+        if (!names.empty() && !(cancel && create)) {
+            if (!writeResultList(app, names))
+                return CLI_FAILED;
+            if (create)
+                createOrderedBoards(app, names);
+            return sendResultList(app, cancel, create) ? CLI_OK : CLI_FAILED;
+        }
+    }
+    std::fprintf(err,
+                 "lorivane-cli: maps list|help|clearpm|holdon|holdoff | order NAME... [--create]"
+                 " | cancel NAME...\n");
+    return CLI_USAGE;
+}
+
+}  // namespace lv

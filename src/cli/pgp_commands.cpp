@@ -1,0 +1,104 @@
+#include "cli/pgp_commands.h"
+
+#include <algorithm>
+
+#include "cli/board_lookup.h"
+#include "cli/store_commands.h"
+#include "compose/pgp_operations.h"
+#include "compose/replies.h"
+#include "compose/support_files.h"
+#include "platform/encoding.h"
+
+namespace lv {
+namespace {
+
+// The pass phrase line, its line end removed; false at end of input.
+bool readPassphrase(std::FILE* in, std::string& passphrase) {
+    passphrase.clear();
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+        passphrase.push_back(static_cast<char>(c));
+    if (!passphrase.empty() && passphrase.back() == '\r')
+        passphrase.pop_back();
+    return !passphrase.empty();
+}
+
+// Message N of BOARD as the message being read, as "show" names it.
+bool openForReading(App& app, const std::string& boardText, const std::string& numberText,
+                    std::FILE* err) {
+    const int board = findCliBoard(err, app.boards, boardText);
+    if (board < 0)
+        return false;
+    loadMessageList(app.ui, app.messageList, app.box.messageDir,
+                    app.boards.boards[static_cast<std::size_t>(board)]);
+    int number = 0;
+    if (!parseCliNumber(numberText, number) || number < 1 || number > recordCount(app.messageList)) {
+        std::fprintf(err, "lorivane-cli: keine Nachricht %s\n", numberText.c_str());
+        return false;
+    }
+    app.currentBoard = board;
+    app.currentMessage = number;
+    app.viewLevel = ViewLevel::Message;
+    return true;
+}
+
+int decrypt(App& app, std::FILE* out) {
+    if (decryptMessage(app, true) != PgpOutcome::Done)
+        return CLI_FAILED;
+    std::string plain;
+    const bool read = readWorkFile(app.dataPath + "text", plain);
+    // Nobody quotes it after this program: it goes as at shutdown.
+    removeDecryptedText(app);
+    if (!read)
+        return CLI_FAILED;
+    const std::string text = oemToUtf8(plain);
+    std::fwrite(text.data(), 1, text.size(), out);
+    return CLI_OK;
+}
+
+int check(App& app, std::FILE* out) {
+    const SignatureCheck c = checkSignature(app);
+    if (c.outcome == PgpOutcome::NotReading || c.outcome == PgpOutcome::NotSigned ||
+        c.outcome == PgpOutcome::NoPgpDirectory)
+        return CLI_FAILED;
+    const std::string text = verdictText(c.status, c.verdict) + "\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+    return c.outcome == PgpOutcome::Done ? CLI_OK : CLI_FAILED;
+}
+
+}  // namespace
+
+int cliPgp(App& app, const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+           std::FILE* err) {
+    std::vector<std::string> words;
+    bool passphraseFromInput = false;
+    for (const std::string& a : args) {
+        if (a == "--passphrase-stdin")
+            passphraseFromInput = true;
+        else
+            words.push_back(a);
+    }
+    const bool known = (words.size() == 2 && words[0] == "request") ||
+                       (words.size() == 3 && (words[0] == "decrypt" || words[0] == "check"));
+    if (!known) {
+        std::fprintf(err, "lorivane-cli: pgp request ADRESSE | decrypt BRETT N | check BRETT N\n");
+        return CLI_USAGE;
+    }
+    if (app.settings.settings.pgpDirectory.empty()) {
+        std::fprintf(err, "lorivane-cli: kein PGP-Verzeichnis eingestellt\n");
+        return CLI_FAILED;
+    }
+    if (passphraseFromInput && !readPassphrase(in, app.compose.pgpPassphrase)) {
+        std::fprintf(err, "lorivane-cli: keine Passphrase auf der Standardeingabe\n");
+        return CLI_FAILED;
+    }
+    int status = CLI_FAILED;
+    if (words[0] == "request")
+        status = sendKeyRequest(app, utf8ToOem(words[1])) ? CLI_OK : CLI_FAILED;
+    else if (openForReading(app, words[1], words[2], err))
+        status = words[0] == "decrypt" ? decrypt(app, out) : check(app, out);
+    std::fill(app.compose.pgpPassphrase.begin(), app.compose.pgpPassphrase.end(), '\0');
+    app.compose.pgpPassphrase.clear();
+    return status;
+}
+
+}  // namespace lv

@@ -1,0 +1,150 @@
+#include "compose/sort_reactions.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compose/pgp_commands.h"
+#include "compose/pgp_status.h"
+#include "compose/support_files.h"
+#include "compose/templates.h"
+#include "compose/writer.h"
+#include "platform/encoding.h"
+#include "settings/settings_file.h"
+#include "system/frame.h"
+#include "system/services.h"
+#include "zconnect/reactions.h"
+
+namespace lv {
+namespace {
+
+// What one sort remembers between its messages.
+struct SortMemory {
+    std::set<std::string> keyAnswered;  // upper-cased sender addresses
+    std::set<std::string> keysOffered;  // pgp.lst entries handed to PGP (or refused)
+};
+
+// The writer's mode flags for one generated message, cleared again afterwards.
+class GeneratedMode {
+  public:
+    GeneratedMode(ComposeState& c, bool keyRequest, bool keyWithReceipt, bool keyAnswer) : c_(c) {
+        c_.keyRequestMode = keyRequest;
+        c_.keyWithReceipt = keyWithReceipt;
+        c_.keyAnswerMode = keyAnswer;
+    }
+    ~GeneratedMode() {
+        c_.keyRequestMode = false;
+        c_.keyWithReceipt = false;
+        c_.keyAnswerMode = false;
+    }
+    GeneratedMode(const GeneratedMode&) = delete;
+    GeneratedMode& operator=(const GeneratedMode&) = delete;
+
+  private:
+    ComposeState& c_;
+};
+
+void logReaction(const App& app, std::string_view text) {
+    logProtocol(app.dataPath, blankControlBytes(text));
+}
+
+void sendReceipt(App& app, const HeaderFields& f) {
+    const std::string path = app.templateDir + RECEIPT_TEMPLATE_FILE;
+    if (!fileExistsLong(path))
+        return;
+    const TemplateSource source = sortingTemplateSource(
+        app, oemToUtf8(f.sender), oemToUtf8(f.messageId), oemToUtf8(f.subject));
+    std::string text;
+    for (const std::string& line : templateLines(path)) {
+        if (text.size() >= RECEIPT_TEXT_LIMIT)
+            break;
+        text += expandTemplateLine(line, source, RECEIPT_TEXT_LIMIT - text.size());
+        text += "\r\n";
+    }
+    const bool withKey = (app.settings.settings.pgpFlags & PGP_KEY_WITH_RECEIPT) != 0 &&
+                         !app.settings.settings.pgpDirectory.empty();
+    const GeneratedMode mode(app.compose, withKey, withKey, false);
+    if (!storeGeneratedMessage(app, addressOf(f.sender), f.messageId, oemToUtf8("E:" + f.subject),
+                               utf8ToOem(text), true))
+        logReaction(app, "Empfangsbestätigung konnte nicht geschrieben werden: " + f.messageId);
+}
+
+void captureBoardList(App& app, std::string_view body) {
+    if (!replaceFileAtomically(app.box.mapsList, body))
+        logReaction(app, "Brettliste konnte nicht gespeichert werden: " + app.box.mapsList);
+}
+
+void answerKeyRequest(App& app, SortMemory& memory, const HeaderFields& f) {
+    const std::string address = addressOf(f.sender);
+    if (!memory.keyAnswered.insert(upperCase(address)).second)
+        return;
+    const std::string text =
+        "PGP-Public-Key von " + app.settings.settings.realName + " im Header\r\n";
+    const GeneratedMode mode(app.compose, false, false, true);
+    if (!storeGeneratedMessage(app, address, "", "PGP-Public-Key", utf8ToOem(text), true))
+        logReaction(app, "Antwort auf die Key-Anforderung von " + address +
+                             " konnte nicht geschrieben werden");
+}
+
+void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
+    const std::string entry = pgpListEntry(f.pgpId);
+    if (entry.empty() || !memory.keysOffered.insert(entry).second)
+        return;
+    if (f.pgpPublicKey.size() > RECEIVED_KEY_TEXT_LIMIT) {
+        logReaction(app, "PGP: Schlüssel " + entry + " ist zu lang und wird nicht aufgenommen");
+        return;
+    }
+    const std::string listPath = app.dataPath + PGP_KEY_LIST_FILE;
+    std::string listed;
+    if (fileExistsLong(listPath) && readWorkFile(listPath, listed) && pgpListHolds(listed, entry))
+        return;
+    const std::string asc = app.dataPath + "text.asc";
+    deleteFileLong(asc);
+    if (!writeWorkFile(asc, buildArmour(f.pgpPublicKey, PGP_KEY_BEGIN, PGP_KEY_END))) {
+        deleteFileLong(asc);
+        logReaction(app, "PGP: text.asc konnte nicht geschrieben werden");
+        return;
+    }
+    const int status = runPgp(app, pgpAddKeyCommand(app.settings.settings, app.dataPath));
+    deleteFileLong(asc);
+    // Only a key PGP took is remembered: otherwise it could never be offered again.
+    if (status != PGP_EXIT_OK) {
+        logReaction(app,
+                    "PGP: Schlüssel " + entry + " nicht aufgenommen: " + pgpFailureText(status));
+        return;
+    }
+    if (!appendWorkFile(listPath, entry + "\r\n"))
+        logReaction(app, std::string(PGP_KEY_LIST_FILE) + " konnte nicht geschrieben werden");
+}
+
+}  // namespace
+
+void installSortReactions(App& app, SortContext& ctx) {
+    auto memory = std::make_shared<SortMemory>();
+    ctx.reactions = [&app, memory](const RecipientFiling& r) {
+        const HeaderFields& f = r.header;
+        // The user's own: being filed by the writer, or come back from the box.
+        if (r.ownMessage || upperCase(addressOf(f.sender)) == upperCase(ownAddress(app)))
+            return;
+        const Settings& s = app.settings.settings;
+        const PointData& p = app.settings.point;
+        if (r.target.privateMail) {
+            // Never a receipt for a receipt or another automatic message: two programs
+            // would answer each other for ever.
+            if (f.receiptRequested && !f.automatic)
+                sendReceipt(app, f);
+            const ListService service{utf8ToOem(p.mapsSender), utf8ToOem(p.mapsListReplySubject),
+                                      p.boxName + p.domain};
+            if (isListServiceReply(f, service))
+                captureBoardList(app, r.body);
+        }
+        const bool pgp = !s.pgpDirectory.empty();
+        if (pgp && (s.pgpFlags & PGP_KEY_REQUESTABLE) != 0 && upperCase(f.pgpCommand) == "REQUEST")
+            answerKeyRequest(app, *memory, f);
+        if (pgp && (s.pgpFlags & PGP_AUTO_IMPORT_KEYS) != 0 && !f.pgpPublicKey.empty())
+            importKey(app, *memory, f);
+    };
+}
+
+}  // namespace lv

@@ -1,0 +1,31 @@
+#pragma once
+// What the automatic reactions of a sort decide from a message alone: whether it is the
+// list service's board list, and how key ids are kept in pgp.lst.
+
+#include <string>
+#include <string_view>
+
+#include "zconnect/header.h"
+
+namespace lv {
+
+// The list service of the active box: its sender name and the subject of its board-list
+// reply (as stored in the settings), and the box's host (box name + domain).
+struct ListService {
+    std::string senderName;
+    std::string replySubject;
+    std::string host;
+};
+
+// The board-list reply of exactly this box's list service: the sender's address is
+// senderName "@" host, and the subject equals the reply subject, both compared
+// upper-cased. A look-alike at another host ("MAPS@ANDERE.BOX") is not the service.
+bool isListServiceReply(const HeaderFields& header, const ListService& service);
+
+// The line pgp.lst keeps for a key id: upper-cased, control bytes blanked.
+std::string pgpListEntry(std::string_view pgpId);
+
+// True when one line of pgp.lst (read with readLine) equals `entry` in any letter case.
+bool pgpListHolds(std::string_view pgpListBytes, std::string_view entry);
+
+}  // namespace lv
