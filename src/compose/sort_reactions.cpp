@@ -114,7 +114,7 @@ void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
                     "PGP: Schlüssel " + entry + " nicht aufgenommen: " + pgpFailureText(status));
         return;
     }
-    if (!appendWorkFile(listPath, entry + "\r\n"))
+    if (!appendWorkFile(listPath, pgpListAddition(listed, entry)))
         logReaction(app, std::string(PGP_KEY_LIST_FILE) + " konnte nicht geschrieben werden");
 }
 

@@ -30,4 +30,9 @@ bool pgpListHolds(std::string_view pgpListBytes, std::string_view entry) {
     return false;
 }
 
+std::string pgpListAddition(std::string_view pgpListBytes, std::string_view entry) {
+    const bool lineOpen = !pgpListBytes.empty() && pgpListBytes.back() != '\n';
+    return (lineOpen ? "\r\n" : "") + std::string(entry) + "\r\n";
+}
+
 }  // namespace lv

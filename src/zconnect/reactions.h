@@ -28,4 +28,9 @@ std::string pgpListEntry(std::string_view pgpId);
 // True when one line of pgp.lst (read with readLine) equals `entry` in any letter case.
 bool pgpListHolds(std::string_view pgpListBytes, std::string_view entry);
 
+// What is appended to pgp.lst for `entry`: its line with CR LF, after a line end of its
+// own when the list's last line has none (an edited list), so that the entry never joins
+// that line.
+std::string pgpListAddition(std::string_view pgpListBytes, std::string_view entry);
+
 }  // namespace lv

@@ -251,6 +251,19 @@ TEST_F(SortReactionsTest, KeyImportedOnceAndListedOnlyAfterSuccess) {
     EXPECT_EQ(readFile(file("pgp.lst")), "0XAB12\r\n");
 }
 
+TEST_F(SortReactionsTest, KeyListedOnItsOwnLineAfterAnEditedList) {
+    useFakePgp(0);
+    app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS;
+    writeFile(file("pgp.lst"), "0XCD34");
+    sort(keyMessage("0xab12", std::string(130, 'K'), "k1@b"));
+    EXPECT_EQ(readFile(file("pgp.lst")), "0XCD34\r\n0XAB12\r\n");
+
+    writeFile(fakeDir + "calls.log", "");
+    sort(keyMessage("0xcd34", std::string(130, 'K'), "k2@b") +
+         keyMessage("0xab12", std::string(130, 'K'), "k3@b"));
+    EXPECT_TRUE(calls().empty()) << "both keys are listed: " << calls();
+}
+
 TEST_F(SortReactionsTest, HugeKeyIsNeverOffered) {
     useFakePgp();
     app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS | PGP_KEY_REQUESTABLE;
