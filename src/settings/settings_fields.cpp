@@ -207,7 +207,10 @@ FieldSet setFieldFromText(SettingsFiles& files, const std::string& dataPath,
                 auto& value = fieldOf(files, member);
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, std::string>) {
-                    value = blankControlBytes(text);
+                    // A text that is not UTF-8 is read as the settings files read one, so
+                    // that what is set is what loads back.
+                    value = blankControlBytes(field.kind == FieldKind::Text ? localTextToUtf8(text)
+                                                                            : std::string(text));
                 } else if constexpr (std::is_same_v<T, bool>) {
                     value = *number != 0;
                 } else {

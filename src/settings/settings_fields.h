@@ -58,7 +58,8 @@ bool fitsKind(FieldKind kind, std::int64_t value);
 enum class FieldSet { Done, BadValue, PasswordNotHashed, NotSaved };
 
 // Sets one field from its text: a number must be a whole number of the field's kind, a
-// text has its control bytes blanked (they would break the line structure), a program
+// text that is not UTF-8 is taken as Windows-1252 (as the settings files take it) and has
+// its control bytes blanked (they would break the line structure), a program
 // password is upper-cased and hashed as in its dialog, an empty one removes it. Then
 // saves both settings files. BadValue and PasswordNotHashed (hashing found no memory)
 // change nothing.

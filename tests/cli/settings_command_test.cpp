@@ -109,7 +109,8 @@ TEST_F(SettingsCommand, EveryKindRoundTripsThroughTheFiles) {
     };
     const Row rows[] = {
         {"boxName", "Über Box", "Über Box"},
-        {"phoneNumber", "a\tb", "a b"},  // a control byte would end the line early
+        {"realName", "M\xFCller", "Müller"},  // not UTF-8: Windows-1252, as the files read it
+        {"phoneNumber", "a\tb", "a b"},       // a control byte would end the line early
         {"dialAttempts", "-32768", "-32768"},
         {"copiesOut", "32767", "32767"},
         {"baudRate", "128000", "128000"},
