@@ -60,8 +60,11 @@ bool parseFlag(std::string_view s, bool& overwrite) {
 }
 
 // A relative path with '/' separators, no empty, "." or ".." level; empty when it is not
-// one.
+// one. A NUL byte would end the path early for the system, after the levels were checked.
 std::string plainRelative(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return {};
+    }
     std::string p(path);
     for (char& c : p) {
         if (c == '\\') {

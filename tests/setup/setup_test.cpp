@@ -207,6 +207,7 @@ TEST_F(Setup, UpdateReplacesOnlyTheUpdateSet) {
 }
 
 TEST_F(Setup, MalformedListCopiesNothing) {
+    using namespace std::string_literals;
     struct Row {
         const char* name;
         std::string list;
@@ -220,6 +221,9 @@ TEST_F(Setup, MalformedListCopiesNothing) {
         {"system name climbs out", "1\nlorivane\nlorivane\n1\npgp\n@SYS../pgp\n"},
         {"source outside the staging directory", "1\nlorivane\nlorivane\n1\n../x\npgp\n"},
         {"empty target", "1\nlorivane\nlorivane\n1\npgp\n \n"},
+        // The system would end the path at the NUL byte, after the ".." level.
+        {"target climbs out at a NUL byte", "1\nlorivane\nlorivane\n1\npgp\n@SYS..\0x\n"s},
+        {"source ends at a NUL byte", "1\nlorivane\nlorivane\n1\npgp/..\0x\npgp\n"s},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
