@@ -395,6 +395,10 @@ TEST(PgpAdapter, VerdictFromStatusLines) {
          PGP_EXIT_FAILED},
         {"UnusableSignature", "[GNUPG:] ERRSIG 77AA 1 2 00 1700000000 4 -\n", "BAD 77AA",
          PGP_EXIT_FAILED},
+        {"ControlByteInKeyId", "[GNUPG:] ERRSIG 77\rAA\x01 1 2 00 1700000000 4 -\n", "BAD 77 AA ",
+         PGP_EXIT_FAILED},
+        {"ControlByteInMissingKey", "[GNUPG:] NO_PUBKEY 77\x1b[2J\n", "NOKEY 77 [2J",
+         PGP_EXIT_NO_KEY},
         {"NoSignatureAtAll", "[GNUPG:] NODATA 1\n", "BAD", PGP_EXIT_FAILED},
         {"GnupgDidNotRun", "", "BAD", PGP_EXIT_FAILED},
     };

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "compose/pgp_status.h"
 
@@ -51,8 +52,15 @@ int hexValue(char c) {
     return -1;
 }
 
-// gpg escapes bytes in listings as "\xHH" and in status lines as "%HH"; control bytes
-// become blanks so that a verdict stays one line.
+// Control bytes become blanks so that a verdict stays one line.
+std::string blanked(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return text;
+}
+
+// gpg escapes bytes in listings as "\xHH" and in status lines as "%HH".
 std::string unescaped(std::string_view text, std::string_view lead) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -65,10 +73,7 @@ std::string unescaped(std::string_view text, std::string_view lead) {
             out += text[i];
         }
     }
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    return out;
+    return blanked(std::move(out));
 }
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -119,7 +124,7 @@ bool statusLine(std::string_view statusLines, std::string_view keyword, std::str
 }
 
 std::string firstWord(std::string_view words) {
-    return std::string(words.substr(0, words.find(' ')));
+    return blanked(std::string(words.substr(0, words.find(' '))));
 }
 
 std::string afterFirstWord(std::string_view words) {
