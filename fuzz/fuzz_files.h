@@ -1,12 +1,13 @@
 #pragma once
 // What the file-loading fuzzers share: a check that stops the run, one scratch directory
-// per fuzzer process, and whole files written and read back.
+// per fuzzer process, whole files written and read back, and one input split in two.
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lv::fuzz {
 
@@ -47,6 +48,16 @@ inline std::string readBytes(const std::string& path) {
         std::fclose(f);
     }
     return out;
+}
+
+// The input before the first `separator` and the input after it (empty without one).
+inline std::pair<std::string_view, std::string_view> splitInput(std::string_view input,
+                                                                std::string_view separator) {
+    const std::size_t at = input.find(separator);
+    if (at == std::string_view::npos) {
+        return {input, {}};
+    }
+    return {input.substr(0, at), input.substr(at + separator.size())};
 }
 
 }  // namespace lv::fuzz

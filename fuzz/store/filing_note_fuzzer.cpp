@@ -36,12 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace lv;
     const std::string& dir = fuzz::scratchDirectory();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    constexpr std::string_view SEPARATOR("\0INX\0", 5);
-    const std::size_t split = input.find(SEPARATOR);
-    const std::string_view note = input.substr(0, split);
-    const std::string_view index = split == std::string_view::npos
-                                       ? std::string_view()
-                                       : input.substr(split + SEPARATOR.size());
+    const auto [note, index] = fuzz::splitInput(input, std::string_view("\0INX\0", 5));
     const std::string notePath = dir + store::FILING_NOTE_FILE;
     const std::string indexPath = indexFilePath(dir, BOARD);
     const std::string bodyPath = bodyFilePath(dir, BOARD);

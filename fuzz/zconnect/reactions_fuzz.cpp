@@ -19,12 +19,7 @@ using lv::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    constexpr std::string_view SEPARATOR("\0PGP\0", 5);
-    const std::size_t split = input.find(SEPARATOR);
-    const std::string_view headerBytes = input.substr(0, split);
-    const std::string_view list = split == std::string_view::npos
-                                      ? std::string_view()
-                                      : input.substr(split + SEPARATOR.size());
+    const auto [headerBytes, list] = lv::fuzz::splitInput(input, std::string_view("\0PGP\0", 5));
 
     lv::HeaderFields fields;
     std::size_t pos = 0;
