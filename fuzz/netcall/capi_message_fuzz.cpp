@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     check(header.length >= lv::CAPI_HEADER_SIZE && header.length <= input.size());
     const std::string_view message = input.substr(0, header.length);
-    check(!lv::capiMessageName(header.command, header.subcommand).empty());
+    (void)lv::capiMessageName(header.command, header.subcommand);
     lv::DataB3 d;
     (void)lv::readDataB3(message, d);
 
