@@ -324,6 +324,7 @@ void holdRelease(App& app) {
             setRecordFlags(list, r, recordFlags(list, r) ^ FLAG_HELD);
         }
     } else {
+        showMessage(app.ui, "Sie befinden sich in keinem Brett");
         return;
     }
     refreshView(app);
@@ -365,11 +366,18 @@ void resubmission(App& app) {
         b.resubmissionMode = true;
         nextNewMessage(app);
         b.resubmissionMode = false;
+    } else if (app.viewLevel == ViewLevel::BoardList) {
+        showMessage(app.ui, "Sie befinden sich in keinem Brett");
     }
 }
 
 void markNewMessages(App& app) {
+    if (app.viewLevel == ViewLevel::BoardList) {
+        showMessage(app.ui, "Sie befinden sich in keinem Brett");
+        return;
+    }
     if (app.viewLevel != ViewLevel::MessageList) {
+        showMessage(app.ui, "Sie dürfen keine Nachricht lesen!");
         return;
     }
     std::vector<int> rows = selectedRows(app);

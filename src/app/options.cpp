@@ -63,7 +63,7 @@ std::string resolveDataPath(const std::string& dataDirOption) {
 }
 
 std::string programUsage() {
-    return "Aufruf: lorivane [--demo] [--data VERZEICHNIS] [BOXNAME]\n"
+    return "Aufruf: lorivane [--demo] [--data DIR] [BOXNAME]\n"
            "  --demo       Demo: startet die Testbox im Hintergrund und öffnet ein\n"
            "               Datenverzeichnis, dessen Box 0 sie anruft (F2); mit --data dort,\n"
            "               sonst unter $XDG_RUNTIME_DIR oder /tmp (lorivane-demo)\n"

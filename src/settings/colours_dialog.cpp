@@ -47,7 +47,7 @@ void editColoursAndFont(App& app) {
     f.preview(CF_PREVIEW, 130, 30, 150, 170, PREVIEW_LINES, displayFontFace(s), s.colourBackground,
               previewColours(s));
     f.button(CF_CANCEL, "Abbruch", 10, 220, 64, 25);
-    f.button(CF_OK, "OK", 240, 220, 64, 25);
+    f.okButton(CF_OK, "OK", 240, 220, 64, 25);
     const bool ok =
         runSettingsForm(app.ui, f, CF_OK, CF_CANCEL, [&](int dialog, const DialogEvent& e) {
             if (e.kind != DialogEventKind::Button) {

@@ -56,7 +56,7 @@ void networkSettingsDialog(App& app) {
            GENERAL_NEW_UNTIL_READ);
     f.button(NW_CANCEL, "Abbruch", 10, 320, 170, 25);
     f.button(NW_RECEIPT_TEXT, "Empfangsbest.", 185, 320, 170, 25);
-    f.button(NW_OK, "OK", 360, 320, 170, 25);
+    f.okButton(NW_OK, "OK", 360, 320, 170, 25);
     const bool ok = runSettingsForm(app.ui, f, NW_OK, NW_CANCEL, [&](int, const DialogEvent& e) {
         if (e.kind == DialogEventKind::Button && e.id == NW_RECEIPT_TEXT) {
             openTemplateFile(app, "empb.txt");
@@ -97,7 +97,7 @@ void sysopSettingsDialog(App& app) {
     f.flag(SY_EXCHANGE_AT_START_END, "Datenaustausch autom. bei Beginn und Ende", 180, 270, 330, 20,
            p.sysopFlags, SYSOP_EXCHANGE_AT_START_END);
     f.button(SY_CANCEL, "Abbruch", 10, 295, 130, 25);
-    f.button(SY_OK, "OK", 390, 295, 130, 25);
+    f.okButton(SY_OK, "OK", 390, 295, 130, 25);
     const bool ok =
         runSettingsForm(app.ui, f, SY_OK, SY_CANCEL, [&](int dialog, const DialogEvent& e) {
             if (e.kind == DialogEventKind::Toggle && e.id == SY_CORVANTHE) {
@@ -159,7 +159,7 @@ void otherSettingsDialog(App& app) {
     f.flag(OT_DELETE_QUESTION, "Sicherheitsabfrage beim Löschen während des Lesens", 20, 315, 380,
            20, s.generalFlags, GENERAL_DELETE_QUESTION);
     f.button(OT_CANCEL, "&Abbruch", 20, 340, 220, 25);
-    f.button(OT_OK, "&OK", 260, 340, 220, 25);
+    f.okButton(OT_OK, "&OK", 260, 340, 220, 25);
     const bool ok =
         runSettingsForm(app.ui, f, OT_OK, OT_CANCEL, [&](int dialog, const DialogEvent& e) {
             if (e.kind != DialogEventKind::Button) {

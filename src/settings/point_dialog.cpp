@@ -100,7 +100,7 @@ void editPointData(App& app) {
     f.flag(PD_ABORT_FRONTDOOR, "Frontdoor abbrechen", 300, 325, 280, 24, p.loginFlags,
            LOGIN_ABORT_FRONTDOOR);
     f.button(PD_CANCEL, "Abbruch", 10, 357, 200, 25);
-    f.button(PD_OK, "OK", 390, 357, 200, 25);
+    f.okButton(PD_OK, "OK", 390, 357, 200, 25);
     const bool ok =
         runSettingsForm(app.ui, f, PD_OK, PD_CANCEL, [&](int dialog, const DialogEvent& e) {
             if (e.kind != DialogEventKind::Button || e.id != PD_PACKER_LIST) {
@@ -142,7 +142,7 @@ void editModem(App& app) {
     f.label("eigene Rufnummer (kann auch leer bleiben)", 20, 265, 400, 32);
     f.text(MD_OWN_NUMBER, {}, 120, 295, 320, p.ownIsdnNumber);
     f.button(MD_CANCEL, "Abbruch", 10, 340, 180, 25);
-    f.button(MD_OK, "OK", 270, 340, 180, 25);
+    f.okButton(MD_OK, "OK", 270, 340, 180, 25);
     if (runSettingsForm(app.ui, f, MD_OK, MD_CANCEL)) {
         app.settings.point = p;
         app.settings.rtsCts = (p.modemFlags & MODEM_RTS_CTS) != 0;

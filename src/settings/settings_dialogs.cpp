@@ -54,7 +54,7 @@ void editMapsNames(App& app) {
         y += ROW_STEP;
     }
     f.button(MN_CANCEL, "Abbruch", 10, 310, 160, 25);
-    f.button(MN_OK, "OK", 310, 310, 160, 25);
+    f.okButton(MN_OK, "OK", 310, 310, 160, 25);
     if (runSettingsForm(app.ui, f, MN_OK, MN_CANCEL)) {
         app.settings.point = p;
     }
@@ -65,7 +65,7 @@ void editReferenceDate(App& app) {
     SettingsForm f("Bezugsdatum ändern", 508);
     f.text(RD_DATE, {"Datum", 10, 80}, 100, 10, 390, date);
     f.button(RD_CANCEL, "&Abbruch", 10, 50, 120, 25);
-    f.button(RD_OK, "&OK", 370, 50, 120, 25);
+    f.okButton(RD_OK, "&OK", 370, 50, 120, 25);
     if (runSettingsForm(app.ui, f, RD_OK, RD_CANCEL)) {
         app.settings.point.referenceDate = parseTimestamp(date);
     }
@@ -89,7 +89,7 @@ bool editPgpSettings(App& app) {
     f.flag(PG_AUTO_IMPORT, "ankommende Keys automatisch aufnehmen", 130, 155, 310, 20, s.pgpFlags,
            PGP_AUTO_IMPORT_KEYS);
     f.button(PG_CANCEL, "&Abbruch", 10, 190, 150, 25);
-    f.button(PG_OK, "&OK", 345, 190, 150, 25);
+    f.okButton(PG_OK, "&OK", 345, 190, 150, 25);
     const bool ok =
         runSettingsForm(app.ui, f, PG_OK, PG_CANCEL, [&](int dialog, const DialogEvent& e) {
             if (e.kind == DialogEventKind::Button && e.id == PG_CHOOSE) {

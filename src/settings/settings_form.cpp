@@ -41,6 +41,10 @@ void SettingsForm::button(int id, std::string_view text, int x, int y, int w, in
     add(makeControl(ControlKind::Button, id, std::string(text), x, y, w, h));
 }
 
+void SettingsForm::okButton(int id, std::string_view text, int x, int y, int w, int h) {
+    add(makeControl(ControlKind::DefaultButton, id, std::string(text), x, y, w, h));
+}
+
 void SettingsForm::addTextControl(int id, FormLabel label, int x, int y, int w, std::string text,
                                   ControlKind kind, const std::vector<std::string>& rows) {
     addLabel(label, y);

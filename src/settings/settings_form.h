@@ -32,6 +32,8 @@ class SettingsForm {
     void group(std::string_view text, int x, int y, int w, int h);
     void label(std::string_view text, int x, int y, int w, int h);
     void button(int id, std::string_view text, int x, int y, int w, int h);
+    // The button Return presses from any field: the dialog's OK.
+    void okButton(int id, std::string_view text, int x, int y, int w, int h);
     // An edit field bound to `value`, or another kind of text field (a password field).
     void text(int id, FormLabel label, int x, int y, int w, std::string& value,
               ControlKind kind = ControlKind::Edit);

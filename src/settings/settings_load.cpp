@@ -179,6 +179,18 @@ FileLoad loadPoint(SettingsFiles& files, std::string_view bytes, const std::stri
     return FileLoad::Loaded;
 }
 
+bool mapsUnset(const PointData& p) {
+    for (const std::string* field :
+         {&p.mapsUserName, &p.mapsSender, &p.mapsListSubject, &p.mapsListReplySubject,
+          &p.mapsAddSubject, &p.mapsDelSubject, &p.mapsHelpSubject, &p.mapsClearPmSubject,
+          &p.mapsHoldOnSubject, &p.mapsHoldOffSubject}) {
+        if (!field->empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void setMapsDefaults(PointData& p) {
@@ -214,6 +226,11 @@ SettingsLoadResult loadSettings(SettingsFiles& files, const std::string& dataPat
         // password: it would be sent to another box.
         files.point.boxPassword.clear();
         fillCallDefaults(files.point);
+        // On a first start there is no previous slot: the Maps commands would go to "@box"
+        // with empty subjects.
+        if (mapsUnset(files.point)) {
+            setMapsDefaults(files.point);
+        }
     }
     files.currentZone = zoneForToday(files.settings);
     if (result.point != FileLoad::Damaged) {

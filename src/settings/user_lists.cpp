@@ -195,7 +195,7 @@ void editEmailEntry(App& app, int i) {
     f.text(EE_POSTAL_ADDRESS, {"Postadr", 10, 85}, 100, 110, 390, parts.postalAddress);
     f.button(EE_CANCEL, "&Abbruch", 10, 150, 120, 25);
     f.button(EE_PGP, "&PGP Key da?", 190, 150, 120, 25);
-    f.button(EE_OK, "&OK", 370, 150, 120, 25);
+    f.okButton(EE_OK, "&OK", 370, 150, 120, 25);
     f.enable(EE_PGP, !s.pgpDirectory.empty());
     const bool ok = runSettingsForm(app.ui, f, EE_OK, EE_CANCEL, [&](int, const DialogEvent& e) {
         if (e.kind == DialogEventKind::Button && e.id == EE_PGP && !s.pgpDirectory.empty()) {
@@ -315,7 +315,7 @@ void editFilterEntry(App& app, int j) {
     SettingsForm f("EMaileintrag ändern", ENTRY_DIALOG_WIDTH);
     f.text(FE_USER, {"User", 10, 80}, 100, 10, 390, text);
     f.button(FE_CANCEL, "&Abbruch", 10, 50, 120, 25);
-    f.button(FE_OK, "&OK", 370, 50, 120, 25);
+    f.okButton(FE_OK, "&OK", 370, 50, 120, 25);
     if (runSettingsForm(app.ui, f, FE_OK, FE_CANCEL)) {
         entry = lowerCaseUtf8(text);
     }

@@ -268,10 +268,25 @@ TEST_F(ReadingFlow, DeletingABoardListRowTakesExactlyWhatItShows) {
     EXPECT_EQ(userBoards(), (std::vector<std::string>{"/AB", "/T"}));
 }
 
-TEST_F(ReadingFlow, MarkAllOldAtTheBoardList) {
+TEST_F(ReadingFlow, ListCommandsAtTheBoardListSayWhy) {
     refreshView(app);
-    runCommand(app, Command::MarkAllOld);
-    EXPECT_TRUE(sawBox("Sie befinden sich in keinem Brett"));
+    for (Command c :
+         {Command::MarkAllOld, Command::HoldRelease, Command::Resubmission, Command::SelectNew}) {
+        const std::size_t before = ui.boxes().size();
+        runCommand(app, c);
+        ASSERT_EQ(ui.boxes().size(), before + 1) << static_cast<int>(c);
+        EXPECT_EQ(ui.boxes().back().text, "Sie befinden sich in keinem Brett");
+    }
+}
+
+TEST_F(ReadingFlow, MarkNewWhileReadingSaysWhy) {
+    addMessage(board, {"a@x", "", "Eins"});
+    openList();
+    ui.setListCaret(0);
+    enterSelection(app);
+    ASSERT_EQ(app.viewLevel, ViewLevel::Message);
+    runCommand(app, Command::SelectNew);
+    EXPECT_TRUE(sawBox("Sie dürfen keine Nachricht lesen!"));
 }
 
 TEST_F(ReadingFlow, HoldReleaseAndMarkNewAndSelectAll) {

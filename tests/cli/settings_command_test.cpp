@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "cli/cli_app.h"
@@ -61,13 +62,27 @@ class SettingsCommand : public ::testing::Test {
     TempDir dir;
 };
 
-TEST_F(SettingsCommand, FreshSlotListsEveryFieldWithTheCallDefaults) {
+TEST_F(SettingsCommand, FreshSlotListsEveryFieldWithTheCallAndMapsDefaults) {
+    const std::map<std::string_view, std::string_view> maps = {
+        {"mapsUserName", "MAPS"},
+        {"mapsSender", "MAPS"},
+        {"mapsListSubject", "LIST OTHER BRETTER"},
+        {"mapsListReplySubject", "RE: LIST OTHER BRETTER"},
+        {"mapsAddSubject", "ADD"},
+        {"mapsDelSubject", "DEL"},
+        {"mapsHelpSubject", "HILFE *"},
+        {"mapsClearPmSubject", "CLEARPM"},
+        {"mapsHoldOnSubject", "HOLD ON"},
+        {"mapsHoldOffSubject", "HOLD OFF"},
+    };
     const CliRun r = run({});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string expected;
     for (const SettingsField& f : SETTINGS_FIELDS) {
         expected += std::string(f.name) + "\t";
-        if (f.name == "modemInit") {
+        if (maps.contains(f.name)) {
+            expected += maps.at(f.name);
+        } else if (f.name == "modemInit") {
             expected += "ATZ";
         } else if (f.name == "dialCommand") {
             expected += "ATD";

@@ -280,5 +280,14 @@ TEST(LoadSettings, MissingFilesChangeNothingButTheFreeSlot) {
     EXPECT_EQ(f.point.boxPassword, "");
 }
 
+TEST(LoadSettings, FirstStartGetsTheMapsDefaults) {
+    test::TempDir dir;
+    SettingsFiles f;
+    loadSettings(f, dir.path());
+    EXPECT_EQ(f.point.mapsUserName, "MAPS");
+    EXPECT_EQ(f.point.mapsListSubject, "LIST OTHER BRETTER");
+    EXPECT_EQ(f.point.mapsHoldOffSubject, "HOLD OFF");
+}
+
 }  // namespace
 }  // namespace lv

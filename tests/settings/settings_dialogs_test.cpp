@@ -161,5 +161,27 @@ TEST_F(SettingsDialogs, SignatureOfTheActiveBoxIsCreatedAndOpened) {
     EXPECT_TRUE(fs::exists(app.templateDir + "signatu3.txt"));
 }
 
+// Return in any field presses OK: without a default button Qt presses the first button
+// of the dialog ("Liste", "Auswahl", "Wahl") or "Abbruch".
+TEST_F(SettingsDialogs, ReturnInAFieldPressesOk) {
+    // Point data, modem, sysop, network, other settings, Maps, colours, PGP, reference date.
+    for (int id : {22, 23, 24, 25, 28, 30, 31, 60, 6}) {
+        ui.queueDialogEvent({DialogEventKind::Close});
+        const std::size_t before = ui.dialogs().size();
+        menu(id);
+        ASSERT_GT(ui.dialogs().size(), before) << id;
+        const DialogForm& form = ui.dialogs()[before].form;
+        std::vector<std::string> defaults;
+        for (const Control& c : form.controls) {
+            if (c.kind == ControlKind::DefaultButton) {
+                defaults.push_back(c.text);
+            }
+        }
+        ASSERT_EQ(defaults.size(), 1u) << form.title;
+        EXPECT_TRUE(defaults[0] == "OK" || defaults[0] == "&OK")
+            << form.title << ": " << defaults[0];
+    }
+}
+
 }  // namespace
 }  // namespace lv
