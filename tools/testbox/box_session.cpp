@@ -33,6 +33,9 @@ constexpr int PROMPT_TRIES = 10;
 constexpr int NAK_TRIES = 6;
 constexpr int NAK_WAIT_MS = 10'000;
 constexpr int POLL_MS = 100;
+// Bytes of the point's held for the program at most, and the size of one read.
+constexpr std::size_t RELAY_BACKLOG = 256 * 1024;
+constexpr std::size_t RELAY_CHUNK = 64 * 1024;
 
 struct Prompts {
     const char* user;
@@ -164,12 +167,19 @@ int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::str
                 childIn = -1;
             }
         }
-        pollfd p[2] = {{childOut, POLLIN, 0}, {line.up() ? line.fd() : -1, POLLIN, 0}};
-        if (poll(p, 2, POLL_MS) < 0 && errno != EINTR) {
+        // While the program is behind, the point's bytes stay in the socket, so that
+        // the socket holds the point back rather than this buffer growing (and its
+        // front being moved on every write); the program's input is waited on instead.
+        const bool full = pending.size() >= RELAY_BACKLOG && childIn >= 0;
+        const bool lineOpen = line.up() && !full;
+        pollfd p[3] = {{childOut, POLLIN, 0},
+                       {lineOpen ? line.fd() : -1, POLLIN, 0},
+                       {!pending.empty() ? childIn : -1, POLLOUT, 0}};
+        if (poll(p, 3, POLL_MS) < 0 && errno != EINTR) {
             break;
         }
         if (p[0].revents & (POLLIN | POLLHUP)) {
-            char buffer[8192];
+            char buffer[RELAY_CHUNK];
             ssize_t n = read(childOut, buffer, sizeof buffer);
             if (n > 0) {
                 line.send(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -187,6 +197,9 @@ int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::str
             if (pending.size() != before) {
                 lastActivity = nowMs();
             }
+        }
+        if (p[2].revents) {
+            lastActivity = nowMs();
         }
         // A line that is gone (the point hung up, or a dropped line) ends the program.
         if (!line.up() || nowMs() - lastActivity > timeoutSeconds * 1000LL) {
