@@ -36,6 +36,7 @@ constexpr int POLL_MS = 100;
 // Bytes of the point's held for the program at most, and the size of one read.
 constexpr std::size_t RELAY_BACKLOG = 256 * 1024;
 constexpr std::size_t RELAY_CHUNK = 64 * 1024;
+constexpr int RELAY_GATHER_MS = 1;
 
 struct Prompts {
     const char* user;
@@ -121,6 +122,28 @@ bool handshake(BoxLine& line, std::string& pending) {
     return false;
 }
 
+// Reads what the program wrote, and what it writes within RELAY_GATHER_MS after, up to
+// RELAY_CHUNK: sz writes each subpacket on its own, and passing them on one by one
+// costs the point a wake-up per kilobyte. False once the program's output has ended.
+bool gatherOutput(int childOut, std::string& out) {
+    char buffer[RELAY_CHUNK];
+    while (out.size() < RELAY_CHUNK) {
+        ssize_t n = read(childOut, buffer, RELAY_CHUNK - out.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+        pollfd p{childOut, POLLIN, 0};
+        if (poll(&p, 1, RELAY_GATHER_MS) <= 0) {
+            break;
+        }
+    }
+    return true;
+}
+
 // Runs rz or sz with its stdin and stdout relayed to the line, so the faults apply to
 // the transfer as well. Returns the program's exit status, -1 when it could not run.
 int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::string>& argv,
@@ -179,13 +202,11 @@ int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::str
             break;
         }
         if (p[0].revents & (POLLIN | POLLHUP)) {
-            char buffer[RELAY_CHUNK];
-            ssize_t n = read(childOut, buffer, sizeof buffer);
-            if (n > 0) {
-                line.send(std::string_view(buffer, static_cast<std::size_t>(n)));
+            std::string out;
+            outOpen = gatherOutput(childOut, out);
+            if (!out.empty()) {
+                line.send(out);
                 lastActivity = nowMs();
-            } else {
-                outOpen = false;
             }
         }
         if (p[1].revents) {
