@@ -34,7 +34,7 @@ constexpr int NAK_TRIES = 6;
 constexpr int NAK_WAIT_MS = 10'000;
 constexpr int POLL_MS = 100;
 // Bytes of the point's held for the program at most, and the size of one read.
-constexpr std::size_t RELAY_BACKLOG = 256 * 1024;
+constexpr std::size_t RELAY_BACKLOG = 64 * 1024;
 constexpr std::size_t RELAY_CHUNK = 64 * 1024;
 constexpr int RELAY_GATHER_MS = 1;
 
