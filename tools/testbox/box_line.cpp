@@ -12,6 +12,8 @@ namespace {
 
 // Waiting for the point to take bytes: beyond this the line counts as gone.
 constexpr int SEND_LIMIT_MS = 30'000;
+// The most taken from the socket at once.
+constexpr std::size_t RECEIVE_CHUNK = 64 * 1024;
 
 ssize_t writeSome(int fd, const char* data, size_t size) {
     ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -90,7 +92,7 @@ bool BoxLine::receive(std::string& into, int ms) {
     if (r <= 0) {
         return r == 0 || errno == EINTR;
     }
-    char buffer[4096];
+    char buffer[RECEIVE_CHUNK];
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0 && telnet_) {
         telnet_->decode(std::string_view(buffer, static_cast<size_t>(n)), into);

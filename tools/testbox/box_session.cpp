@@ -33,6 +33,10 @@ constexpr int PROMPT_TRIES = 10;
 constexpr int NAK_TRIES = 6;
 constexpr int NAK_WAIT_MS = 10'000;
 constexpr int POLL_MS = 100;
+// Bytes of the point's held for the program at most, and the size of one read.
+constexpr std::size_t RELAY_BACKLOG = 64 * 1024;
+constexpr std::size_t RELAY_CHUNK = 64 * 1024;
+constexpr int RELAY_GATHER_MS = 1;
 
 struct Prompts {
     const char* user;
@@ -118,6 +122,28 @@ bool handshake(BoxLine& line, std::string& pending) {
     return false;
 }
 
+// Reads what the program wrote, and what it writes within RELAY_GATHER_MS after, up to
+// RELAY_CHUNK: sz writes each subpacket on its own, and passing them on one by one
+// costs the point a wake-up per kilobyte. False once the program's output has ended.
+bool gatherOutput(int childOut, std::string& out) {
+    char buffer[RELAY_CHUNK];
+    while (out.size() < RELAY_CHUNK) {
+        ssize_t n = read(childOut, buffer, RELAY_CHUNK - out.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+        pollfd p{childOut, POLLIN, 0};
+        if (poll(&p, 1, RELAY_GATHER_MS) <= 0) {
+            break;
+        }
+    }
+    return true;
+}
+
 // Runs rz or sz with its stdin and stdout relayed to the line, so the faults apply to
 // the transfer as well. Returns the program's exit status, -1 when it could not run.
 int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::string>& argv,
@@ -164,18 +190,23 @@ int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::str
                 childIn = -1;
             }
         }
-        pollfd p[2] = {{childOut, POLLIN, 0}, {line.up() ? line.fd() : -1, POLLIN, 0}};
-        if (poll(p, 2, POLL_MS) < 0 && errno != EINTR) {
+        // While the program is behind, the point's bytes stay in the socket, so that
+        // the socket holds the point back rather than this buffer growing (and its
+        // front being moved on every write); the program's input is waited on instead.
+        const bool full = pending.size() >= RELAY_BACKLOG && childIn >= 0;
+        const bool lineOpen = line.up() && !full;
+        pollfd p[3] = {{childOut, POLLIN, 0},
+                       {lineOpen ? line.fd() : -1, POLLIN, 0},
+                       {!pending.empty() ? childIn : -1, POLLOUT, 0}};
+        if (poll(p, 3, POLL_MS) < 0 && errno != EINTR) {
             break;
         }
         if (p[0].revents & (POLLIN | POLLHUP)) {
-            char buffer[8192];
-            ssize_t n = read(childOut, buffer, sizeof buffer);
-            if (n > 0) {
-                line.send(std::string_view(buffer, static_cast<std::size_t>(n)));
+            std::string out;
+            outOpen = gatherOutput(childOut, out);
+            if (!out.empty()) {
+                line.send(out);
                 lastActivity = nowMs();
-            } else {
-                outOpen = false;
             }
         }
         if (p[1].revents) {
@@ -187,6 +218,9 @@ int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::str
             if (pending.size() != before) {
                 lastActivity = nowMs();
             }
+        }
+        if (p[2].revents) {
+            lastActivity = nowMs();
         }
         // A line that is gone (the point hung up, or a dropped line) ends the program.
         if (!line.up() || nowMs() - lastActivity > timeoutSeconds * 1000LL) {
