@@ -24,18 +24,13 @@ constexpr int SERVER_BUTTON_WIDTH = 250;
 constexpr int SERVER_BUTTON_HEIGHT = 25;
 constexpr int SERVER_DIALOG_WIDTH = 300;
 
-// A path handed to a program as one word, whatever it holds.
-std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
 // A copy in the data directory wins; otherwise the one shipped with the program.
 void openDocument(App& app, const char* file) {
     std::string path = app.dataPath + file;
     if (!fileExistsLong(path)) {
         path = documentDirectory() + file;
     }
-    runAndWait(app.ui, app.clock, app.manualViewer + " " + quoted(path), false, app.dataPath);
+    runAndWait(app.ui, app.clock, app.manualViewer + " " + commandWord(path), false, app.dataPath);
 }
 
 }  // namespace

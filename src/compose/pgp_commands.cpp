@@ -75,12 +75,6 @@ std::string pgpProgram(const Settings& settings) {
     return commandWord(dir + "pgp");
 }
 
-std::string commandWord(const std::string& path) {
-    if (path.find(' ') == std::string::npos)
-        return path;
-    return "\"" + path + "\"";
-}
-
 std::string pgpGenerateKeysCommand(const Settings& s) {
     return pgpProgram(s) + " -kg";
 }

@@ -22,9 +22,6 @@ inline constexpr std::size_t PGP_ARMOUR_LINE = 64;
 // pgpDirectory + "pgp": the adapter; empty when no PGP directory is set.
 std::string pgpProgram(const Settings& settings);
 
-// A path as one word of a command line: quoted when it holds a blank.
-std::string commandWord(const std::string& path);
-
 std::string pgpGenerateKeysCommand(const Settings& s);
 std::string pgpListKeysCommand(const Settings& s);
 std::string pgpListKeyCommand(const Settings& s, std::string_view address);

@@ -83,6 +83,13 @@ int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_
     return run(ui, clock, command, true, workDir, streams, limitMs);
 }
 
+std::string commandWord(const std::string& path) {
+    if (path.find(' ') == std::string::npos) {
+        return path;
+    }
+    return "\"" + path + "\"";
+}
+
 bool programInstalled(std::string_view program) {
     if (program.empty()) {
         return false;
@@ -202,13 +209,6 @@ std::int64_t fileLength(const std::string& path) {
 bool fileExistsLong(const std::string& path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0;
-}
-
-std::string longNameOf(const std::string& path) {
-    if (!fileExistsLong(path)) {
-        return {};
-    }
-    return fs::path(path).filename().string();
 }
 
 std::string shortPathOf(const std::string& path) {

@@ -25,6 +25,10 @@ int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
 // "Programm <program> konnte nicht gestartet werden" in a message box.
 void reportNotStarted(Ui& ui, const std::string& program);
 
+// A path as one word of a command line (runAndWait's splitting): quoted when it holds a
+// blank.
+std::string commandWord(const std::string& path);
+
 // True when `program` is an executable file: a path with '/', else a name found in PATH.
 bool programInstalled(std::string_view program);
 
@@ -59,8 +63,6 @@ void ensureTrailingNewline(const std::string& path);
 
 std::int64_t fileLength(const std::string& path);  // 0 when missing
 bool fileExistsLong(const std::string& path);
-// The file-name part of an existing path; empty when it does not exist.
-std::string longNameOf(const std::string& path);
 // There are no short aliases here: the path itself.
 std::string shortPathOf(const std::string& path);
 bool deleteFileLong(const std::string& path);

@@ -202,13 +202,13 @@ void updateReadiness() {
     }
     const std::int64_t timerDue = waiting && !ready ? line.queue.front().dueUs : 0;
     if (timerDue != line.timerDueUs) {
-        itimerspec spec{};
+        itimerspec due{};
         if (timerDue != 0) {
             const std::int64_t wait = timerDue - now;
-            spec.it_value.tv_sec = wait / 1'000'000;
-            spec.it_value.tv_nsec = (wait % 1'000'000) * 1000;
+            due.it_value.tv_sec = wait / 1'000'000;
+            due.it_value.tv_nsec = (wait % 1'000'000) * 1000;
         }
-        timerfd_settime(line.timer, 0, &spec, nullptr);
+        timerfd_settime(line.timer, 0, &due, nullptr);
         line.timerDueUs = timerDue;
     }
     const bool watch =
