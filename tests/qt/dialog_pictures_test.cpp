@@ -26,29 +26,11 @@
 #include "platform/clock.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/qt_ui.h"
+#include "shown_windows.h"
 #include "support/temp_dir.h"
 
 namespace lv {
 namespace {
-
-DialogWindow* shownDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = dynamic_cast<DialogWindow*>(w); d != nullptr && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
-}
-
-// Where a button or check box draws its text, in its own coordinates.
-QRect textArea(QAbstractButton* b) {
-    QStyleOptionButton opt;
-    opt.initFrom(b);
-    opt.text = b->text();
-    const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
-    return b->style()->subElementRect(
-        check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
-}
 
 struct Shown {
     QString text;   // as drawn, without the mnemonic's '&'
@@ -60,10 +42,10 @@ Shown shownText(QWidget* w) {
     Shown s;
     if (auto* label = qobject_cast<QLabel*>(w)) {
         s.text = label->text();
-        s.area = label->contentsRect().translated(label->pos());
+        s.area = test::textArea(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         s.text = button->text().remove(u'&');
-        s.area = textArea(button).translated(button->pos()).intersected(button->geometry());
+        s.area = test::textArea(button);
     }
     s.width = w->fontMetrics().horizontalAdvance(s.text);
     return s;
@@ -119,7 +101,7 @@ void checkTextsFit(DialogWindow* d, int first, int last) {
 // so that the dialog's wait ends.
 void whenShown(bool& checked, std::function<void(DialogWindow*)> check) {
     QTimer::singleShot(0, [&checked, check] {
-        DialogWindow* d = shownDialog();
+        DialogWindow* d = test::shownWindow<DialogWindow>();
         checked = d != nullptr;
         if (d != nullptr) {
             check(d);
