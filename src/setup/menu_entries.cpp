@@ -88,7 +88,9 @@ bool writeMenuEntries(const std::string& installDir, const std::string& dataHome
     const std::string icon = installDir + ICON_FILE;
     const std::string categories = std::string(MENU_CATEGORY) + ";";
     const std::string open = "xdg-open ";
-    // Entries of the category into a submenu "Lorivane" of the applications menu.
+    // Entries of the category into a submenu "Lorivane" of the applications menu. The
+    // first two lines are the menu file format's fixed document type, as menu readers
+    // expect it.
     std::string menu =
         "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
         " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
