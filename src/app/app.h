@@ -66,9 +66,8 @@ struct App {
     // LongOperation guards held now (app/long_operation.h).
     int longOperations = 0;
     bool passwordOk = true;
-    std::string manualViewer;  // the program that shows the manual
-    std::string tooltipText;   // the text of the shown tooltip, empty = hidden
-    std::string shownFile;     // the file the last "Darstellen" handed to a viewer
+    std::string tooltipText;  // the text of the shown tooltip, empty = hidden
+    std::string shownFile;    // the file the last "Darstellen" handed to a viewer
     InstanceLock lock;
 
     // The message being prepared (compose dialog, replies, postings, writer).

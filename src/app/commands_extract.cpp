@@ -23,16 +23,13 @@ std::string extensionOf(std::string_view name) {
     return std::string(name.substr(dot));
 }
 
-// The default application's program for a file name's type; empty when there is none.
-std::string viewerFor(std::string_view ext) {
+// True when a file name's type has a default application.
+bool hasViewer(std::string_view ext) {
     if (ext.empty()) {
-        return {};
+        return false;
     }
     const std::string type = queryClassesRoot(ext);
-    if (type.empty()) {
-        return {};
-    }
-    return programPartOf(queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND"));
+    return !type.empty() && !queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND").empty();
 }
 
 // A name without an extension is named whole, so the notice never ends in nothing.
@@ -145,7 +142,7 @@ void showFileCommand(App& app) {
     std::string file;
     if ((recordFlags(list, r) & FLAG_BINARY) != 0) {
         const std::string name = viewerFileName(recordField(list, r, SLOT_SUBJECT));
-        if (viewerFor(extensionOf(name)).empty()) {
+        if (!hasViewer(extensionOf(name))) {
             showUnknownType(app, name);
             return;
         }
@@ -167,33 +164,16 @@ void showFileCommand(App& app) {
     if (file.empty()) {
         return;
     }
-    const std::string viewer = viewerFor(extensionOf(file));
+    const std::vector<std::string> viewer = openCommandFor(file);
     if (viewer.empty()) {
         deleteFileLong(file);
         showUnknownType(app, file.substr(file.rfind('/') + 1));
         return;
     }
-    // The viewer gets the file as its argument; the file itself is never started.
+    // The viewer's whole command line, the file one argument of it; the file itself is
+    // never started.
     app.shownFile = file;
-    if (runAndWait(app.ui, app.clock, viewer + " \"" + file + "\"", false, dir) < 0) {
-        showMessage(app.ui, "Programm " + viewer + " konnte nicht gestartet werden");
-    }
-}
-
-std::string programPartOf(std::string_view command) {
-    std::string_view part = command;
-    if (!part.empty() && part.front() == '"') {
-        part.remove_prefix(1);
-        part = part.substr(0, part.find('"'));
-    } else {
-        part = part.substr(0, part.find(' '));
-    }
-    const std::size_t first = part.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = part.find_last_not_of(' ');
-    return std::string(part.substr(first, last - first + 1));
+    startForUser(app.ui, app.clock, viewer, dir);
 }
 
 std::string viewerFileName(std::string_view name) {

@@ -46,10 +46,6 @@ void showFileCommand(App& app);
 // Deletes the file the last "Darstellen" left (shutdown, the next "Darstellen").
 void removeShownFile(App& app);
 
-// The program part of an open command: the text in its leading double quotes, or the
-// text before its first blank, without surrounding blanks.
-std::string programPartOf(std::string_view command);
-
 // A bare file name for a received file's name, at most VIEWER_NAME_LIMIT bytes long and
 // keeping a short extension.
 std::string viewerFileName(std::string_view name);

@@ -24,13 +24,18 @@ constexpr int SERVER_BUTTON_WIDTH = 250;
 constexpr int SERVER_BUTTON_HEIGHT = 25;
 constexpr int SERVER_DIALOG_WIDTH = 300;
 
-// A copy in the data directory wins; otherwise the one shipped with the program.
+// A copy in the data directory wins; otherwise the one shipped with the program. It opens
+// in the default application of its type, else the desktop's opener.
 void openDocument(App& app, const char* file) {
     std::string path = app.dataPath + file;
     if (!fileExistsLong(path)) {
         path = documentDirectory() + file;
     }
-    runAndWait(app.ui, app.clock, app.manualViewer + " " + commandWord(path), false, app.dataPath);
+    std::vector<std::string> viewer = openCommandFor(path);
+    if (viewer.empty()) {
+        viewer = {"xdg-open", path};
+    }
+    startForUser(app.ui, app.clock, viewer, app.dataPath);
 }
 
 }  // namespace
@@ -198,7 +203,7 @@ void showHistory(App& app) {
 }
 
 void openHomePage(App& app) {
-    openWithShell(app.ui, "open", HOME_PAGE_ADDRESS, app.dataPath);
+    openWithShell(app.ui, app.clock, "open", HOME_PAGE_ADDRESS, app.dataPath);
 }
 
 void stopReading(App& app) {

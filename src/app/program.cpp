@@ -39,14 +39,6 @@ constexpr int TIMER_PERIOD_MS = 1000;
 constexpr const char* DATA_SUBDIRECTORIES[] = {"werbung", "kopien", "kopien/rein", "kopien/raus",
                                                "temp",    "temp2",  "janus2"};
 
-void findManualViewer(App& app) {
-    std::string type = queryClassesRoot(".rtf");
-    std::string command =
-        type.empty() ? std::string() : queryClassesRoot(type + "\\SHELL\\OPEN\\COMMAND");
-    app.manualViewer =
-        command.empty() ? std::string("xdg-open") : shortPathOf(programPartOf(command));
-}
-
 void openMainWindow(App& app) {
     const WindowState& w = app.settings.window;
     WindowGeometry g;
@@ -171,7 +163,6 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     refreshView(app);
     app.ui.setBackgroundPicture(app.settings.settings.backgroundPicture);
     greyUnavailableMenuEntries(app);
-    findManualViewer(app);
 
     // Unattended runs do not ask: nothing could answer, and a call shows no messages.
     app.passwordOk = app.batch || !hasProgramPassword(app.settings.settings) ||

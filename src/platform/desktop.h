@@ -1,9 +1,10 @@
 #pragma once
-// The desktop's file associations (freedesktop shared MIME database and default
-// applications), standing in for the classes registry.
+// The desktop's file associations (freedesktop shared MIME database, default
+// applications and desktop entries), standing in for the classes registry.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lv {
 
@@ -11,8 +12,24 @@ namespace lv {
 // database does not know it.
 std::string mimeTypeOfExtension(std::string_view extension);
 
-// The command line that opens a file of this MIME type with the user's default
-// application, field codes removed; empty when there is none.
-std::string defaultOpenCommand(std::string_view mimeType);
+// An installed desktop entry: what starting it needs.
+struct DesktopApplication {
+    std::string path;  // the .desktop file; empty when there is none
+    std::string exec;  // its Exec value, string escapes already undone
+    std::string name;  // Name, for %c
+    std::string icon;  // Icon, for %i
+};
+
+// The default application for a MIME type, looked up as the desktop does: the
+// mimeapps.list files (desktop-specific ones first) of the configuration and data
+// directories, their default applications first, then the added associations minus the
+// removed ones and the mimeinfo.cache of every data directory. Empty path when none.
+DesktopApplication defaultApplication(std::string_view mimeType);
+
+// The program and its arguments for opening `file` with `app`: its Exec value split and
+// unquoted, the field codes replaced (%f %F by the file, %u %U by its file:// URL, %i %c
+// %k, %%). Every file argument is the path as one word; nothing in it is interpreted.
+// Empty when the Exec value is malformed or names no program.
+std::vector<std::string> execArguments(const DesktopApplication& app, const std::string& file);
 
 }  // namespace lv

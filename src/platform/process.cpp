@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "platform/file_mask.h"
 
@@ -111,6 +113,9 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
         if (streams.output >= 0) {
             dup2(streams.output, 1);
         }
+        if (streams.error >= 0) {
+            dup2(streams.error, 2);
+        }
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) {
             int err = errno;
             (void)!write(report[1], &err, sizeof err);
@@ -161,6 +166,35 @@ bool processRunning(int pid, int& exitStatus) {
         exitStatus = -1;
     }
     return false;
+}
+
+int programEndDescriptor(int pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+void releaseProgram(int pid, int errorPipe) {
+    std::thread([pid, errorPipe] {
+        fcntl(errorPipe, F_SETFL, fcntl(errorPipe, F_GETFL) & ~O_NONBLOCK);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(errorPipe, buf, sizeof buf)) != 0) {
+            if (n < 0 && errno != EINTR) {
+                break;
+            }
+            if (n > 0) {
+                (void)!write(2, buf, static_cast<std::size_t>(n));
+            }
+        }
+        close(errorPipe);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 void stopProgram(int pid) {

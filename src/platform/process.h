@@ -16,6 +16,7 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 struct ProgramStreams {
     int input = -1;                          // its standard input; default /dev/null
     int output = -1;                         // its standard output; default ours
+    int error = -1;                          // its standard error; default ours
     std::vector<std::string> environment{};  // "NAME=value" entries added to ours
     // The program works for another program (the mailbox of sysop mode): the files it
     // creates follow the user's own umask, not the private one of the data directory.
@@ -36,6 +37,15 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
 // True while the process runs. Once it has ended, `exitStatus` receives its exit code
 // (128 + signal number when it was killed) and the process is reaped.
 bool processRunning(int pid, int& exitStatus);
+
+// A descriptor that turns readable once the program has ended, so that a wait can sleep
+// until then; -1 when the system offers none. The caller closes it.
+int programEndDescriptor(int pid);
+
+// Leaves a program started by startProgram to run on its own: whatever it still writes to
+// `errorPipe` (the read end of the pipe given as its standard error, closed here) is
+// copied to our standard error, and it is reaped when it ends.
+void releaseProgram(int pid, int errorPipe);
 
 // Kills a program started by startProgram (its whole group when it was started with one
 // of its own) and reaps it.

@@ -33,8 +33,102 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-void reportNotStarted(Ui& ui, const std::string& program) {
-    ui.messageBox("Programm " + program + " konnte nicht gestartet werden", "Fehler", Icon::Error);
+void reportNotStarted(Ui& ui, const std::string& program, const std::string& reason) {
+    ui.messageBox("Programm " + program + " konnte nicht gestartet werden" +
+                      (reason.empty() ? std::string() : ": " + reason),
+                  "Fehler", Icon::Error);
+}
+
+namespace {
+
+// What a watched program wrote to its standard error is kept up to this many bytes (its
+// last line is the reason shown); all of it is passed on to ours.
+constexpr std::size_t START_REASON_LIMIT = 4096;
+
+// Takes what the pipe holds now, passing it on to our standard error.
+void drainErrors(int fd, std::string& kept) {
+    char buf[1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+        writeAll(2, std::string_view(buf, static_cast<std::size_t>(n)));
+        kept.append(buf, static_cast<std::size_t>(n));
+        if (kept.size() > START_REASON_LIMIT) {
+            kept.erase(0, kept.size() - START_REASON_LIMIT);
+        }
+    }
+}
+
+// The last line with text of a program's error output, control bytes blanked.
+std::string lastLine(const std::string& text) {
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos) {
+        return {};
+    }
+    const std::size_t lf = text.rfind('\n', end);
+    std::string line = text.substr(lf == std::string::npos ? 0 : lf + 1,
+                                   end - (lf == std::string::npos ? 0 : lf + 1) + 1);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+bool startForUser(Ui& ui, Clock& clock, const std::vector<std::string>& argv,
+                  const std::string& workDir) {
+    if (argv.empty() || argv[0].empty()) {
+        return false;
+    }
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+        reportNotStarted(ui, argv[0]);
+        return false;
+    }
+    ProgramStreams streams;
+    streams.error = errors[1];
+    streams.userFileMask = true;
+    const int pid = startProgram(argv, workDir, false, streams);
+    ::close(errors[1]);
+    if (pid < 0) {
+        ::close(errors[0]);
+        reportNotStarted(ui, argv[0]);
+        return false;
+    }
+    const int ended = programEndDescriptor(pid);
+    const std::int64_t deadline = clock.nowMs() + START_CHECK_MS;
+    std::string errorText;
+    int status = 0;
+    bool running = true;
+    while (true) {
+        drainErrors(errors[0], errorText);
+        running = processRunning(pid, status);
+        if (!running || clock.nowMs() >= deadline) {
+            break;
+        }
+        ui.processEvents();
+        clock.idleUntilReadable(ended, RUN_POLL_MS);
+    }
+    if (ended >= 0) {
+        ::close(ended);
+    }
+    if (running) {
+        releaseProgram(pid, errors[0]);
+        return true;
+    }
+    drainErrors(errors[0], errorText);
+    ::close(errors[0]);
+    if (status == 0) {
+        return true;
+    }
+    std::string reason = lastLine(errorText);
+    if (reason.empty()) {
+        reason = "Exit-Status " + std::to_string(status);
+    }
+    reportNotStarted(ui, argv[0], reason);
+    return false;
 }
 
 namespace {
@@ -47,15 +141,12 @@ int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::st
     if (words.empty()) {
         return 0;
     }
-    int pid = startProgram(words, workDir, !wait, streams);
-    if (pid < 0) {
-        if (!wait) {
-            reportNotStarted(ui, words[0]);
-        }
-        return -1;
-    }
     if (!wait) {
-        return 0;
+        return startForUser(ui, clock, words, workDir) ? 0 : -1;
+    }
+    int pid = startProgram(words, workDir, false, streams);
+    if (pid < 0) {
+        return -1;
     }
     const std::int64_t deadline = clock.nowMs() + limitMs;
     int status = 0;
@@ -253,7 +344,7 @@ bool writeUserFile(const std::string& path, std::string_view bytes) {
 std::string queryClassesRoot(std::string_view key) {
     constexpr std::string_view suffix = "\\SHELL\\OPEN\\COMMAND";
     if (key.size() > suffix.size() && key.substr(key.size() - suffix.size()) == suffix) {
-        return defaultOpenCommand(key.substr(0, key.size() - suffix.size()));
+        return defaultApplication(key.substr(0, key.size() - suffix.size())).exec;
     }
     if (!key.empty() && key[0] == '.') {
         return mimeTypeOfExtension(key);
@@ -261,16 +352,26 @@ std::string queryClassesRoot(std::string_view key) {
     return {};
 }
 
-bool openWithShell(Ui& ui, std::string_view operation, const std::string& target,
+std::vector<std::string> openCommandFor(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    const std::string type = mimeTypeOfExtension(std::string_view(file).substr(dot));
+    if (type.empty()) {
+        return {};
+    }
+    const DesktopApplication app = defaultApplication(type);
+    return app.path.empty() ? std::vector<std::string>() : execArguments(app, file);
+}
+
+bool openWithShell(Ui& ui, Clock& clock, std::string_view operation, const std::string& target,
                    const std::string& directory) {
     if (operation != "open" && operation != "Open") {
         return false;
     }
-    if (startProgram({"xdg-open", target}, directory, true) < 0) {
-        reportNotStarted(ui, "xdg-open");
-        return false;
-    }
-    return true;
+    return startForUser(ui, clock, {"xdg-open", target}, directory);
 }
 
 void addHelperProgramsToPath() {

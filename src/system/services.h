@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -15,15 +16,28 @@ namespace lv {
 // Starts the command line (split into words, no shell). With `wait`, polls the child
 // until it ends, keeping the interface alive (ui.processEvents, clock.idle). Returns the
 // exit status when waited for, 0 for an empty command or when not waiting, and -1 when
-// the program could not be started. `streams` as for startProgram. Nobody waits for a
-// program started without `wait` (an editor, a viewer), so then "Programm <name> konnte
-// nicht gestartet werden" is shown; a waited-for program's flow reports the -1 in its own
-// words.
+// the program could not be started. `streams` as for startProgram. Without `wait` the
+// program is started as startForUser does; a waited-for program's flow reports the -1 in
+// its own words.
 int runAndWait(Ui& ui, Clock& clock, std::string_view command, bool wait,
                const std::string& workDir = {}, const ProgramStreams& streams = {});
 
-// "Programm <program> konnte nicht gestartet werden" in a message box.
-void reportNotStarted(Ui& ui, const std::string& program);
+// How long a program started for the user is watched: one that ends within this time of
+// the clock with a status other than 0 failed (an opener that found no handler, a
+// terminal that is missing); one still running then is left to run.
+inline constexpr std::int64_t START_CHECK_MS = 2000;
+
+// Starts a program for the user without waiting for it (a viewer, an editor, the
+// opener), with the user's own umask. It is watched for START_CHECK_MS, the interface
+// kept alive; when it could not be started or failed within that time, "Programm <name>
+// konnte nicht gestartet werden" is shown with the last line it wrote to its standard
+// error (or its exit status), and the result is false.
+bool startForUser(Ui& ui, Clock& clock, const std::vector<std::string>& argv,
+                  const std::string& workDir = {});
+
+// "Programm <program> konnte nicht gestartet werden" in a message box, followed by the
+// reason when there is one.
+void reportNotStarted(Ui& ui, const std::string& program, const std::string& reason = {});
 
 // A path as one word of a command line (runAndWait's splitting): quoted when it holds a
 // blank.
@@ -76,11 +90,14 @@ bool regularFileExists(const std::string& path);
 bool writeUserFile(const std::string& path, std::string_view bytes);
 
 // The MIME type name of an extension such as ".rtf", and for "<type>\SHELL\OPEN\COMMAND"
-// the command line of that type's default application. Empty when unknown.
+// the Exec line of that type's default application. Empty when unknown.
 std::string queryClassesRoot(std::string_view key);
-// "open" hands the target to xdg-open without waiting; false (and the message of
-// runAndWait) when xdg-open could not be started.
-bool openWithShell(Ui& ui, std::string_view operation, const std::string& target,
+// The program and arguments that open `file` with the default application of its
+// extension's type, the file one argument of its own; empty when there is none.
+std::vector<std::string> openCommandFor(const std::string& file);
+// "open" hands the target to xdg-open as startForUser does; false when it could not be
+// started or failed.
+bool openWithShell(Ui& ui, Clock& clock, std::string_view operation, const std::string& target,
                    const std::string& directory);
 
 // Puts the directory of the program's helper programs (packer adapters) in front of

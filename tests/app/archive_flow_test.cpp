@@ -361,8 +361,9 @@ struct ShowFlow : ArchiveFlow {
         }
     }
     void TearDown() override {
-        for (const auto& [name, value] : saved) {
-            ::setenv(name.c_str(), value.c_str(), 1);
+        // Latest first: a derived fixture may have set a variable again.
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            ::setenv(it->first.c_str(), it->second.c_str(), 1);
         }
     }
     // What the viewer was handed, as it read it; fails when no viewer came.
@@ -438,21 +439,181 @@ TEST_F(ShowFlow, EncodedFileOfATextMessageAndTypesWithoutViewer) {
     EXPECT_TRUE(sawBox("Sie müssen die Datei lesen!"));
 }
 
-TEST(ProgramPart, OfAnOpenCommand) {
-    struct Row {
-        const char* command;
-        const char* expected;
-    } rows[] = {
-        {"\"/opt/Mein Viewer/bin/view\" \"%1\"", "/opt/Mein Viewer/bin/view"},
-        {"notepad.exe %1", "notepad.exe"},
-        {"eog", "eog"},
-        {"\"ohne Ende", "ohne Ende"},
-        {"", ""},
-        {"\" \"", ""},
-    };
-    for (const Row& r : rows) {
-        EXPECT_EQ(programPartOf(r.command), r.expected) << r.command;
+// The received file is a shell script; every desktop entry below starts a recorder that
+// writes the arguments it got, one a line, into the named pipe.
+struct ExecLineFlow : ShowFlow {
+    std::string recorder;
+    std::string script;
+    void SetUp() override {
+        ShowFlow::SetUp();
+        recorder = tmp.path() + "mein recorder.sh";
+        test::writeFile(recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                                      fifo + "\n");
+        ::chmod(recorder.c_str(), 0700);
+        script = "#!/bin/sh\ntouch " + tmp.path() + "ran\n";
     }
+    std::string desktopFile() { return tmp.path() + "xdg/applications/lvtest.desktop"; }
+};
+
+TEST_F(ExecLineFlow, TheWholeExecLineRunsAndTheReceivedFileIsOnlyAnArgument) {
+    struct Row {
+        const char* name;
+        std::string entry;                  // the lines after [Desktop Entry]
+        std::vector<std::string> expected;  // FILE, URL and DESKTOP stand for those paths
+    };
+    const std::string r = recorder;
+    const Row rows[] = {
+        {"Interpreter", "Exec=sh \"" + r + "\" %f\n", {"FILE"}},
+        {"EnvWrapper", "Exec=env LV_VIEW=1 sh \"" + r + "\" --datei=%f\n", {"--datei=FILE"}},
+        {"QuotesEscapesAndUrl",
+         "Exec=\"" + r + "\" \"a \\\\\"b\\\\\" \\\\$c\" 100%% %U\n",
+         {"a \"b\" $c", "100%", "URL"}},
+        {"IconNameAndLocation",
+         "Name=Bildbetrachter\nIcon=bild\nExec=sh \"" + r + "\" %i %c %k %F\n",
+         {"--icon", "bild", "Bildbetrachter", "DESKTOP", "FILE"}},
+        {"DeprecatedCodesVanish", "Exec=sh \"" + r + "\" %d %m %f\n", {"FILE"}},
+    };
+    for (const Row& row : rows) {
+        addBinary(board, "bild.lvt", "", script);
+    }
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(desktopFile(), "[Desktop Entry]\nType=Application\n" + row.entry);
+        read(board, ++n);
+        dispatch(app, ch('n'));
+        const std::string seen = seenByViewer();
+        const std::string file = app.shownFile;
+        ASSERT_EQ(file.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789/._-"),
+                  std::string::npos)
+            << "the URL below is the path itself";
+        std::string expected;
+        for (std::string word : row.expected) {
+            for (const auto& [name, value] : {std::pair<std::string, std::string>{"FILE", file},
+                                              {"URL", "file://" + file},
+                                              {"DESKTOP", desktopFile()}}) {
+                const std::size_t at = word.find(name);
+                if (at != std::string::npos) {
+                    word.replace(at, name.size(), value);
+                }
+            }
+            expected += word + "\n";
+        }
+        EXPECT_EQ(seen, expected);
+    }
+    EXPECT_FALSE(fileExistsLong(tmp.path() + "ran"));
+}
+
+TEST_F(ExecLineFlow, AnExecLineWithAnOpenQuoteStartsNothing) {
+    test::writeFile(desktopFile(),
+                    "[Desktop Entry]\nType=Application\nExec=\"sh " + recorder + " %f\n");
+    addBinary(board, "bild.lvt", "", script);
+    read(board, 1);
+    dispatch(app, ch('n'));
+    EXPECT_TRUE(sawBox("Filetyp unbekannt von: .lvt"));
+    EXPECT_FALSE(fileExistsLong(tmp.path() + "ran"));
+}
+
+// Configuration and data directories of their own, and three installed viewers A, B and
+// C that record who they are; each row writes the lists it names and nothing else.
+struct DefaultApplicationFlow : ExecLineFlow {
+    void SetUp() override {
+        ExecLineFlow::SetUp();
+        std::filesystem::remove(tmp.path() + "xdg/applications/mimeapps.list");
+        std::filesystem::remove(desktopFile());
+        for (const char* dir : {"cfg", "etc", "home/applications/vendor"}) {
+            std::filesystem::create_directories(tmp.path() + dir);
+        }
+        for (const auto& [id, letter] : std::vector<std::pair<std::string, std::string>>{
+                 {"xdg/applications/a.desktop", "A"},
+                 {"xdg/applications/b.desktop", "B"},
+                 {"home/applications/vendor/c.desktop", "C"}}) {
+            test::writeFile(tmp.path() + id, "[Desktop Entry]\nType=Application\nExec=sh \"" +
+                                                 recorder + "\" " + letter + " %f\n");
+        }
+        env.emplace_back("XDG_CONFIG_HOME", tmp.path() + "cfg");
+        env.emplace_back("XDG_CONFIG_DIRS", tmp.path() + "etc");
+        env.emplace_back("XDG_DATA_HOME", tmp.path() + "home");
+        env.emplace_back("XDG_DATA_DIRS", tmp.path() + "xdg");
+        env.emplace_back("XDG_CURRENT_DESKTOP", "LVTest:GNOME");
+        for (const auto& [name, value] : env) {
+            saved.emplace_back(name, std::getenv(name.c_str()) ? std::getenv(name.c_str()) : "");
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+TEST_F(DefaultApplicationFlow, FoundInTheOrderOfTheDesktop) {
+    const std::string type = "application/x-lvtest=";
+    const std::string cache = "xdg/applications/mimeinfo.cache";
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* viewer;  // "" = none: the type counts as unknown
+    };
+    const Row rows[] = {
+        {"CacheOnly", {{cache, "[MIME Cache]\n" + type + "b.desktop;a.desktop;\n"}}, "B"},
+        {"UserDefaultBeforeTheCache",
+         {{"cfg/mimeapps.list", "[Default Applications]\n" + type + "a.desktop\n"},
+          {cache, "[MIME Cache]\n" + type + "b.desktop;\n"}},
+         "A"},
+        {"RemovedHidesTheCache",
+         {{"cfg/mimeapps.list", "[Removed Associations]\n" + type + "b.desktop;\n"},
+          {cache, "[MIME Cache]\n" + type + "b.desktop;a.desktop;\n"}},
+         "A"},
+        {"DesktopSpecificListFirst",
+         {{"cfg/lvtest-mimeapps.list", "[Default Applications]\n" + type + "b.desktop\n"},
+          {"cfg/mimeapps.list", "[Default Applications]\n" + type + "a.desktop\n"}},
+         "B"},
+        {"UninstalledDefaultIsPassedOver",
+         {{"cfg/mimeapps.list", "[Default Applications]\n" + type + "weg.desktop;b.desktop;\n"}},
+         "B"},
+        {"AnyDefaultBeforeAnyAssociation",
+         {{"home/applications/mimeapps.list", "[Added Associations]\n" + type + "a.desktop;\n"},
+          {"etc/mimeapps.list", "[Default Applications]\n" + type + "b.desktop\n"}},
+         "B"},
+        {"AddedAssociationBeforeTheCache",
+         {{"home/applications/mimeapps.list", "[Added Associations]\n" + type + "b.desktop;\n"},
+          {cache, "[MIME Cache]\n" + type + "a.desktop;\n"}},
+         "B"},
+        {"OldDefaultsList",
+         {{"xdg/applications/defaults.list", "[Default Applications]\n" + type + "b.desktop\n"},
+          {cache, "[MIME Cache]\n" + type + "a.desktop;\n"}},
+         "B"},
+        {"IdOfANestedEntry",
+         {{"cfg/mimeapps.list", "[Default Applications]\n" + type + "vendor-c.desktop\n"}},
+         "C"},
+        {"EverythingRemoved",
+         {{"cfg/mimeapps.list", "[Removed Associations]\n" + type + "a.desktop;b.desktop;\n"},
+          {cache, "[MIME Cache]\n" + type + "a.desktop;b.desktop;\n"}},
+         ""},
+    };
+    for (const Row& row : rows) {
+        addBinary(board, "bild.lvt", "", script);
+    }
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& [path, text] : row.files) {
+            test::writeFile(tmp.path() + path, text);
+        }
+        read(board, ++n);
+        dispatch(app, ch('n'));
+        if (*row.viewer == '\0') {
+            EXPECT_TRUE(sawBox("Filetyp unbekannt von: .lvt"));
+        } else {
+            EXPECT_EQ(seenByViewer(), std::string(row.viewer) + "\n" + app.shownFile + "\n");
+        }
+        for (const auto& [path, text] : row.files) {
+            std::filesystem::remove(tmp.path() + path);
+        }
+    }
+    EXPECT_FALSE(fileExistsLong(tmp.path() + "ran"));
+}
+
+TEST(ViewerFileName, BareAndShortWithItsExtension) {
     EXPECT_EQ(viewerFileName(std::string(10000, 'a') + ".pdf"), std::string(96, 'a') + ".pdf");
     EXPECT_EQ(viewerFileName(std::string(300, 'a')), std::string(100, 'a'));
 }

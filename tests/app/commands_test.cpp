@@ -268,7 +268,12 @@ TEST_F(Commands, ProgramsThatCannotStartSaySo) {
     test::ScopedEnv path("PATH", noPrograms.path().c_str());
     test::ScopedEnv visual("VISUAL", nullptr);
     test::ScopedEnv editor("EDITOR", nullptr);
-    app.manualViewer = "xdg-open";  // what start-up finds without a default RTF viewer
+    // A desktop without default applications: the manual goes to the opener.
+    const std::string none = noPrograms.path();
+    test::ScopedEnv dataHome("XDG_DATA_HOME", none.c_str());
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", none.c_str());
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", none.c_str());
+    test::ScopedEnv configDirs("XDG_CONFIG_DIRS", none.c_str());
     logProtocol(app.dataPath, "Test");
     const EntryRow rows[] = {
         {"Anleitung", {EventKind::Menu, 68}},     {"Geschichte", {EventKind::Menu, 69}},

@@ -108,7 +108,7 @@ TEST(RunAndWait, AProgramThatCannotStartSaysSo) {
 
     test::TempDir empty;
     test::ScopedEnv path("PATH", empty.path().c_str());
-    EXPECT_FALSE(openWithShell(ui, "open", "https://example.org/", empty.path()));
+    EXPECT_FALSE(openWithShell(ui, clock, "open", "https://example.org/", empty.path()));
     EXPECT_EQ(ui.boxes().back().text, "Programm xdg-open konnte nicht gestartet werden");
 }
 
@@ -164,7 +164,7 @@ TEST(ProgramInstalled, PathsAndNamesOnPath) {
     EXPECT_FALSE(programInstalled(""));
 }
 
-TEST(RunAndWait, WithoutWaitingReturnsAtOnce) {
+TEST(RunAndWait, WithoutWaitingLeavesARunningProgramAfterTheCheck) {
     test::TempDir tmp;
     ScriptedUi ui;
     VirtualClock clock;
@@ -173,8 +173,10 @@ TEST(RunAndWait, WithoutWaitingReturnsAtOnce) {
     EXPECT_EQ(runAndWait(ui, clock,
                          "sh -c \"exec 2>/dev/null; sleep 0.3; echo > '" + marker + "'\"", false),
               0);
-    EXPECT_EQ(clock.nowMs(), before);
+    EXPECT_GE(clock.nowMs(), before + START_CHECK_MS);
+    EXPECT_LT(clock.nowMs(), before + 2 * START_CHECK_MS);
     EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(ui.boxes().empty());
 }
 
 TEST(RunAndWait, SubstitutedTextStaysOneWord) {
