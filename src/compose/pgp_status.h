@@ -17,6 +17,8 @@ inline constexpr int PGP_EXIT_PASSPHRASE = 3;
 // The recipient's key is on the ring but not certified; run again with
 // PGP_ACCEPT_UNCERTIFIED to encrypt to it all the same.
 inline constexpr int PGP_EXIT_UNCERTIFIED = 4;
+// A program the adapter runs (gpg, the terminal window) could not be started.
+inline constexpr int PGP_EXIT_NOT_STARTED = 127;
 // The words do not form a PGP 2.6 command line the adapter knows.
 inline constexpr int PGP_EXIT_USAGE = 64;
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "app/commands.h"
 #include "app/dispatch.h"
+#include "support/program_end_clock.h"
 #include "support/scoped_env.h"
 #include "system/frame.h"
 #include "system/services.h"
@@ -287,6 +293,88 @@ TEST_F(Commands, ProgramsThatCannotStartSaySo) {
         ASSERT_EQ(ui.boxes().size(), before + 1);
         EXPECT_EQ(ui.boxes().back().text, "Programm xdg-open konnte nicht gestartet werden");
     }
+}
+
+// The programs of the desktop that fail at once, each with its reason on standard error.
+struct FailingPrograms : ::testing::Test, test::StoreFixtureOn<test::ProgramEndClock> {
+    test::TempDir bin;
+    std::optional<test::ScopedEnv> path;
+    std::optional<test::ScopedEnv> visual;
+    std::optional<test::ScopedEnv> terminal;
+    std::vector<std::unique_ptr<test::ScopedEnv>> desktop;
+    void SetUp() override {
+        ui.setEventHandler([this](const Event& e) { dispatch(app, e); });
+        program("xdg-open", "echo 'xdg-open: no method available' >&2; exit 3");
+        program("x-terminal-emulator", "echo 'x-terminal-emulator: no display' >&2; exit 1");
+        path.emplace("PATH", bin.path().c_str());
+        visual.emplace("VISUAL", "vi");
+        terminal.emplace("LORIVANE_TERMINAL", nullptr);
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+            desktop.push_back(std::make_unique<test::ScopedEnv>(name, bin.path().c_str()));
+        }
+        app.settings.settings.pgpDirectory = std::string(LV_BINARY_DIR) + "/tools/pgp/";
+        logProtocol(app.dataPath, "Test");
+    }
+    void program(const std::string& name, const std::string& body) {
+        test::writeFile(bin.path() + name, "#!/bin/sh\n" + body + "\n");
+        ::chmod((bin.path() + name).c_str(), 0700);
+    }
+};
+
+TEST_F(FailingPrograms, EveryEntryThatStartsOneSaysWhy) {
+    const std::string pgp = std::string(LV_BINARY_DIR) + "/tools/pgp/pgp";
+    const std::string noHandler =
+        "Programm xdg-open konnte nicht gestartet werden: "
+        "xdg-open: no method available";
+    const std::string noDisplay = ": x-terminal-emulator: no display";
+    struct Row {
+        const char* name;
+        Event event;
+        std::string box;
+    };
+    const Row rows[] = {
+        {"Anleitung", {EventKind::Menu, 68}, noHandler},
+        {"Geschichte", {EventKind::Menu, 69}, noHandler},
+        {"Windows-Hilfe", {EventKind::Menu, 70}, noHandler},
+        {"F1", {EventKind::KeyDown, 0, KEY_F1}, noHandler},
+        {"Homepage", {EventKind::Menu, 71}, noHandler},
+        {"Protokoll lesen",
+         {EventKind::Menu, 55},
+         "Programm x-terminal-emulator konnte nicht gestartet werden" + noDisplay},
+        {"Signatur",
+         {EventKind::Menu, 27},
+         "Programm x-terminal-emulator konnte nicht gestartet werden" + noDisplay},
+        {"Schlüssel erzeugen",
+         {EventKind::Menu, 61},
+         "Programm " + pgp + " konnte nicht gestartet werden" + noDisplay},
+        {"Schlüssel zeigen",
+         {EventKind::Menu, 62},
+         "Programm " + pgp + " konnte nicht gestartet werden" + noDisplay},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::size_t before = ui.boxes().size();
+        const std::int64_t start = clock.nowMs();
+        dispatch(app, r.event);
+        ASSERT_EQ(ui.boxes().size(), before + 1);
+        EXPECT_EQ(ui.boxes().back().text, r.box);
+        EXPECT_LT(clock.nowMs() - start, START_CHECK_MS) << "seen when it ended";
+    }
+
+    // Without any terminal the PGP adapter names what is missing.
+    std::filesystem::remove(bin.path() + "x-terminal-emulator");
+    dispatch(app, {EventKind::Menu, 61});
+    EXPECT_EQ(ui.boxes().back().text,
+              "Programm " + pgp +
+                  " konnte nicht gestartet werden: pgp: Terminal x-terminal-emulator konnte "
+                  "nicht gestartet werden");
+
+    // An opener that hands the file on and ends well says nothing.
+    program("xdg-open", "exit 0");
+    const std::size_t before = ui.boxes().size();
+    dispatch(app, {EventKind::Menu, 68});
+    EXPECT_EQ(ui.boxes().size(), before);
 }
 
 TEST_F(Commands, BrowserMenuEntriesAreAvailableAndMenuTitlesAreNot) {

@@ -46,13 +46,15 @@ inline std::string zconnectBuffer(const std::vector<BufferMessage>& messages) {
     return bytes;
 }
 
-struct StoreFixture {
+// A store on the given clock; most tests take the virtual one (StoreFixture).
+template <class ClockType>
+struct StoreFixtureOn {
     TempDir tmp;
     ScriptedUi ui;
-    VirtualClock clock;
+    ClockType clock;
     App app{ui, clock};
 
-    StoreFixture() {
+    StoreFixtureOn() {
         app.dataPath = tmp.path();
         app.templateDir = tmp.path() + "dat/";
         WindowGeometry g;
@@ -115,5 +117,7 @@ struct StoreFixture {
         return false;
     }
 };
+
+using StoreFixture = StoreFixtureOn<VirtualClock>;
 
 }  // namespace lv::test

@@ -32,7 +32,7 @@ std::string gpgProgram() {
 int run(const std::vector<std::string>& argv, const lv::ProgramStreams& streams = {}) {
     const int pid = lv::startProgram(argv, {}, false, streams);
     if (pid < 0)
-        return 127;
+        return lv::PGP_EXIT_NOT_STARTED;
     int status = 0;
     while (lv::processRunning(pid, status)) usleep(10000);
     return status;
@@ -106,7 +106,7 @@ std::string passphraseFromCaller() {
 }
 
 struct GpgRun {
-    int status = 127;
+    int status = lv::PGP_EXIT_NOT_STARTED;
     std::string statusLines;  // gpg's machine-readable report
 };
 
@@ -190,6 +190,16 @@ bool packetsOf(const std::string& path, Scratch& scratch, std::string& packetPat
     return !scratch.path.empty() && writeAll(scratch.path, binary);
 }
 
+// An interactive command in a terminal window; the program that started us shows the
+// reason when there is no terminal.
+int inTerminal(const std::vector<std::string>& argv) {
+    const std::vector<std::string> command = lv::pgp::terminalCommand(argv);
+    const int status = run(command);
+    if (status == lv::PGP_EXIT_NOT_STARTED)
+        std::cerr << "pgp: Terminal " << command[0] << " konnte nicht gestartet werden\n";
+    return status;
+}
+
 int holdAfter(const std::vector<std::string>& argv) {
     const int status = run(argv);
     std::cout << "\nWeiter mit der Eingabetaste..." << std::flush;
@@ -232,13 +242,12 @@ int encrypt(const lv::pgp::Request& r, const std::string& passphrase) {
 int carryOut(const lv::pgp::Request& r, const std::string& self) {
     switch (r.op) {
         case Operation::GenerateKeys:
-            return run(
-                lv::pgp::terminalCommand({self, "--hold", gpgProgram(), "--full-generate-key"}));
+            return inTerminal({self, "--hold", gpgProgram(), "--full-generate-key"});
         case Operation::ListKeys: {
             std::vector<std::string> argv{self, "--hold", gpgProgram(), "--list-keys"};
             if (!r.user.empty())
                 argv.insert(argv.end(), {"--", r.user});
-            return run(lv::pgp::terminalCommand(argv));
+            return inTerminal(argv);
         }
         case Operation::AddKey: {
             Scratch s(r.files[0]);
