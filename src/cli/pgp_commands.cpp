@@ -31,7 +31,8 @@ bool openForReading(App& app, const std::string& boardText, const std::string& n
     loadMessageList(app.ui, app.messageList, app.box.messageDir,
                     app.boards.boards[static_cast<std::size_t>(board)]);
     int number = 0;
-    if (!parseCliNumber(numberText, number) || number < 1 || number > recordCount(app.messageList)) {
+    if (!parseCliNumber(numberText, number) || number < 1 ||
+        number > recordCount(app.messageList)) {
         std::fprintf(err, "lorivane-cli: keine Nachricht %s\n", numberText.c_str());
         return false;
     }
@@ -60,7 +61,7 @@ int check(App& app, std::FILE* out) {
     if (c.outcome == PgpOutcome::NotReading || c.outcome == PgpOutcome::NotSigned ||
         c.outcome == PgpOutcome::NoPgpDirectory)
         return CLI_FAILED;
-    const std::string text = verdictText(c.status, c.verdict) + "\n";
+    const std::string text = verdictText(c.status, c.verdict, c.detail) + "\n";
     std::fwrite(text.data(), 1, text.size(), out);
     return c.outcome == PgpOutcome::Done ? CLI_OK : CLI_FAILED;
 }

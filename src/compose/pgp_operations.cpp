@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "app/commands_extract.h"
 #include "compose/compose_dialog.h"
@@ -75,15 +77,16 @@ class TextAside {
     bool moved_ = false;
 };
 
-// The first line the adapter wrote to `path`.
-std::string firstLine(const std::string& path) {
+// The first two lines the adapter wrote to `path`.
+std::pair<std::string, std::string> firstLines(const std::string& path) {
     std::string bytes;
+    std::pair<std::string, std::string> lines;
     if (!readWorkFile(path, bytes))
-        return {};
+        return lines;
     std::size_t pos = 0;
-    std::string line;
-    readLine(bytes, pos, line);
-    return line;
+    readLine(bytes, pos, lines.first);
+    readLine(bytes, pos, lines.second);
+    return lines;
 }
 
 }  // namespace
@@ -120,17 +123,25 @@ PgpOutcome decryptMessage(App& app, bool quiet) {
     return PgpOutcome::Done;
 }
 
-std::string verdictText(int status, std::string_view verdict) {
+std::string verdictText(int status, std::string_view verdict, std::string_view detail) {
     const auto rest = [&](std::string_view word) {
         return verdict.rfind(word, 0) == 0 ? std::string(verdict.substr(word.size()))
                                            : std::string();
     };
     if (status == PGP_EXIT_OK && verdict.rfind("GOOD", 0) == 0)
-        return "Gültige Unterschrift von " + rest("GOOD ");
-    if (status == PGP_EXIT_FAILED && verdict.rfind("BAD", 0) == 0)
+        return "Gültige Unterschrift von " + rest("GOOD ") +
+               (detail == PGP_DETAIL_EXPIRED_KEY ? " (Schlüssel abgelaufen)" : "");
+    if (status == PGP_EXIT_FAILED && verdict.rfind("BAD", 0) == 0) {
+        if (detail == PGP_DETAIL_REVOKED_KEY)
+            return "Unterschrift ungültig: Schlüssel von " + rest("BAD ") + " widerrufen";
+        if (detail == PGP_DETAIL_EXPIRED_SIGNATURE)
+            return "Unterschrift ungültig: Unterschrift von " + rest("BAD ") + " abgelaufen";
         return "Unterschrift ungültig";
+    }
     if (status == PGP_EXIT_NO_KEY && verdict.rfind("NOKEY", 0) == 0)
         return "Schlüssel fehlt: " + rest("NOKEY ");
+    if (status == PGP_EXIT_UNCHECKABLE && verdict.rfind("UNCHECKABLE", 0) == 0)
+        return "Unterschrift nicht prüfbar: " + rest("UNCHECKABLE ");
     return "Unterschrift konnte nicht geprüft werden";
 }
 
@@ -162,14 +173,15 @@ SignatureCheck checkSignature(App& app) {
             ::close(out);
         deleteFileLong(asc);
     }
-    check.verdict = firstLine(verdictPath);
+    std::tie(check.verdict, check.detail) = firstLines(verdictPath);
     deleteFileLong(verdictPath);
-    const std::string text = verdictText(check.status, check.verdict);
+    const std::string text = verdictText(check.status, check.verdict, check.detail);
     if (check.status == PGP_EXIT_OK && check.verdict.rfind("GOOD", 0) == 0) {
         showMessage(app.ui, text);
     } else {
         check.outcome = PgpOutcome::Failed;
-        if (check.status != PGP_EXIT_FAILED && check.status != PGP_EXIT_NO_KEY)
+        if (check.status != PGP_EXIT_FAILED && check.status != PGP_EXIT_NO_KEY &&
+            check.status != PGP_EXIT_UNCHECKABLE)
             logProtocol(d, "PGP: Signaturprüfung fehlgeschlagen: " + pgpFailureText(check.status));
         app.ui.messageBox(text, "Fehler", Icon::Error);
     }

@@ -25,17 +25,21 @@ enum class PgpOutcome {
 // opened in the editor; without a result "Nachricht wurde nicht entschlüsselt".
 PgpOutcome decryptMessage(App& app, bool quiet);
 
-// The adapter's verdict on a signature: its one line of output and its exit status.
+// The adapter's verdict on a signature: its output lines and its exit status.
 struct SignatureCheck {
     PgpOutcome outcome = PgpOutcome::Failed;
     int status = -1;
-    std::string verdict;  // "GOOD <uid>", "BAD <uid>", "NOKEY <keyid>"; may be empty
+    // "GOOD <uid>", "BAD <uid>", "NOKEY <keyid>", "UNCHECKABLE <keyid>"; may be empty
+    std::string verdict;
+    std::string detail;  // the second line: PGP_DETAIL_*, or empty
 };
 
-// The German box text of a verdict: "Gültige Unterschrift von <uid>", "Unterschrift
-// ungültig", "Schlüssel fehlt: <keyid>", otherwise "Unterschrift konnte nicht geprüft
-// werden".
-std::string verdictText(int status, std::string_view verdict);
+// The German box text of a verdict: "Gültige Unterschrift von <uid>" (followed by
+// " (Schlüssel abgelaufen)" for a key that has expired since), "Unterschrift ungültig"
+// (": Schlüssel von <uid> widerrufen", ": Unterschrift von <uid> abgelaufen"),
+// "Schlüssel fehlt: <keyid>", "Unterschrift nicht prüfbar: <keyid>", otherwise
+// "Unterschrift konnte nicht geprüft werden".
+std::string verdictText(int status, std::string_view verdict, std::string_view detail = {});
 
 // Checks the detached signature of the message being read (its stored PGP-SIG against
 // its body) and shows the verdict in a box. A text.txt of the user's is kept aside

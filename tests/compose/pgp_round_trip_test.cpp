@@ -16,6 +16,7 @@
 #include "compose/writer.h"
 #include "compose_fixture.h"
 #include "netcall/session.h"
+#include "pgp_adapter.h"
 #include "settings/line_reader.h"
 #include "system/services.h"
 #include "zconnect/sort.h"
@@ -178,6 +179,157 @@ TEST(PgpRoundTrip, CliDecryptTakesThePassphraseFromStandardInput) {
         {{"decrypt", "0", "1"}, "", 1, ""},
         {{"decrypt", "0", "1", "--passphrase-stdin"}, "falsch\n", 1, ""},
         {{"--passphrase-stdin", "decrypt", "0", "1"}, "sesam 7\n", 0, "Nur f\xC3\xBCr Pia\r\n"},
+    };
+    for (const Row& r : rows) {
+        // An agent that holds no pass phrase.
+        runInHome({"gpgconf", "--kill", "gpg-agent"}, p.home);
+        std::FILE* in = std::tmpfile();
+        std::fputs(r.input, in);
+        std::rewind(in);
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(cliPgp(p.at(), r.args, in, out, stderr), r.status) << r.input;
+        EXPECT_EQ(streamText(out), r.out) << r.input;
+        std::fclose(in);
+        std::fclose(out);
+    }
+}
+
+// The base64 text of packets, as a PGP-SIG header carries it (the armour's lines joined,
+// without its checksum).
+std::string headerBase64(const std::string& packets) {
+    const std::string armoured = pgp::armour(packets, "SIGNATURE");
+    std::string text;
+    std::size_t pos = armoured.find("\r\n\r\n") + 4;
+    while (pos < armoured.size() && armoured[pos] != '=' && armoured[pos] != '-') {
+        const std::size_t end = armoured.find("\r\n", pos);
+        text += armoured.substr(pos, end - pos);
+        pos = end + 2;
+    }
+    return text;
+}
+
+// Signatures made by plain gpg, each as a message to Pia checked with "pgp check": two
+// signatures together, a key that expired after signing, a signature that expired, a
+// revoked key and a digest gpg rejects.
+TEST(PgpRoundTrip, CliCheckJudgesEverySignature) {
+    if (!programInstalled("gpg"))
+        GTEST_SKIP() << "gpg is not installed";
+    TempDir homes;
+    Point p("PIA", "BOXP", homes.path() + "p", "pia@boxp.de");
+    ASSERT_FALSE(p.home.empty());
+    const std::string d = p.dir.path();
+    const std::string body = "Unterschriebener Text\r\n";
+    writeFile(d + "m.txt", body);
+    writeFile(d + "other.txt", "Ein anderer Text\r\n");
+    const std::string past = "--faked-system-time=20200101T000000";
+    auto gpg = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"gpg", "--batch", "--yes", "--passphrase", ""});
+        return runInHome(args, p.home);
+    };
+    auto sign = [&](const std::string& user, const std::string& file, const std::string& out,
+                    std::vector<std::string> options = {}) {
+        std::vector<std::string> args{"-u", user, "--detach-sign", "-o", d + out};
+        args.insert(args.begin(), options.begin(), options.end());
+        args.push_back(d + file);
+        return gpg(args);
+    };
+    ASSERT_EQ(gpg({"--quick-gen-key", "Anna <anna@box.de>", "ed25519", "sign", "never"}), 0);
+    ASSERT_EQ(gpg({"--quick-gen-key", "Bert <bert@box.de>", "ed25519", "sign", "never"}), 0);
+    ASSERT_EQ(gpg({past, "--quick-gen-key", "Alt <alt@box.de>", "ed25519", "sign", "1y"}), 0);
+    ASSERT_EQ(gpg({past, "--quick-gen-key", "Kurz <kurz@box.de>", "ed25519", "sign", "never"}), 0);
+    ASSERT_EQ(gpg({"--quick-gen-key", "Weg <weg@box.de>", "ed25519", "sign", "never"}), 0);
+    ASSERT_EQ(sign("anna@box.de", "m.txt", "anna.sig"), 0);
+    ASSERT_EQ(sign("bert@box.de", "other.txt", "bert-other.sig"), 0);
+    ASSERT_EQ(sign("alt@box.de", "m.txt", "alt.sig", {past}), 0);
+    ASSERT_EQ(sign("kurz@box.de", "m.txt", "kurz.sig", {past, "--default-sig-expire", "1d"}), 0);
+    ASSERT_EQ(sign("weg@box.de", "m.txt", "weg.sig"), 0);
+    ASSERT_EQ(sign("anna@box.de", "m.txt", "md5.sig",
+                   {"--digest-algo", "MD5", "--allow-weak-digest-algos"}),
+              0);
+    // Weg's key is revoked with the certificate gpg made along with it.
+    writeFile(d + "keys.txt", "");
+    ASSERT_EQ(runInHome({"gpg", "--with-colons", "--list-keys"}, p.home, d + "keys.txt"), 0);
+    const std::string listing = readFile(d + "keys.txt");
+    auto field = [&](const std::string& uid, int prefix, int n) {
+        // Field n of the line `prefix` lines before the uid line (pub = 2: pub, fpr, uid).
+        std::size_t at = listing.rfind('\n', listing.find(uid));
+        for (int i = 0; i <= prefix; ++i) at = listing.rfind('\n', at - 1);
+        std::size_t start = at + 1;
+        for (int i = 0; i < n; ++i) start = listing.find(':', start) + 1;
+        return listing.substr(start, listing.find(':', start) - start);
+    };
+    const std::string wegPrint = field("Weg <weg@box.de>", 0, 9);
+    const std::string annaKey = field("Anna <anna@box.de>", 1, 4);
+    ASSERT_EQ(wegPrint.size(), 40u);
+    ASSERT_EQ(annaKey.size(), 16u);
+    std::string revocation = readFile(p.home + "/openpgp-revocs.d/" + wegPrint + ".rev");
+    revocation.replace(revocation.find(":-----BEGIN"), 1, "");
+    writeFile(d + "weg.rev", revocation);
+    ASSERT_EQ(gpg({"--import", d + "weg.rev"}), 0);
+
+    struct Row {
+        const char* name;
+        std::string signature;
+        std::string out;
+        int status;
+    };
+    const std::string anna = readFile(d + "anna.sig");
+    const std::string bertOther = readFile(d + "bert-other.sig");
+    const Row rows[] = {
+        {"Good", anna, "Gültige Unterschrift von Anna <anna@box.de>\n", 0},
+        {"GoodAndBad", anna + bertOther, "Unterschrift ungültig\n", 1},
+        {"BadAndGood", bertOther + anna, "Unterschrift ungültig\n", 1},
+        {"KeyExpiredSince", readFile(d + "alt.sig"),
+         "Gültige Unterschrift von Alt <alt@box.de> (Schlüssel abgelaufen)\n", 0},
+        {"SignatureExpired", readFile(d + "kurz.sig"),
+         "Unterschrift ungültig: Unterschrift von Kurz <kurz@box.de> abgelaufen\n", 1},
+        {"KeyRevoked", readFile(d + "weg.sig"),
+         "Unterschrift ungültig: Schlüssel von Weg <weg@box.de> widerrufen\n", 1},
+        {"RejectedDigest", readFile(d + "md5.sig"), "Unterschrift nicht prüfbar: " + annaKey + "\n",
+         1},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        p.receive(zconnectMessage(
+            {"EMP: PIA@BOXP.de", "ABS: anna@box.de", "MID: sig" + std::to_string(n) + "@b",
+             "PGP-SIG: " + headerBase64(r.signature)},
+            body));
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(cliPgp(p.at(), {"check", "0", std::to_string(++n)}, stdin, out, stderr), r.status)
+            << r.name;
+        EXPECT_EQ(streamText(out), r.out) << r.name;
+        std::fclose(out);
+    }
+}
+
+TEST(PgpRoundTrip, CliDecryptsASymmetricMessageWithThePassphrase) {
+    if (!programInstalled("gpg"))
+        GTEST_SKIP() << "gpg is not installed";
+    TempDir homes;
+    Point p("PIA", "BOXP", homes.path() + "p", "pia@boxp.de");
+    ASSERT_FALSE(p.home.empty());
+    const std::string plain = p.dir.path() + "klar.txt";
+    const std::string armour = p.dir.path() + "klar.asc";
+    writeFile(plain, "F\x81r alle mit dem Wort\r\n");
+    ASSERT_EQ(runInHome({"gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", "sesam 7",
+                         "--armor", "--symmetric", "--output", armour, plain},
+                        p.home),
+              0);
+    p.receive(zconnectMessage({"EMP: PIA@BOXP.de", "ABS: bert@boxb.de", "MID: s@b", "CRYPT: PGP"},
+                              readFile(armour)));
+    struct Row {
+        std::vector<std::string> args;
+        const char* input;
+        int status;
+        const char* out;
+    };
+    const Row rows[] = {
+        {{"decrypt", "0", "1"}, "", 1, ""},
+        {{"decrypt", "0", "1", "--passphrase-stdin"}, "falsch\n", 1, ""},
+        {{"decrypt", "0", "1", "--passphrase-stdin"},
+         "sesam 7\n",
+         0,
+         "F\xC3\xBCr alle mit dem Wort\r\n"},
     };
     for (const Row& r : rows) {
         // An agent that holds no pass phrase.

@@ -375,37 +375,59 @@ TEST(PgpAdapter, VerdictFromStatusLines) {
         std::string status;
         std::string line;
         int exit;
+        std::string_view detail;
     };
+    const std::string good = "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 12 Anna <anna@box.de>\n";
+    const std::string bad = "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 34 Bert <bert@box.de>\n";
+    const std::string noKey =
+        "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG 56 22 8 00 1700000000 9 -\n"
+        "[GNUPG:] NO_PUBKEY 56\n";
+    const std::string expiredKey = "[GNUPG:] NEWSIG\n[GNUPG:] EXPKEYSIG 78 Alt <alt@box.de>\n";
     const Row rows[] = {
         {"Good",
          "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED 19EF 0\n"
          "[GNUPG:] GOODSIG CF282CA47A748F0F Test User <test@box.de>\n[GNUPG:] VALIDSIG 19EF\n",
-         "GOOD Test User <test@box.de>", PGP_EXIT_OK},
+         "GOOD Test User <test@box.de>", PGP_EXIT_OK, ""},
         {"EscapedUser", "[GNUPG:] GOODSIG 12 J%C3%BCrgen%0A <j@box.de>\n",
-         "GOOD J\xc3\xbcrgen  <j@box.de>", PGP_EXIT_OK},
+         "GOOD J\xc3\xbcrgen  <j@box.de>", PGP_EXIT_OK, ""},
         {"Bad", "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG CF282CA47A748F0F Test User <test@box.de>\n",
-         "BAD Test User <test@box.de>", PGP_EXIT_FAILED},
+         "BAD Test User <test@box.de>", PGP_EXIT_FAILED, ""},
         {"NoKey",
          "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG CF282CA47A748F0F 22 8 00 1700000000 9 -\n"
          "[GNUPG:] NO_PUBKEY CF282CA47A748F0F\n",
-         "NOKEY CF282CA47A748F0F", PGP_EXIT_NO_KEY},
-        {"ExpiredKey", "[GNUPG:] EXPKEYSIG 12 Alt <alt@box.de>\n", "BAD Alt <alt@box.de>",
-         PGP_EXIT_FAILED},
+         "NOKEY CF282CA47A748F0F", PGP_EXIT_NO_KEY, ""},
+        {"ExpiredKeyIsGoodAndSaysSo", "[GNUPG:] KEYEXPIRED 1609372800\n" + expiredKey,
+         "GOOD Alt <alt@box.de>", PGP_EXIT_OK, PGP_DETAIL_EXPIRED_KEY},
         {"RevokedKey", "[GNUPG:] REVKEYSIG 12 Alt <alt@box.de>\n", "BAD Alt <alt@box.de>",
-         PGP_EXIT_FAILED},
-        {"UnusableSignature", "[GNUPG:] ERRSIG 77AA 1 2 00 1700000000 4 -\n", "BAD 77AA",
-         PGP_EXIT_FAILED},
-        {"ControlByteInKeyId", "[GNUPG:] ERRSIG 77\rAA\x01 1 2 00 1700000000 4 -\n", "BAD 77 AA ",
-         PGP_EXIT_FAILED},
+         PGP_EXIT_FAILED, PGP_DETAIL_REVOKED_KEY},
+        {"ExpiredSignature", "[GNUPG:] NEWSIG\n[GNUPG:] EXPSIG 12 Kurz <kurz@box.de>\n",
+         "BAD Kurz <kurz@box.de>", PGP_EXIT_FAILED, PGP_DETAIL_EXPIRED_SIGNATURE},
+        {"UnknownPublicKeyAlgorithm", "[GNUPG:] ERRSIG 77AA 1 2 00 1700000000 4 -\n",
+         "UNCHECKABLE 77AA", PGP_EXIT_UNCHECKABLE, ""},
+        {"RejectedDigest", "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG 77AA 22 1 00 1700000000 5 77AA\n",
+         "UNCHECKABLE 77AA", PGP_EXIT_UNCHECKABLE, ""},
+        {"OtherErrorIsBad", "[GNUPG:] ERRSIG 77AA 22 8 00 1700000000 1 -\n", "BAD 77AA",
+         PGP_EXIT_FAILED, ""},
+        {"ControlByteInKeyId", "[GNUPG:] ERRSIG 77\rAA\x01 1 2 00 1700000000 4 -\n",
+         "UNCHECKABLE 77 AA ", PGP_EXIT_UNCHECKABLE, ""},
         {"ControlByteInMissingKey", "[GNUPG:] NO_PUBKEY 77\x1b[2J\n", "NOKEY 77 [2J",
-         PGP_EXIT_NO_KEY},
-        {"NoSignatureAtAll", "[GNUPG:] NODATA 1\n", "BAD", PGP_EXIT_FAILED},
-        {"GnupgDidNotRun", "", "BAD", PGP_EXIT_FAILED},
+         PGP_EXIT_NO_KEY, ""},
+        {"GoodThenBad", good + bad, "BAD Bert <bert@box.de>", PGP_EXIT_FAILED, ""},
+        {"BadThenGood", bad + good, "BAD Bert <bert@box.de>", PGP_EXIT_FAILED, ""},
+        {"GoodWithoutNewsigThenBad",
+         "[GNUPG:] GOODSIG 12 Anna <anna@box.de>\n[GNUPG:] BADSIG 34 Bert <bert@box.de>\n",
+         "BAD Bert <bert@box.de>", PGP_EXIT_FAILED, ""},
+        {"GoodAndNoKey", good + noKey, "NOKEY 56", PGP_EXIT_NO_KEY, ""},
+        {"GoodAndExpiredKey", good + expiredKey, "GOOD Alt <alt@box.de>", PGP_EXIT_OK,
+         PGP_DETAIL_EXPIRED_KEY},
+        {"NoSignatureAtAll", "[GNUPG:] NODATA 1\n", "BAD", PGP_EXIT_FAILED, ""},
+        {"GnupgDidNotRun", "", "BAD", PGP_EXIT_FAILED, ""},
     };
     for (const Row& row : rows) {
         const pgp::Verdict v = pgp::signatureVerdict(row.status);
         EXPECT_EQ(v.line, row.line) << row.name;
         EXPECT_EQ(v.status, row.exit) << row.name;
+        EXPECT_EQ(v.detail, row.detail) << row.name;
     }
 }
 
@@ -418,6 +440,9 @@ TEST(PgpAdapter, PassphraseMissingFromStatusLines) {
     EXPECT_FALSE(pgp::passphraseMissing("[GNUPG:] INV_RECP 10 x@y\n[GNUPG:] FAILURE encrypt 53\n"));
     EXPECT_FALSE(pgp::passphraseMissing("[GNUPG:] FAILURE sign 67108881\n"));
     EXPECT_FALSE(pgp::passphraseMissing(""));
+    // A symmetrically encrypted message, gpg in batch mode without a pass phrase.
+    EXPECT_TRUE(pgp::passphraseMissing(
+        "[GNUPG:] NEED_PASSPHRASE_SYM 9 3 2\n[GNUPG:] INQUIRE_MAXLEN 100\n"));
 }
 
 // The check command's one line on standard output and its status, run in `home`.

@@ -301,7 +301,10 @@ int carryOut(const lv::pgp::Request& r, const std::string& self) {
                                  ? runGpg({"--verify", "--", packets, r.files[1]}, r.files[0], {})
                                  : GpgRun{};
             const lv::pgp::Verdict v = lv::pgp::signatureVerdict(g.statusLines);
-            std::cout << v.line << "\n" << std::flush;
+            std::cout << v.line << "\n";
+            if (!v.detail.empty())
+                std::cout << v.detail << "\n";
+            std::cout << std::flush;
             return v.status;
         }
         case Operation::Invalid:

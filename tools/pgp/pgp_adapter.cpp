@@ -168,25 +168,96 @@ RecipientKey findRecipientKey(std::string_view colonListing, std::string_view ad
 }
 
 Verdict signatureVerdict(std::string_view statusLines) {
-    std::string_view rest;
-    if (statusLine(statusLines, "GOODSIG", rest))
-        return {"GOOD " + afterFirstWord(rest), PGP_EXIT_OK};
-    for (std::string_view doubtful : {"BADSIG", "EXPKEYSIG", "REVKEYSIG", "EXPSIG"}) {
-        if (statusLine(statusLines, doubtful, rest)) {
-            const std::string who = afterFirstWord(rest);
-            return {"BAD " + (who.empty() ? firstWord(rest) : who), PGP_EXIT_FAILED};
+    // One verdict per signature, in the order gpg reports them; each begins at NEWSIG
+    // (older gpg versions leave it out for a single signature).
+    struct Signature {
+        int rank = -1;  // -1 while gpg has said nothing about it yet
+        Verdict verdict;
+    };
+    std::vector<Signature> signatures;
+    auto current = [&]() -> Signature& {
+        if (signatures.empty())
+            signatures.emplace_back();
+        return signatures.back();
+    };
+    // A second verdict without NEWSIG between is another signature all the same.
+    auto judge = [&](int rank, Verdict v) {
+        if (current().rank >= 0)
+            signatures.emplace_back();
+        signatures.back() = {rank, std::move(v)};
+    };
+    // The signer: its user id, else its key id.
+    auto who = [](std::string_view rest) {
+        const std::string uid = afterFirstWord(rest);
+        return uid.empty() ? firstWord(rest) : uid;
+    };
+    // A good signature by a key expired since ranks above a plain good one, so that the
+    // verdict says so.
+    constexpr int GOOD = 0, GOOD_EXPIRED_KEY = 1, UNCHECKABLE = 2, NO_KEY = 3, BAD = 4;
+    // ERRSIG's result codes for a signature gpg cannot check: an unknown public-key
+    // algorithm, an unknown or rejected digest; and for a missing key.
+    constexpr std::string_view ERR_PUBKEY_ALGO = "4", ERR_DIGEST_ALGO = "5", ERR_NO_KEY = "9";
+    std::size_t pos = 0;
+    while (pos < statusLines.size()) {
+        const std::string_view line = nextLine(statusLines, pos);
+        constexpr std::string_view LEAD = "[GNUPG:] ";
+        if (line.rfind(LEAD, 0) != 0)
+            continue;
+        const std::string_view words = line.substr(LEAD.size());
+        const std::size_t blank = words.find(' ');
+        const std::string_view keyword = words.substr(0, blank);
+        const std::string_view rest =
+            blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+        if (keyword == "NEWSIG") {
+            if (signatures.empty() || signatures.back().rank >= 0)
+                signatures.emplace_back();
+        } else if (keyword == "GOODSIG") {
+            judge(GOOD, {"GOOD " + who(rest), PGP_EXIT_OK, {}});
+        } else if (keyword == "EXPKEYSIG") {
+            judge(GOOD_EXPIRED_KEY,
+                  {"GOOD " + who(rest), PGP_EXIT_OK, std::string(PGP_DETAIL_EXPIRED_KEY)});
+        } else if (keyword == "REVKEYSIG") {
+            judge(BAD, {"BAD " + who(rest), PGP_EXIT_FAILED, std::string(PGP_DETAIL_REVOKED_KEY)});
+        } else if (keyword == "EXPSIG") {
+            judge(BAD,
+                  {"BAD " + who(rest), PGP_EXIT_FAILED, std::string(PGP_DETAIL_EXPIRED_SIGNATURE)});
+        } else if (keyword == "BADSIG") {
+            judge(BAD, {"BAD " + who(rest), PGP_EXIT_FAILED, {}});
+        } else if (keyword == "NO_PUBKEY") {
+            // Follows the ERRSIG of the same signature.
+            if (current().rank < 0)
+                judge(NO_KEY, {"NOKEY " + firstWord(rest), PGP_EXIT_NO_KEY, {}});
+        } else if (keyword == "ERRSIG") {
+            // keyid pkalgo hashalgo class time rc [fpr]
+            std::string_view code = rest;
+            for (int i = 0; i < 5 && !code.empty(); ++i) {
+                const std::size_t b = code.find(' ');
+                code = b == std::string_view::npos ? std::string_view() : code.substr(b + 1);
+            }
+            code = code.substr(0, code.find(' '));
+            const std::string key = firstWord(rest);
+            if (code == ERR_NO_KEY)
+                judge(NO_KEY, {"NOKEY " + key, PGP_EXIT_NO_KEY, {}});
+            else if (code == ERR_PUBKEY_ALGO || code == ERR_DIGEST_ALGO)
+                judge(UNCHECKABLE, {"UNCHECKABLE " + key, PGP_EXIT_UNCHECKABLE, {}});
+            else
+                judge(BAD, {"BAD " + key, PGP_EXIT_FAILED, {}});
         }
     }
-    if (statusLine(statusLines, "NO_PUBKEY", rest))
-        return {"NOKEY " + firstWord(rest), PGP_EXIT_NO_KEY};
-    if (statusLine(statusLines, "ERRSIG", rest))
-        return {"BAD " + firstWord(rest), PGP_EXIT_FAILED};
-    return {"BAD", PGP_EXIT_FAILED};
+    const Signature* worst = nullptr;
+    for (const Signature& s : signatures)
+        if (s.rank >= 0 && (worst == nullptr || s.rank > worst->rank))
+            worst = &s;
+    if (worst == nullptr)
+        return {"BAD", PGP_EXIT_FAILED, {}};
+    return worst->verdict;
 }
 
 bool passphraseMissing(std::string_view statusLines) {
     std::string_view rest;
+    // A symmetrically encrypted message asks for its pass phrase with NEED_PASSPHRASE_SYM.
     if (statusLine(statusLines, "NEED_PASSPHRASE", rest) ||
+        statusLine(statusLines, "NEED_PASSPHRASE_SYM", rest) ||
         statusLine(statusLines, "BAD_PASSPHRASE", rest) ||
         statusLine(statusLines, "MISSING_PASSPHRASE", rest))
         return true;

@@ -46,18 +46,25 @@ struct RecipientKey {
 // the matches a certified one is preferred, else the first.
 RecipientKey findRecipientKey(std::string_view colonListing, std::string_view address);
 
-// The verdict of a signature check, from gpg's status lines: "GOOD <uid>" (status
-// PGP_EXIT_OK), "NOKEY <keyid>" (PGP_EXIT_NO_KEY), otherwise "BAD <uid>", "BAD <keyid>"
-// when gpg named no user, or "BAD" alone when it found no signature (PGP_EXIT_FAILED). A
-// signature of an expired or revoked key is BAD.
+// The verdict of a signature check, from gpg's status lines. Every signature counts: the
+// verdict is that of the worst one (bad, then no key, then not checkable, then good).
+//   "GOOD <uid>"         PGP_EXIT_OK           every signature is good
+//   "NOKEY <keyid>"      PGP_EXIT_NO_KEY       the signer's key is not on the ring
+//   "UNCHECKABLE <keyid>" PGP_EXIT_UNCHECKABLE gpg cannot check its algorithm or digest
+//   "BAD <uid>"          PGP_EXIT_FAILED       "BAD <keyid>" when gpg named no user, "BAD"
+//                                              alone when it found no signature
+// `detail` says more about a verdict of those words: PGP_DETAIL_EXPIRED_KEY for a good
+// signature by a key that has expired since, PGP_DETAIL_REVOKED_KEY and
+// PGP_DETAIL_EXPIRED_SIGNATURE for a bad one; the adapter prints it as a second line.
 struct Verdict {
     std::string line;
     int status = 0;
+    std::string detail;
 };
 Verdict signatureVerdict(std::string_view statusLines);
 
 // True when gpg's status lines show it stopped for a pass phrase it did not get or that
-// was wrong.
+// was wrong: a secret key's or a symmetrically encrypted message's.
 bool passphraseMissing(std::string_view statusLines);
 
 // PGP 2.6 replaces the extension: text.txt -> text.asc; text.asc -> text.
