@@ -98,6 +98,30 @@ struct Point {
     std::string home;
 };
 
+// A "lorivane-cli pgp" call with `input` on its standard input, its status and output.
+struct CliRow {
+    std::vector<std::string> args;
+    const char* input;
+    int status;
+    const char* out;
+};
+
+template <std::size_t N>
+void runCliRows(Point& p, const CliRow (&rows)[N]) {
+    for (const CliRow& r : rows) {
+        // An agent that holds no pass phrase.
+        runInHome({"gpgconf", "--kill", "gpg-agent"}, p.home);
+        std::FILE* in = std::tmpfile();
+        std::fputs(r.input, in);
+        std::rewind(in);
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(cliPgp(p.at(), r.args, in, out, stderr), r.status) << r.input;
+        EXPECT_EQ(streamText(out), r.out) << r.input;
+        std::fclose(in);
+        std::fclose(out);
+    }
+}
+
 TEST(PgpRoundTrip, KeyRequestAnswerImportEncryptDecryptAndCheck) {
     if (!programInstalled("gpg"))
         GTEST_SKIP() << "gpg is not installed";
@@ -169,29 +193,12 @@ TEST(PgpRoundTrip, CliDecryptTakesThePassphraseFromStandardInput) {
               0);
     p.receive(zconnectMessage({"EMP: PIA@BOXP.de", "ABS: bert@boxb.de", "MID: e@b", "CRYPT: PGP"},
                               readFile(armour)));
-    struct Row {
-        std::vector<std::string> args;
-        const char* input;
-        int status;
-        const char* out;
-    };
-    const Row rows[] = {
+    const CliRow rows[] = {
         {{"decrypt", "0", "1"}, "", 1, ""},
         {{"decrypt", "0", "1", "--passphrase-stdin"}, "falsch\n", 1, ""},
         {{"--passphrase-stdin", "decrypt", "0", "1"}, "sesam 7\n", 0, "Nur f\xC3\xBCr Pia\r\n"},
     };
-    for (const Row& r : rows) {
-        // An agent that holds no pass phrase.
-        runInHome({"gpgconf", "--kill", "gpg-agent"}, p.home);
-        std::FILE* in = std::tmpfile();
-        std::fputs(r.input, in);
-        std::rewind(in);
-        std::FILE* out = std::tmpfile();
-        EXPECT_EQ(cliPgp(p.at(), r.args, in, out, stderr), r.status) << r.input;
-        EXPECT_EQ(streamText(out), r.out) << r.input;
-        std::fclose(in);
-        std::fclose(out);
-    }
+    runCliRows(p, rows);
 }
 
 // The base64 text of packets, as a PGP-SIG header carries it (the armour's lines joined,
@@ -317,13 +324,7 @@ TEST(PgpRoundTrip, CliDecryptsASymmetricMessageWithThePassphrase) {
               0);
     p.receive(zconnectMessage({"EMP: PIA@BOXP.de", "ABS: bert@boxb.de", "MID: s@b", "CRYPT: PGP"},
                               readFile(armour)));
-    struct Row {
-        std::vector<std::string> args;
-        const char* input;
-        int status;
-        const char* out;
-    };
-    const Row rows[] = {
+    const CliRow rows[] = {
         {{"decrypt", "0", "1"}, "", 1, ""},
         {{"decrypt", "0", "1", "--passphrase-stdin"}, "falsch\n", 1, ""},
         {{"decrypt", "0", "1", "--passphrase-stdin"},
@@ -331,18 +332,7 @@ TEST(PgpRoundTrip, CliDecryptsASymmetricMessageWithThePassphrase) {
          0,
          "F\xC3\xBCr alle mit dem Wort\r\n"},
     };
-    for (const Row& r : rows) {
-        // An agent that holds no pass phrase.
-        runInHome({"gpgconf", "--kill", "gpg-agent"}, p.home);
-        std::FILE* in = std::tmpfile();
-        std::fputs(r.input, in);
-        std::rewind(in);
-        std::FILE* out = std::tmpfile();
-        EXPECT_EQ(cliPgp(p.at(), r.args, in, out, stderr), r.status) << r.input;
-        EXPECT_EQ(streamText(out), r.out) << r.input;
-        std::fclose(in);
-        std::fclose(out);
-    }
+    runCliRows(p, rows);
 }
 
 }  // namespace

@@ -105,21 +105,31 @@ bool userIdMatches(std::string_view uid, std::string_view address) {
     return !a.empty() && (u == a || u.find("<" + a + ">") != std::string::npos);
 }
 
-// The words after a status keyword, e.g. "GOODSIG" -> "<keyid> <uid>".
-bool statusLine(std::string_view statusLines, std::string_view keyword, std::string_view& rest) {
-    std::size_t pos = 0;
+// The next status line from `pos` on: its keyword and the words after it, e.g. "GOODSIG"
+// and "<keyid> <uid>". Lines that are no status lines are passed over; false at the end.
+bool nextStatus(std::string_view statusLines, std::size_t& pos, std::string_view& keyword,
+                std::string_view& rest) {
     while (pos < statusLines.size()) {
         const std::string_view line = nextLine(statusLines, pos);
         constexpr std::string_view LEAD = "[GNUPG:] ";
         if (line.rfind(LEAD, 0) != 0)
             continue;
-        std::string_view words = line.substr(LEAD.size());
-        if (words.rfind(keyword, 0) == 0 &&
-            (words.size() == keyword.size() || words[keyword.size()] == ' ')) {
-            rest = words.substr(std::min(words.size(), keyword.size() + 1));
-            return true;
-        }
+        const std::string_view words = line.substr(LEAD.size());
+        const std::size_t blank = words.find(' ');
+        keyword = words.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+        return true;
     }
+    return false;
+}
+
+// The words after the first status line of `keyword`.
+bool statusLine(std::string_view statusLines, std::string_view keyword, std::string_view& rest) {
+    std::size_t pos = 0;
+    std::string_view found;
+    while (nextStatus(statusLines, pos, found, rest))
+        if (found == keyword)
+            return true;
     return false;
 }
 
@@ -198,16 +208,9 @@ Verdict signatureVerdict(std::string_view statusLines) {
     // algorithm, an unknown or rejected digest; and for a missing key.
     constexpr std::string_view ERR_PUBKEY_ALGO = "4", ERR_DIGEST_ALGO = "5", ERR_NO_KEY = "9";
     std::size_t pos = 0;
-    while (pos < statusLines.size()) {
-        const std::string_view line = nextLine(statusLines, pos);
-        constexpr std::string_view LEAD = "[GNUPG:] ";
-        if (line.rfind(LEAD, 0) != 0)
-            continue;
-        const std::string_view words = line.substr(LEAD.size());
-        const std::size_t blank = words.find(' ');
-        const std::string_view keyword = words.substr(0, blank);
-        const std::string_view rest =
-            blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+    std::string_view keyword;
+    std::string_view rest;
+    while (nextStatus(statusLines, pos, keyword, rest)) {
         if (keyword == "NEWSIG") {
             if (signatures.empty() || signatures.back().rank >= 0)
                 signatures.emplace_back();
