@@ -10,7 +10,7 @@
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/main_window.h"
 #include "qt/window_harness.h"
-#include "settings/global_dialogs.h"
+#include "settings_dialogs/global_dialogs.h"
 
 namespace lv {
 namespace {
