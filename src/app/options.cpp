@@ -65,8 +65,9 @@ std::string resolveDataPath(const std::string& dataDirOption) {
 std::string programUsage() {
     return "Aufruf: lorivane [--demo] [--data DIR] [BOXNAME]\n"
            "  --demo       Demo: startet die Testbox im Hintergrund und öffnet ein\n"
-           "               Datenverzeichnis, dessen Box 0 sie anruft (F2); mit --data dort,\n"
-           "               sonst unter $XDG_RUNTIME_DIR oder /tmp (lorivane-demo)\n"
+           "               Datenverzeichnis, dessen Box 0 sie anruft (F2); mit --data dort\n"
+           "               (leer oder von der Demo), sonst $XDG_RUNTIME_DIR/lorivane-demo\n"
+           "               oder /tmp/lorivane-demo-<UID>\n"
            "  --data DIR   Datenverzeichnis (sonst $LORIVANE_DATA oder\n"
            "               ~/.local/share/lorivane/)\n"
            "  BOXNAME      diese Serverbox anrufen und danach beenden (ohne Paßwortabfrage;\n"
