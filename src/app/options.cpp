@@ -16,14 +16,17 @@ ProgramOptions parseProgramOptions(int argc, const char* const* argv) {
             o.version = true;
         } else if (a == "--demo") {
             o.demo = true;
-        } else if (a == "--data") {
-            if (i + 1 >= argc) {
+        } else if (a == "--data" || a.rfind("--data=", 0) == 0) {
+            // An empty directory is none: it would fall back to the default one.
+            if (a == "--data" && i + 1 < argc) {
+                o.dataDir = argv[++i];
+            } else if (a != "--data") {
+                o.dataDir = std::string(a.substr(7));
+            }
+            if (o.dataDir.empty()) {
                 o.error = "--data braucht ein Verzeichnis";
                 return o;
             }
-            o.dataDir = argv[++i];
-        } else if (a.rfind("--data=", 0) == 0) {
-            o.dataDir = std::string(a.substr(7));
         } else if (!a.empty() && a[0] == '-') {
             o.error = "unbekannte Option " + std::string(a);
             return o;

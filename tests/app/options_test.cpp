@@ -61,5 +61,15 @@ TEST(ProgramOptions, DemoPathChoice) {
     EXPECT_EQ(demoSpoolPath("/tmp/lorivane-demo-0/"), "/tmp/lorivane-demo-0.spool/");
 }
 
+// An empty directory is no directory: it would fall back to the default data directory.
+TEST(ProgramOptions, EmptyDataDirectoryIsRefused) {
+    const char* a[] = {"lorivane", "--data", ""};
+    EXPECT_FALSE(parseProgramOptions(3, a).error.empty());
+    const char* b[] = {"lorivane", "--data="};
+    EXPECT_FALSE(parseProgramOptions(2, b).error.empty());
+    const char* c[] = {"lorivane", "--data=/x"};
+    EXPECT_EQ(parseProgramOptions(2, c).dataDir, "/x");
+}
+
 }  // namespace
 }  // namespace lv
