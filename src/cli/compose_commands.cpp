@@ -47,8 +47,7 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
                std::FILE* err) {
     ComposeState& c = app.compose;
     c = ComposeState{};
-    std::optional<std::string> textFile, subject, comment;
-    std::string binaryFile;
+    std::optional<std::string> textFile, subject, comment, binaryFile;
     bool emptyAllowed = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -79,7 +78,7 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
             return refuse(err, "unbekannte Angabe " + a);
         }
     }
-    const bool binary = !binaryFile.empty();
+    const bool binary = binaryFile.has_value();
     if (c.recipient.empty() || (!subject && !binary)) {
         return refuse(err, "--to und --subject sind nötig");
     }
@@ -104,8 +103,9 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
         if (blank(body) && !emptyAllowed) {
             return refuse(err, "der Text ist leer (--empty schickt ihn trotzdem)");
         }
-    } else if (!fileExistsLong(binaryFile)) {
-        std::fprintf(err, "lorivane-cli compose: %s fehlt\n", binaryFile.c_str());
+    } else if (!regularFileExists(*binaryFile)) {
+        std::fprintf(err, "lorivane-cli compose: %s fehlt oder ist keine reguläre Datei\n",
+                     binaryFile->c_str());
         return COMPOSE_FAILED;
     }
     loadBoards(app);
@@ -113,13 +113,13 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
     deleteFileLong(text);
     deleteFileLong(app.dataPath + "komm.txt");
     if (binary) {
-        const std::size_t slash = binaryFile.rfind('/');
+        const std::size_t slash = binaryFile->rfind('/');
         const std::string name =
-            slash == std::string::npos ? binaryFile : binaryFile.substr(slash + 1);
+            slash == std::string::npos ? *binaryFile : binaryFile->substr(slash + 1);
         // As "Senden" takes the dialog's fields: a description becomes the subject and
         // the file name goes into the file header, where the reader finds it.
         const std::string description = subject.value_or(comment.value_or(""));
-        c.chosenFile = binaryFile;
+        c.chosenFile = *binaryFile;
         c.commentFieldText = description;
         c.fileHeaderName = name;
         c.subject = description.empty() ? name : description;
