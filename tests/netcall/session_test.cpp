@@ -1510,6 +1510,93 @@ INSTANTIATE_TEST_SUITE_P(Rows, EarlyEnd, ::testing::ValuesIn(EARLY_END_ROWS),
                              return std::string(info.param.name);
                          });
 
+// A box whose number or name was never set is not called, from any of the three
+// starts; the notice says what is missing and where to set it. Sysop mode dials nothing
+// and needs no number.
+enum class CallStart { F2, Batch, Cli };
+
+struct UnconfiguredRow {
+    const char* name;
+    CallStart start;
+    const char* phone;
+    const char* boxName;
+    bool sysop;
+    const char* missing;  // empty: the call is not refused
+};
+
+const UnconfiguredRow UNCONFIGURED_ROWS[] = {
+    {"F2WithoutNumber", CallStart::F2, "", "TESTBOX", false, "Telefon"},
+    {"F2WithBlankNumber", CallStart::F2, "  ", "TESTBOX", false, "Telefon"},
+    {"BatchWithoutBoxName", CallStart::Batch, "127.0.0.1:1", "", false, "Boxname"},
+    {"CliWithoutEither", CallStart::Cli, "", "", false, "Telefon und Boxname"},
+    {"SysopModeWithoutNumber", CallStart::F2, "", "TESTBOX", true, ""},
+};
+
+void PrintTo(const UnconfiguredRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Unconfigured : CallTest, ::testing::WithParamInterface<UnconfiguredRow> {};
+
+TEST_P(Unconfigured, IsRefusedBeforeAnythingIsPacked) {
+    const UnconfiguredRow& row = GetParam();
+    PointData& p = app.settings.point;
+    p.phoneNumber = row.phone;
+    p.boxName = row.boxName;
+    if (row.sysop) {
+        p.sysopFlags = SYSOP_MODE_ACTIVE;
+        p.sysopImportFile = spool.path() + "ein.puf";
+        p.sysopExportFile = spool.path() + "aus.puf";
+    }
+    queueOutgoing(1);
+    saveForNextProgram();
+
+    std::string notices;
+    bool failed = false;
+    if (row.start == CallStart::F2) {
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        failed = app.call.callError;
+        for (const std::string& text : boxTexts()) {
+            notices += text + "\n";
+        }
+    } else if (row.start == CallStart::Batch) {
+        ScriptedUi batchUi;
+        ProgramOptions options;
+        options.dataDir = dir.path();
+        options.boxName = "testbox";
+        App run(batchUi, clock);
+        EXPECT_EQ(runProgram(run, options), 0);
+        failed = run.call.callError;
+    } else {
+        CliCaller cli(dir.path());
+        failed = cliCall(cli.app, "") != 0;
+        notices = contentsOf(cli.notices);
+    }
+
+    const std::string log = test::readFile(dir.path() + "lvlog.txt");
+    if (row.missing[0] == '\0') {
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(log.find("Netzanruf nicht möglich"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(spool.path() + "aus.puf"));
+        return;
+    }
+    const std::string text = std::string("Netzanruf nicht möglich, es fehlt: ") + row.missing +
+                             " (einzutragen unter Einstellungen → Point, \"Pointdaten\")";
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(logTexts(dir.path()), std::vector<std::string>{text});
+    if (row.start != CallStart::Batch) {
+        EXPECT_NE(notices.find(text), std::string::npos) << notices;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "ausgang.ZIP"));
+    EXPECT_FALSE(fs::exists(app.box.outgoingBuffer));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Unconfigured, ::testing::ValuesIn(UNCONFIGURED_ROWS),
+                         [](const ::testing::TestParamInfo<UnconfiguredRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // --- packing -----------------------------------------------------------------------
 
 struct PackRow {
