@@ -435,8 +435,15 @@ void runNetCall(App& app, CallSession& s) {
     modem.settings = modemSettingsFrom(point);
     CallContext ctx{app.ui, app.clock, call, app.dataPath};
 
-    // A CAPI library that cannot be started ends the call silently.
-    if (call.useCapi ? !startCapi(ctx, modem) : !openComPort(ctx, modem, modem.settings.baudRate)) {
+    if (call.useCapi && !startCapi(ctx, modem)) {
+        // Without CAPI the call fails; the protocol has the reason already.
+        call.callError = true;
+        callNotice(app, "Fehler: " + call.callErrorText);
+        logProtocol(app.dataPath, "Netzanruf beendet");
+        call.callRunning = false;
+        return;
+    }
+    if (!call.useCapi && !openComPort(ctx, modem, modem.settings.baudRate)) {
         call.callRunning = false;
         return;
     }
