@@ -201,6 +201,33 @@ TEST_F(MainWindowTest, CaretAndSelectionAreIndependent) {
     EXPECT_EQ(ui.listTopRow(), 0);
 }
 
+TEST_F(MainWindowTest, CaretRowIsFramedNotFilledLikeASelection) {
+    ui.setListSelection({3});
+    ui.setListCaret(1);
+    ui.processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), main().list());
+    const QImage shot = main().list()->viewport()->grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral(LV_BINARY_DIR "/qt_main_window_caret.png")));
+    auto rowRect = [this](int row) {
+        return main().list()->visualRect(main().list()->model()->index(row, 0));
+    };
+    // Right of every row's text: the row's own background.
+    auto background = [&](int row) {
+        const QRect r = rowRect(row);
+        return shot.pixel(r.right() - 4, r.center().y());
+    };
+    const QRgb plain = background(0);
+    EXPECT_EQ(background(1), plain) << "the caret row is filled";
+    EXPECT_NE(background(3), plain) << "the selected row is not filled";
+    // The caret still shows: its row's top edge is drawn on.
+    const QRect caret = rowRect(1);
+    int drawn = 0;
+    for (int x = caret.left(); x <= caret.right(); ++x) {
+        drawn += shot.pixel(x, caret.top()) != plain ? 1 : 0;
+    }
+    EXPECT_GT(drawn, caret.width() / 4);
+}
+
 TEST_F(MainWindowTest, KeysBecomeEventsAndCursorKeysStillMoveTheCaret) {
     ASSERT_EQ(QApplication::focusWidget(), main().list());
     ui.setListCaret(0);

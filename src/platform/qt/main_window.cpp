@@ -18,6 +18,7 @@
 #include <QStringListModel>
 #include <QToolButton>
 
+#include "platform/qt/caret_delegate.h"
 #include "platform/qt/key_translation.h"
 #include "platform/qt/message_area.h"
 #include "platform/qt/qt_convert.h"
@@ -107,6 +108,7 @@ MainWindow::MainWindow(std::function<void(const Event&)> sink)
     client_->installEventFilter(this);
 
     list_->setModel(rows_);
+    list_->setItemDelegate(new CaretDelegate(list_));
     list_->setUniformItemSizes(true);  // 14000 rows stay fast
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
