@@ -35,7 +35,7 @@
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "point_setup.h"
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 #include "support/box_clock.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 
 #include "app/commands_settings.h"
 #include "app/dispatch.h"
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 #include "view/store_fixture.h"
 
 namespace lv {
