@@ -62,6 +62,7 @@ class MainWindow : public QMainWindow {
     QWidget* control(int id) const;
     QAction* menuAction(int id) const;
     ClientArea* clientArea() const { return client_; }
+    MessageAreaWidget* messageArea() const { return messageArea_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,172 @@
+// The main window of the running program, driven by keys, clicks and its menu: what the
+// list, the message area and the location line show, and what the commands then do.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <fstream>
+
+#include "app/app.h"
+#include "app/commands_compose.h"
+#include "compose/compose_dialog.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/message_area.h"
+#include "qt/window_harness.h"
+#include "store/boards.h"
+#include "store/messages.h"
+
+namespace lv {
+namespace {
+
+struct StoredMessage {
+    std::string id;
+    std::string subject = "Betreff";
+    std::string body = "Hallo\r\n";
+    MessageFlags flags = 0;
+};
+
+struct StoredBoard {
+    std::string name;
+    std::vector<StoredMessage> messages;
+};
+
+// Box 0's board list and messages, written before the program starts.
+void writeStore(const std::string& dataDir, const std::vector<StoredBoard>& boards) {
+    BoardTable table;
+    makeSpecialBoards(table);
+    const std::string messageDir = dataDir + messageDirName(0);
+    std::filesystem::create_directories(messageDir);
+    const PackedTimestamp arrival = packTimestamp(2026, 12, 10, 9, 30, 0);
+    for (const StoredBoard& b : boards) {
+        const std::optional<int> index = createBoard(table, b.name, 0, arrival);
+        ASSERT_TRUE(index.has_value());
+        for (const StoredMessage& m : b.messages) {
+            IndexRecord r;
+            r.arrival = arrival;
+            r.flags = m.flags;
+            r.recipients = {b.name};
+            r.sender = "hans@box.zer (Hans Meier)";
+            r.messageId = m.id;
+            r.subject = m.subject;
+            r.date = "20261210093000W+1";
+            r.route = "box.zer";
+            ASSERT_TRUE(appendMessage(messageDir, table.boards[static_cast<std::size_t>(*index)], r,
+                                      m.body));
+        }
+    }
+    ASSERT_TRUE(saveBoardList(dataDir + boardListFileName(0), table));
+}
+
+std::string locationLine(test::WindowHarness& h) {
+    auto* location = qobject_cast<QLineEdit*>(h.mainWindow().control(CTRL_LOCATION));
+    return location != nullptr ? location->text().toStdString() : std::string();
+}
+
+// The texts of the lines the message area draws now.
+std::vector<std::string> shownLines(test::WindowHarness& h) {
+    std::vector<std::string> out;
+    for (const AreaLine& line : h.mainWindow().messageArea()->area().lines) {
+        std::string text;
+        for (const AreaSegment& s : line.segments) {
+            text += s.text;
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+bool anyLineHolds(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines) {
+        if (l.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The caret onto the board list row of `name` (the list's own cursor keys), then Return.
+void enterBoard(test::WindowHarness& h, const std::string& name) {
+    const std::vector<std::string>& rows = h.app().browser.rowText;
+    int row = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].find(name) != std::string::npos) {
+            row = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(row, 0) << name << " is not listed";
+    ASSERT_EQ(QApplication::focusWidget(), h.mainWindow().list());
+    h.key(Qt::Key_Home);
+    for (int i = 0; i < row; ++i) {
+        h.key(Qt::Key_Down);
+    }
+    ASSERT_EQ(h.mainWindow().list()->currentIndex().row(), row);
+    h.key(Qt::Key_Return);
+}
+
+// The message box's text, and the box answered with Return.
+void expectBox(test::WindowHarness& h, const QString& text) {
+    QMessageBox* box = h.messageBox();
+    ASSERT_NE(box, nullptr) << "no message box for " << text.toStdString();
+    EXPECT_EQ(box->text(), text);
+    h.key(Qt::Key_Return);
+}
+
+TEST(MainWindowFlow, KeysActAfterAMenuWasClosedWithEscape) {
+    test::WindowHarness h;
+    h.run({
+        [&] {
+            QMenuBar* bar = h.mainWindow().menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(bar->actions()[0]).center());
+        },
+        [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr);
+            QTest::keyClick(menu, Qt::Key_Escape);
+        },
+        [&] {
+            ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+            h.key(Qt::Key_L);  // "Lesen" in the board list
+        },
+        [&] { expectBox(h, "Sie müssen im Inhaltsmodus sein!"); },
+    });
+}
+
+TEST(MainWindowFlow, HoldAndAllOldAtTheMessageRedrawTheMessageAndTheLocation) {
+    test::WindowHarness h;
+    writeStore(h.dataDir(), {{"/T", {{"a@x", "Eins"}, {"b@x", "Zwei"}}}});
+    h.run({
+        [&] { enterBoard(h, "/T"); },
+        [&] {
+            EXPECT_EQ(locationLine(h), "/T (2 Einträge, 2 neue)");
+            h.key(Qt::Key_Return);  // the first message
+        },
+        [&] {
+            ASSERT_EQ(h.app().viewLevel, ViewLevel::Message);
+            EXPECT_EQ(locationLine(h), "/T (2 Einträge, 1 neuer)");
+            EXPECT_FALSE(anyLineHolds(shownLines(h), "archiviert"));
+            h.type(",");
+        },
+        [&] {
+            EXPECT_TRUE(anyLineHolds(shownLines(h), "archiviert"));
+            h.key(Qt::Key_R, Qt::ControlModifier);
+        },
+        [&] {
+            EXPECT_EQ(h.app().viewLevel, ViewLevel::Message);
+            EXPECT_EQ(locationLine(h), "/T (2 Einträge, keine neuen)");
+            h.type(",");
+        },
+        [&] { EXPECT_FALSE(anyLineHolds(shownLines(h), "archiviert")); },
+    });
+}
+
+}  // namespace
+}  // namespace lv
