@@ -111,11 +111,15 @@ void enterBoard(test::WindowHarness& h, const std::string& name) {
     h.key(Qt::Key_Return);
 }
 
-// The message box's text, and the box answered with Return.
+// The message box's text, and the box answered with Return. Not fatal: the rows of a
+// table run on after a row without the box.
 void expectBox(test::WindowHarness& h, const QString& text) {
     QMessageBox* box = h.messageBox();
-    ASSERT_NE(box, nullptr) << "no message box for " << text.toStdString();
-    EXPECT_EQ(box->text(), text);
+    if (box == nullptr) {
+        ADD_FAILURE() << "no message box for " << text.toStdString();
+        return;
+    }
+    EXPECT_EQ(box->text().toStdString(), text.toStdString());
     h.key(Qt::Key_Return);
 }
 
@@ -166,6 +170,61 @@ TEST(MainWindowFlow, HoldAndAllOldAtTheMessageRedrawTheMessageAndTheLocation) {
         },
         [&] { EXPECT_FALSE(anyLineHolds(shownLines(h), "archiviert")); },
     });
+}
+
+TEST(MainWindowFlow, CommandsOnSelectedRowsSaySoWhenOnlyTheCaretIsThere) {
+    struct Row {
+        const char* name;
+        bool inBoard;  // in the message list of /T, else in the board list
+        Qt::Key key;
+    };
+    const Row rows[] = {
+        {"Löschen (Delete) in the board list", false, Qt::Key_Delete},
+        {"Löschen (C) in the board list", false, Qt::Key_C},
+        {"Brettedit (R) in the board list", false, Qt::Key_R},
+        {"Löschen (Delete) in a message list", true, Qt::Key_Delete},
+        {"hold (,) in a message list", true, Qt::Key_Comma},
+        {"archive (V) in a message list", true, Qt::Key_V},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::WindowHarness h;
+        writeStore(h.dataDir(), {{"/T", {{"a@x", "Eins"}, {"b@x", "Zwei"}}}});
+        std::vector<test::WindowHarness::Step> steps;
+        if (r.inBoard) {
+            steps.push_back([&] { enterBoard(h, "/T"); });
+        } else {
+            steps.push_back([&] {
+                enterBoard(h, "/T");
+                h.key(Qt::Key_Escape);
+            });
+        }
+        steps.push_back([&] {
+            ASSERT_EQ(h.app().viewLevel, r.inBoard ? ViewLevel::MessageList : ViewLevel::BoardList);
+            // The caret stands on a row of /T; nothing is selected.
+            QListView* list = h.mainWindow().list();
+            ASSERT_TRUE(list->currentIndex().isValid());
+            ASSERT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+            h.key(r.key);
+        });
+        steps.push_back([&] { expectBox(h, "Keine Zeilen aktiviert"); });
+        steps.push_back([&] {
+            EXPECT_EQ(h.messageBox(), nullptr);
+            EXPECT_EQ(h.dialog(), nullptr);
+            const std::optional<int> board = boardIndexByName(h.app().boards, "/T");
+            ASSERT_TRUE(board.has_value());
+            MessageList list;
+            loadMessageList(h.app().ui, list, h.app().box.messageDir,
+                            h.app().boards.boards[static_cast<std::size_t>(*board)]);
+            ASSERT_EQ(recordCount(list), 2);
+            if (r.inBoard) {
+                for (int n = 1; n <= 2; ++n) {
+                    EXPECT_EQ(recordFlags(h.app().messageList, n) & FLAG_HELD, 0);
+                }
+            }
+        });
+        h.run(std::move(steps));
+    }
 }
 
 }  // namespace
