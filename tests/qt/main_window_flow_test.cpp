@@ -227,5 +227,41 @@ TEST(MainWindowFlow, CommandsOnSelectedRowsSaySoWhenOnlyTheCaretIsThere) {
     }
 }
 
+TEST(MainWindowFlow, BoardsOrderedFromAMessageListLeaveItsBoardCurrent) {
+    test::WindowHarness h;
+    writeStore(h.dataDir(), {{"/T", {{"a@x", "Eins"}}}});
+    // The box's list of boards: "/A" sorts before "/T", so saving the list moves /T.
+    {
+        std::ofstream list(h.dataDir() + mapsListFileName(0), std::ios::binary);
+        list << "/A/NEU          Neues Brett\r\n";
+    }
+    h.run({
+        [&] { enterBoard(h, "/T"); },
+        [&] {
+            ASSERT_EQ(h.app().viewLevel, ViewLevel::MessageList);
+            h.menu(MENU_MAPS_ORDER);
+        },
+        [&] {
+            auto* rows = h.control<QListWidget>(CH_LIST);
+            ASSERT_NE(rows, nullptr);
+            ASSERT_EQ(rows->count(), 1);
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              rows->visualItemRect(rows->item(0)).center());
+            ASSERT_EQ(rows->selectedItems().size(), 1);
+            h.key(Qt::Key_Return);  // OK
+        },
+        [&] { expectBox(h, "Sollen die Bretter direkt angelegt werden?"); },  // Ja
+        [&] { expectBox(h, "Brettbestellungen wurden verschickt"); },
+        [&] {
+            const BoardTable& boards = h.app().boards;
+            ASSERT_TRUE(boardIndexByName(boards, "/A/NEU").has_value());
+            ASSERT_EQ(boards.boards[FIRST_USER_BOARD].name, "/A/NEU");  // the list was sorted
+            EXPECT_EQ(boards.boards[static_cast<std::size_t>(h.app().currentBoard)].name, "/T");
+            EXPECT_EQ(h.app().viewLevel, ViewLevel::MessageList);
+            EXPECT_EQ(locationLine(h), "/T (1 Eintrag, 1 neuer)");
+        },
+    });
+}
+
 }  // namespace
 }  // namespace lv
