@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <fstream>
+#include <set>
 
 #include "app/app.h"
 #include "app/commands_compose.h"
@@ -261,6 +262,65 @@ TEST(MainWindowFlow, BoardsOrderedFromAMessageListLeaveItsBoardCurrent) {
             EXPECT_EQ(locationLine(h), "/T (1 Eintrag, 1 neuer)");
         },
     });
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(MainWindowFlow, PrintedLongLinesWrapAndStayOnThePage) {
+    test::WindowHarness h;
+    // 270 characters of numbered words, on one line.
+    std::string longLine;
+    for (int i = 0; longLine.size() + 8 <= 270; ++i) {
+        longLine += "Wort" + std::to_string(100 + i) + " ";
+    }
+    const int words = static_cast<int>(longLine.size()) / 8;
+    longLine.append(270 - longLine.size(), 'x');
+    writeStore(h.dataDir(), {{"/T", {{"a@x", "Drucktest", "Anfang\r\n" + longLine + "\r\n"}}}});
+    const QString pdf = QString::fromStdString(h.dataDir() + "druck.pdf");
+    h.run({
+        [&] { enterBoard(h, "/T"); },
+        [&] { h.key(Qt::Key_Return); },
+        [&] {
+            ASSERT_EQ(h.app().viewLevel, ViewLevel::Message);
+            h.key(Qt::Key_D);  // Drucken
+        },
+        [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(name, nullptr);
+            name->setText(pdf);
+            dialog->accept();
+        },
+        [&] { EXPECT_EQ(h.messageBox(), nullptr) << "printing failed"; },
+    });
+
+    // Every word of the page with its box, in points.
+    const QString boxes = run("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression pageSize(R"re(<page width="([0-9.]+)")re");
+    const QRegularExpressionMatch page = pageSize.match(boxes);
+    ASSERT_TRUE(page.hasMatch()) << boxes.left(300).toStdString();
+    const double pageWidth = page.captured(1).toDouble();
+    const QRegularExpression word(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    int printedWords = 0;
+    std::set<QString> lineTops;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch w = it.next();
+        EXPECT_LE(w.captured(2).toDouble(), pageWidth) << w.captured(3).toStdString();
+        if (w.captured(3).startsWith(QStringLiteral("Wort"))) {
+            ++printedWords;
+            lineTops.insert(w.captured(1));
+        }
+    }
+    EXPECT_EQ(printedWords, words);
+    // Wrapped as on the 640-pixel screen: a line of some 70 characters.
+    EXPECT_GE(lineTops.size(), 3u);
 }
 
 }  // namespace
