@@ -9,6 +9,17 @@
 namespace lv {
 namespace {
 
+// A printer font whose every character (not byte) is `units` wide.
+std::function<int(std::string_view)> unitsPerCharacter(int units) {
+    return [units](std::string_view t) {
+        int chars = 0;
+        for (unsigned char c : t) {
+            chars += (c & 0xC0) != 0x80;
+        }
+        return chars * units;
+    };
+}
+
 TEST(PrintLayout, LinesOnPages) {
     struct Row {
         const char* name;
@@ -48,13 +59,7 @@ TEST(PrintLayout, LinesOnPages) {
 
 TEST(PrintLayout, HeaderLabelsFitTheirColumn) {
     // 47 units a character: 12 characters fit into 600 units, with 36 units to spare.
-    auto width = [](std::string_view t) {
-        int chars = 0;
-        for (unsigned char c : t) {
-            chars += (c & 0xC0) != 0x80;
-        }
-        return chars * 47;
-    };
+    const auto width = unitsPerCharacter(47);
     struct Row {
         const char* name;
         std::string displayLine;
@@ -75,13 +80,7 @@ TEST(PrintLayout, HeaderLabelsFitTheirColumn) {
 }
 
 TEST(PrintLayout, LinesWiderThanThePageAreCutAtWholeCharacters) {
-    auto width = [](std::string_view t) {
-        int chars = 0;
-        for (unsigned char c : t) {
-            chars += (c & 0xC0) != 0x80;
-        }
-        return chars * 10;
-    };
+    const auto width = unitsPerCharacter(10);
     struct Row {
         const char* name;
         std::string text;
@@ -110,9 +109,9 @@ struct Printing : ::testing::Test, test::StoreFixture {
         ui.setEventHandler([this](const Event& e) { dispatch(app, e); });
         board = addBoard("/T");
     }
-    void readFirst(const std::string& body) {
+    void readFirst(const std::string& body, const std::string& subject = "Drucktest") {
         addMessage(board,
-                   {"m@x", "", "Drucktest", "hans@box.zer (Hans)", test::AFTER, FLAG_READ, body});
+                   {"m@x", "", subject, "hans@box.zer (Hans)", test::AFTER, FLAG_READ, body});
         app.viewLevel = ViewLevel::MessageList;
         openBoard(app, board);
         app.currentMessage = 1;
@@ -184,14 +183,7 @@ TEST_F(Printing, LongLinesWrapAsOnTheScreenAndStayOnThePage) {
         longLine += "Wort" + std::to_string(i % 10) + " ";
     }
     longLine.resize(270);
-    addMessage(board, {"m@x", "", std::string(400, 'S'), "hans@box.zer (Hans)", test::AFTER,
-                       FLAG_READ, longLine + "\r\n"});
-    app.viewLevel = ViewLevel::MessageList;
-    openBoard(app, board);
-    app.currentMessage = 1;
-    app.viewLevel = ViewLevel::Message;
-    showCurrentMessage(app);
-    drawView(app, 0);
+    readFirst(longLine + "\r\n", std::string(400, 'S'));
     const std::vector<std::string> screen = app.browser.displayLine;
     const std::size_t firstBody = screen.size() - 4;  // the 270 characters wrap into 4
     ASSERT_EQ(screen[firstBody - 1].rfind(" ===", 0), 0u);
