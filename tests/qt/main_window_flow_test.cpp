@@ -47,7 +47,10 @@ void writeStore(const std::string& dataDir, const std::vector<StoredBoard>& boar
     std::filesystem::create_directories(messageDir);
     const PackedTimestamp arrival = packTimestamp(2026, 12, 10, 9, 30, 0);
     for (const StoredBoard& b : boards) {
-        const std::optional<int> index = createBoard(table, b.name, 0, arrival);
+        // The outgoing board is one of the three the table always has.
+        const std::optional<int> index = b.name == OUTGOING_BOARD_NAME
+                                             ? std::optional<int>(BOARD_OUTGOING)
+                                             : createBoard(table, b.name, 0, arrival);
         ASSERT_TRUE(index.has_value());
         for (const StoredMessage& m : b.messages) {
             IndexRecord r;
@@ -170,6 +173,27 @@ TEST(MainWindowFlow, HoldAndAllOldAtTheMessageRedrawTheMessageAndTheLocation) {
             h.type(",");
         },
         [&] { EXPECT_FALSE(anyLineHolds(shownLines(h), "archiviert")); },
+    });
+}
+
+TEST(MainWindowFlow, AMessageFiledIntoTheShownBoardIsCountedInTheLocation) {
+    test::WindowHarness h;
+    const std::string outgoing(OUTGOING_BOARD_NAME);
+    writeStore(h.dataDir(), {{outgoing, {{"a@x", "Eins"}, {"b@x", "Zwei"}}}});
+    h.run({
+        [&] { enterBoard(h, outgoing); },
+        [&] { h.key(Qt::Key_Return); },
+        [&] {
+            ASSERT_EQ(h.app().viewLevel, ViewLevel::Message);
+            EXPECT_EQ(locationLine(h), outgoing + " (2 Einträge, 1 neuer)");
+            h.menu(MENU_MAPS_BOARD_LIST);  // a request to the list service, queued here
+        },
+        [&] { expectBox(h, "Brettlistenanforderung wurde verschickt"); },
+        [&] {
+            EXPECT_EQ(h.app().viewLevel, ViewLevel::Message);
+            EXPECT_EQ(locationLine(h), outgoing + " (3 Einträge, 2 neue)");
+            EXPECT_TRUE(anyLineHolds(shownLines(h), "Eins"));
+        },
     });
 }
 
