@@ -74,8 +74,8 @@ std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int
 void showCurrentMessage(App& app);
 
 // After a command at level 2: when the shown message's flags changed since its display
-// lines were made (hold, resubmission, decryption), the lines are made again; the top
-// line and the marks of the lines that stayed the same are kept.
+// lines were made (hold/release), the lines are made again; the top line and
+// the marks of the lines that stayed the same are kept.
 void updateShownMessage(App& app);
 
 // Draws the visible lines from `top` (clamped) and sets viewTop.
