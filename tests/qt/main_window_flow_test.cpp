@@ -127,25 +127,55 @@ void expectBox(test::WindowHarness& h, const QString& text) {
     h.key(Qt::Key_Return);
 }
 
+// Opens the first menu of the bar with a click and closes it with Escape.
+void openAndEscapeTheFirstMenu(test::WindowHarness& h,
+                               std::vector<test::WindowHarness::Step>& steps) {
+    steps.push_back([&h] {
+        QMenuBar* bar = h.mainWindow().menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
+    });
+    steps.push_back([] {
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+}
+
 TEST(MainWindowFlow, KeysActAfterAMenuWasClosedWithEscape) {
     test::WindowHarness h;
-    h.run({
-        [&] {
-            QMenuBar* bar = h.mainWindow().menuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {},
-                              bar->actionGeometry(bar->actions()[0]).center());
-        },
-        [&] {
-            QWidget* menu = QApplication::activePopupWidget();
-            ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr);
-            QTest::keyClick(menu, Qt::Key_Escape);
-        },
-        [&] {
-            ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
-            h.key(Qt::Key_L);  // "Lesen" in the board list
-        },
-        [&] { expectBox(h, "Sie müssen im Inhaltsmodus sein!"); },
+    std::vector<test::WindowHarness::Step> steps;
+    openAndEscapeTheFirstMenu(h, steps);
+    steps.push_back([&] {
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        h.key(Qt::Key_L);  // "Lesen" in the board list
     });
+    steps.push_back([&] { expectBox(h, "Sie müssen im Inhaltsmodus sein!"); });
+    h.run(std::move(steps));
+}
+
+TEST(MainWindowFlow, CursorKeysScrollTheMessageAfterAMenuWasClosedWithEscape) {
+    test::WindowHarness h;
+    std::string body;
+    for (int i = 0; i < 100; ++i) {
+        body += "Zeile " + std::to_string(i) + "\r\n";
+    }
+    writeStore(h.dataDir(), {{"/T", {{"a@x", "Lang", body}}}});
+    std::vector<test::WindowHarness::Step> steps;
+    steps.push_back([&] { enterBoard(h, "/T"); });
+    steps.push_back([&] { h.key(Qt::Key_Return); });
+    steps.push_back([&] { ASSERT_EQ(h.app().viewLevel, ViewLevel::Message); });
+    openAndEscapeTheFirstMenu(h, steps);
+    steps.push_back([&] {
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(h.app().browser.viewTop, 0);
+        h.key(Qt::Key_Down);
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(h.app().browser.viewTop, 1);
+        EXPECT_EQ(h.mainWindow().messageArea()->area().scrollPos, 1);
+    });
+    h.run(std::move(steps));
 }
 
 TEST(MainWindowFlow, HoldAndAllOldAtTheMessageRedrawTheMessageAndTheLocation) {
