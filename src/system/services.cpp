@@ -61,6 +61,9 @@ int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::st
     }
     const std::int64_t deadline = clock.nowMs() + limitMs;
     int status = 0;
+    // Served once also for a program that ends at once, so that a row of quick programs
+    // (a sort's unpack steps) still lets the window see its events in between.
+    ui.processEvents();
     while (processRunning(pid, status)) {
         if (limitMs >= 0 && clock.nowMs() >= deadline) {
             stopProgram(pid);
