@@ -1,6 +1,7 @@
 #include "compose/sort_reactions.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ struct SortMemory {
     std::set<std::string> keyAnswered;  // upper-cased sender addresses
     std::set<std::string> keysOffered;  // pgp.lst entries handed to PGP (or refused)
     std::string receiptFor;             // MID of the message last answered with a receipt
+    // pgp.lst as read at the first key of the sort, with what the sort added since.
+    std::optional<std::string> keyList;
     std::size_t answers = 0;
     std::size_t answersLeftOut = 0;
     std::size_t keysLeftOut = 0;
@@ -131,15 +134,19 @@ void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
     if (entry.empty() || memory.keysOffered.count(entry) != 0)
         return;
     const std::string listPath = app.dataPath + PGP_KEY_LIST_FILE;
-    std::string listed;
-    if (fileExistsLong(listPath) && readWorkFile(listPath, listed) && pgpListHolds(listed, entry))
+    if (!memory.keyList) {
+        memory.keyList.emplace();
+        if (fileExistsLong(listPath))
+            readWorkFile(listPath, *memory.keyList);
+    }
+    if (pgpListHolds(*memory.keyList, entry))
         return;
     if (memory.keysOffered.size() >= MAX_KEY_IMPORTS) {
         ++memory.keysLeftOut;
         return;
     }
     memory.keysOffered.insert(entry);
-    if (f.pgpPublicKey.size() > RECEIVED_KEY_TEXT_LIMIT) {
+    if (f.pgpPublicKey.size() > RECEIVED_KEY_TEXT_LIMIT || entry.size() > RECEIVED_KEY_ID_LIMIT) {
         logReaction(app, "PGP: Schlüssel " + entry + " ist zu lang und wird nicht aufgenommen");
         return;
     }
@@ -158,7 +165,10 @@ void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
                     "PGP: Schlüssel " + entry + " nicht aufgenommen: " + pgpFailureText(status));
         return;
     }
-    if (!appendWorkFile(listPath, pgpListAddition(listed, entry)))
+    const std::string addition = pgpListAddition(*memory.keyList, entry);
+    if (appendWorkFile(listPath, addition))
+        *memory.keyList += addition;
+    else
         logReaction(app, std::string(PGP_KEY_LIST_FILE) + " konnte nicht geschrieben werden");
 }
 

@@ -20,6 +20,8 @@ inline constexpr std::size_t RECEIPT_TEXT_LIMIT = 16 * 1024;
 // A received key text longer than this is no public key of a point and is not handed to
 // PGP.
 inline constexpr std::size_t RECEIVED_KEY_TEXT_LIMIT = 64 * 1024;
+// Nor is a key whose id (PGP-ID) is longer than this: the id becomes a line of pgp.lst.
+inline constexpr std::size_t RECEIVED_KEY_ID_LIMIT = 256;
 
 // At most this many automatic answers (receipts and key answers together) and key
 // imports in one sort: a buffer of forged requests cannot make the program mail or run

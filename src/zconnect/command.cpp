@@ -23,13 +23,19 @@ constexpr EarlierUnpackTemplate kEarlierUnpackTemplates[] = {
     {"arj e -y $A", kPackers[2].unpackCommand},
 };
 
-// Calls `visit` with every entry below `dir`, not descending into links.
+// Calls `visit` with every entry below `dir`, not descending into links. An unpacker may
+// give a folder the mode the archive says, even none: every folder is opened to its owner
+// before it is entered, so that nothing below it escapes the count or the clean-up.
 template <typename Visit>
 void walkBelow(const std::string& dir, Visit visit) {
     std::error_code error;
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error))
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() == fs::file_type::directory)
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, typeError);
         visit(*it);
+    }
 }
 
 }  // namespace
@@ -122,6 +128,7 @@ std::int64_t bytesBelow(const std::string& dir) {
 }
 
 void emptyDirectory(const std::string& dir) {
+    walkBelow(dir, [](const fs::directory_entry&) {});
     std::error_code error;
     std::vector<fs::path> doomed;
     for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))

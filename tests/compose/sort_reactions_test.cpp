@@ -316,10 +316,29 @@ TEST_F(SortReactionsTest, KeyImportedOnceAndListedOnlyAfterSuccess) {
     EXPECT_EQ(readFile(file("pgp.lst")), "0XAB12\r\n");
 }
 
-// Keys with ids of 60 KB: twenty go to PGP, the rest is counted, and no line of the
-// protocol grows with an id.
-TEST_F(SortReactionsTest, KeyImportsAreBoundedPerSortAndLogLinesCut) {
+// Twenty keys of a sort go to PGP, the rest is counted in one line.
+TEST_F(SortReactionsTest, KeyImportsAreBoundedPerSort) {
     useFakePgp(1);
+    app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS;
+    std::string buffer;
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        buffer += keyMessage("0x" + n, std::string(130, 'K'), "k" + n + "@b");
+    }
+    EXPECT_EQ(sort(buffer).status, SortStatus::Sorted);
+    const std::string called = calls();
+    EXPECT_EQ(std::count(called.begin(), called.end(), '\n'), MAX_KEY_IMPORTS);
+    const std::string log = protocol();
+    const std::string line =
+        "10 weitere Schl\xC3\xBCssel nicht aufgenommen (h\xC3\xB6"
+        "chstens 20 je Sortierlauf)";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "logged once";
+}
+
+// Ids of 60 KB: none goes to PGP or into pgp.lst, and no protocol line grows with one.
+TEST_F(SortReactionsTest, HugeKeyIdsAreRefusedAndTheirLinesCut) {
+    useFakePgp(0);
     app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS;
     std::string buffer;
     for (int i = 0; i < 30; ++i) {
@@ -328,17 +347,14 @@ TEST_F(SortReactionsTest, KeyImportsAreBoundedPerSortAndLogLinesCut) {
             keyMessage(n + std::string(60 * 1024, 'I'), std::string(130, 'K'), "k" + n + "@b");
     }
     EXPECT_EQ(sort(buffer).status, SortStatus::Sorted);
-    const std::string called = calls();
-    EXPECT_EQ(std::count(called.begin(), called.end(), '\n'), 20) << "offered to PGP";
+    EXPECT_TRUE(calls().empty());
+    EXPECT_FALSE(fileExistsLong(file("pgp.lst")));
     const std::string log = protocol();
-    EXPECT_NE(log.find("10 weitere Schl\xC3\xBCssel nicht aufgenommen (h\xC3\xB6"
-                       "chstens 20"),
-              std::string::npos);
     std::size_t lines = 0;
     for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos;
          start = end + 2, ++lines)
         EXPECT_LE(end - start, PROTOCOL_LINE_LIMIT);
-    EXPECT_EQ(lines, 21u);
+    EXPECT_EQ(lines, MAX_KEY_IMPORTS + 1);
 }
 
 TEST_F(SortReactionsTest, KeyListedOnItsOwnLineAfterAnEditedList) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "platform/process.h"
 #include "sort_fixture.h"
 #include "system/services.h"
@@ -214,6 +216,29 @@ TEST_F(Import, ZipEntryOverAnotherFailsAndKeepsTheArchive) {
     const ImportResult result = importBuffer(ctx, archive);
     EXPECT_EQ(result.status, ImportStatus::UnpackFailed);
     EXPECT_TRUE(fileExistsLong(archive));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+}
+
+// An archive may close a folder to everyone (mode 000); unzip gives it that mode at its
+// end. What is in it is sorted all the same, and nothing stays behind.
+TEST_F(Import, FolderClosedByTheArchiveIsSortedAndCleared) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root enters any folder";
+    usePacker("ZIP");
+    std::string work = dir.path() + "packen/";
+    std::string folder = work + "zu/";
+    ASSERT_TRUE(ensureDirectory(ui, folder));
+    writeFile(folder + "PUFFER", mail1);
+    const std::string archive = dir.path() + "zu.ZIP";
+    // The folder's entry first, with the closed mode; its file after it.
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + archive + " zu", true, work), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + archive + " zu/PUFFER", true, work), 0);
+    std::filesystem::remove_all(work);
+
+    EXPECT_EQ(importBuffer(ctx, archive).status, ImportStatus::Sorted) << protocol();
+    EXPECT_EQ(filedByName("/A").size(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
 }
 
