@@ -73,6 +73,7 @@ struct Receiver {
     // The file being received and the most bytes it may reach.
     std::string fileName;
     std::uint64_t limit = 0;
+    // What the box announced of it.
     Announcement announced;
     // fileWhole said it has arrived whole.
     bool arrived = false;
@@ -138,7 +139,7 @@ struct Receiver {
     // A partial of this name from an earlier call: continued when it is part of the same
     // file and the user wants it; dropped when it is the same file, which comes again
     // now; set aside when it is part of another one. Then the new announcement is noted.
-    void preparePartial(const std::string& name, const Announcement& announced) {
+    void preparePartial(const std::string& name) {
         if (options.resumeDir.empty()) {
             return;
         }
@@ -169,7 +170,7 @@ struct Receiver {
 
     // Whether the file has arrived whole, said at once when that changes. A whole file's
     // announcement is no longer needed; one that grows beyond it may become a partial.
-    void noteWhole(bool whole, const Announcement& announced) {
+    void noteWhole(bool whole) {
         if (arrived == whole) {
             return;
         }
@@ -253,7 +254,7 @@ struct Receiver {
             return;
         }
 
-        preparePartial(name, announced);
+        preparePartial(name);
         if (!openTarget(options.targetDir + name)) {
             z.transferAborted = true;
             return;
@@ -319,7 +320,7 @@ struct Receiver {
                     z.transferAborted = true;
                     return;
                 }
-                noteWhole(true, announced);
+                noteWhole(true);
                 showStatus(z, "EOF empfangen!");
                 callPause(z, 1.0);
                 // The capability flags again, not the position: a sender reads them
@@ -374,9 +375,9 @@ struct Receiver {
                         z.transferAborted = true;
                         return;
                     }
-                    noteWhole(true, announced);
+                    noteWhole(true);
                 } else if (announced.length && z.filePosition > *announced.length) {
-                    noteWhole(false, announced);
+                    noteWhole(false);
                 }
                 z.screen.show(ScreenLine::Position, std::to_string(z.filePosition));
                 if (subpackets % 4 == 0) {
