@@ -50,6 +50,8 @@ struct CallSession {
     bool packedOk = false;
     // Names of the files received into receiveDir, in the order they came.
     std::vector<std::string> received;
+    // Those of them that arrived whole, even should the call fail afterwards.
+    std::vector<std::string> arrived;
     // Names in receiveDir to sort after the call.
     std::vector<std::string> toSort;
     // Janus2: the newest copy directory of received files, empty when none is kept.
@@ -81,8 +83,9 @@ void runNetCall(App& app, CallSession& session);
 // leaves no archive leaves nothing to send.
 void packOutgoingBuffers(App& app, CallSession& session);
 
-// After the hang-up: received files logged, copied, moved to the resume directory after
-// a failed receive; sent buffers copied; the sent messages removed after a good call.
+// After the hang-up: received files logged and copied; after a failed receive, a file
+// that had not arrived whole moved to the resume directory (the protocol says where),
+// the others sorted; sent buffers copied; the sent messages removed after a good call.
 void fileReceivedBuffers(App& app, CallSession& session);
 
 // Removes the records `written` from the outgoing board (deleteMark, compaction) and
