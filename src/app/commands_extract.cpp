@@ -106,7 +106,7 @@ void extractCommand(App& app) {
     }
     const std::vector<int> messages = selectedRecords(app);
     if (messages.empty()) {
-        showMessage(app.ui, "Keine Zeilen aktiviert");
+        showMessage(app.ui, NO_ROWS_SELECTED);
         return;
     }
     const std::string dir =

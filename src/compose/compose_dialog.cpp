@@ -11,7 +11,7 @@
 #include "compose/writer.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 #include "system/frame.h"
 #include "system/services.h"
 

@@ -93,6 +93,14 @@ void callNotice(App& app, const std::string& text) {
     }
 }
 
+// A call that does not start: said, logged and ended as failed.
+void refuseCall(App& app, const std::string& text) {
+    logProtocol(app.dataPath, text);
+    showMessage(app.ui, text);
+    app.call.callError = true;
+    app.call.callErrorText = text;
+}
+
 void failTransfer(App& app, const char* text) {
     app.call.callErrorText = text;
     logProtocol(app.dataPath, text);
@@ -346,15 +354,35 @@ CallPaths callPaths(const App& app) {
     return p;
 }
 
+std::string missingCallSettings(const PointData& point) {
+    const auto blank = [](const std::string& value) {
+        return value.find_first_not_of(" \t") == std::string::npos;
+    };
+    std::string missing;
+    if (blank(point.phoneNumber)) {
+        missing = "Telefon";
+    }
+    if (blank(point.boxName)) {
+        missing += missing.empty() ? "Boxname" : " und Boxname";
+    }
+    return missing;
+}
+
 void startNetCall(App& app, CallTrigger trigger) {
     if (app.call.callRunning) {
         return;
     }
     PointData& point = app.settings.point;
+    const bool sysopMode = (point.sysopFlags & SYSOP_MODE_ACTIVE) != 0;
+    if (const std::string missing = missingCallSettings(point); !sysopMode && !missing.empty()) {
+        refuseCall(app, "Netzanruf nicht möglich, es fehlt: " + missing +
+                            " (einzutragen unter Einstellungen → Point, \"Pointdaten\")");
+        return;
+    }
     if ((app.settings.settings.generalFlags & GENERAL_NEW_UNTIL_READ) == 0) {
         point.referenceDate = timestampNow();
     }
-    if ((point.sysopFlags & SYSOP_MODE_ACTIVE) != 0) {
+    if (sysopMode) {
         // The exchange hands over one Janus buffer, so there is no Janus2 choice.
         const OutgoingBuild build = buildOutgoingBuffers(app, BufferForm::Janus);
         SysopResult result;
@@ -407,8 +435,15 @@ void runNetCall(App& app, CallSession& s) {
     modem.settings = modemSettingsFrom(point);
     CallContext ctx{app.ui, app.clock, call, app.dataPath};
 
-    // A CAPI library that cannot be started ends the call silently.
-    if (call.useCapi ? !startCapi(ctx, modem) : !openComPort(ctx, modem, modem.settings.baudRate)) {
+    if (call.useCapi && !startCapi(ctx, modem)) {
+        // Without CAPI the call fails; the protocol has the reason already.
+        call.callError = true;
+        callNotice(app, "Fehler: " + call.callErrorText);
+        logProtocol(app.dataPath, "Netzanruf beendet");
+        call.callRunning = false;
+        return;
+    }
+    if (!call.useCapi && !openComPort(ctx, modem, modem.settings.baudRate)) {
         call.callRunning = false;
         return;
     }

@@ -58,13 +58,19 @@ struct CallSession {
     std::string boxName;
 };
 
+// The settings a call to the box cannot do without that are empty, by the labels of
+// "Pointdaten" ("Telefon", "Boxname"), joined with " und "; empty when none is missing.
+std::string missingCallSettings(const PointData& point);
+
 // Who starts a net call: the user's command, or the program itself (at start and end in
 // sysop mode, and `lorivane BOXNAME`), which never waits on a box of the exchange.
 enum class CallTrigger { Command, Automatic };
 
 // The command "Netzanruf" (F2, toolbar button 120, and the unattended call at start). In
 // sysop mode it runs the exchange of files instead (sysop_exchange.h); callError then
-// says whether that failed.
+// says whether that failed. Outside sysop mode (which dials nothing), a box without the
+// settings of missingCallSettings is not called: nothing is built, the message says what
+// to set where, and callError is set.
 void startNetCall(App& app, CallTrigger trigger = CallTrigger::Command);
 
 // The call itself, after the outgoing buffers were built (sysop mode off).

@@ -381,6 +381,9 @@ struct Receiver {
                 default:
                     if (z.frameType == NO_BYTE && eofSeen) {
                         showError(z, "ZFIN TIME");
+                        // The sender's ZFIN may have been lost on the line; a sender
+                        // waiting for our ZFIN answers another ZRINIT with its ZFIN.
+                        sendReceiverInit();
                     }
                     ++idle;
             }

@@ -40,9 +40,11 @@ void reportNotStarted(Ui& ui, const std::string& program) {
 namespace {
 
 // Starts the command and, with `wait`, polls the child until it ends while the interface
-// stays alive; with a limit >= 0 it is killed when that much of the clock has passed.
+// stays alive; with a limit >= 0 it is killed when that much of the clock has passed, and
+// when `keepGoing` (if any) says no.
 int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::string& workDir,
-        const ProgramStreams& streams, std::int64_t limitMs) {
+        const ProgramStreams& streams, std::int64_t limitMs,
+        const std::function<bool()>& keepGoing = {}) {
     std::vector<std::string> words = splitCommandLine(command);
     if (words.empty()) {
         return 0;
@@ -59,10 +61,17 @@ int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::st
     }
     const std::int64_t deadline = clock.nowMs() + limitMs;
     int status = 0;
+    // Served once also for a program that ends at once, so that a row of quick programs
+    // (a sort's unpack steps) still lets the window see its events in between.
+    ui.processEvents();
     while (processRunning(pid, status)) {
         if (limitMs >= 0 && clock.nowMs() >= deadline) {
             stopProgram(pid);
             return RUN_TIMED_OUT;
+        }
+        if (keepGoing && !keepGoing()) {
+            stopProgram(pid);
+            return RUN_STOPPED;
         }
         ui.processEvents();
         clock.idle(RUN_POLL_MS);
@@ -81,6 +90,12 @@ int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_
                      const std::string& workDir, ProgramStreams streams) {
     streams.ownProcessGroup = true;
     return run(ui, clock, command, true, workDir, streams, limitMs);
+}
+
+int runWhile(Ui& ui, Clock& clock, std::string_view command, const std::function<bool()>& keepGoing,
+             ProgramStreams streams) {
+    streams.ownProcessGroup = true;
+    return run(ui, clock, command, true, {}, streams, -1, keepGoing);
 }
 
 std::string commandWord(const std::string& path) {

@@ -3,6 +3,7 @@
 // directory name ends with '/'.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,15 @@ inline constexpr int RUN_TIMED_OUT = -2;
 // then is killed, with everything it started, and the result is RUN_TIMED_OUT.
 int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_t limitMs,
                      const std::string& workDir = {}, ProgramStreams streams = {});
+
+// runAndWait's result for a program that was stopped because it was not to go on.
+inline constexpr int RUN_STOPPED = -3;
+
+// As runAndWait with wait, but `keepGoing` is asked at every poll while the program runs:
+// when it says no, the program is killed, with everything it started, and the result is
+// RUN_STOPPED.
+int runWhile(Ui& ui, Clock& clock, std::string_view command, const std::function<bool()>& keepGoing,
+             ProgramStreams streams = {});
 
 // Writes all of `bytes` to the descriptor, again after an interrupted or short write;
 // false on an error or when the descriptor takes nothing.

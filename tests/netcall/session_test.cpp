@@ -35,7 +35,7 @@
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "point_setup.h"
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 #include "support/box_clock.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
@@ -1166,19 +1166,93 @@ TEST_F(CapiCallTest, CloseButtonStopsADialThatGetsNoAnswer) {
     EXPECT_EQ(outgoingCount(), 1);
 }
 
-TEST_F(CapiCallTest, MissingLibrarySkipsTheCallSilently) {
-    setenv("LORIVANE_CAPI_LIB", (dir.path() + "keine.so").c_str(), 1);
+// CAPI that cannot be started, at the call's start or again for a redial: the call
+// ends as failed, the notice and the protocol say why, and the messages stay queued.
+struct CapiStartRow {
+    const char* name;
+    bool missingLibrary;       // $LORIVANE_CAPI_LIB names a file that is not there
+    const char* registerInfo;  // LORIVANE_FAKECAPI_REGISTER_INFO; empty: none
+    bool cli;                  // lorivane-cli call, else F2
+    const char* failure;       // the reason; empty: the missing library's
+    bool dialed;               // a first dial failed before
+};
+
+const CapiStartRow CAPI_START_ROWS[] = {
+    {"MissingLibrary", true, "", false, "", false},
+    {"MissingLibraryFromTheCli", true, "", true, "", false},
+    {"RegistrationRefused", false, "0:1108", false, "CAPI-Anmeldung fehlgeschlagen: Info 1108",
+     false},
+    {"RegistrationRefusedForTheRedial", false, "1:1108", false,
+     "CAPI-Anmeldung fehlgeschlagen: Info 1108", true},
+    {"RegistrationRefusedForTheRedialFromTheCli", false, "1:1108", true,
+     "CAPI-Anmeldung fehlgeschlagen: Info 1108", true},
+};
+
+void PrintTo(const CapiStartRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct CapiStart : CapiCallTest, ::testing::WithParamInterface<CapiStartRow> {
+    ~CapiStart() override {
+        unsetenv("LORIVANE_FAKECAPI_REGISTER_INFO");
+        unsetenv("LORIVANE_FAKECAPI_REGISTERED");
+    }
+};
+
+TEST_P(CapiStart, EndsTheCallAsFailedAndSaysWhy) {
+    const CapiStartRow& row = GetParam();
+    const std::string library = dir.path() + "keine.so";
+    if (row.missingLibrary) {
+        setenv("LORIVANE_CAPI_LIB", library.c_str(), 1);
+    }
+    if (row.registerInfo[0] != '\0') {
+        setenv("LORIVANE_FAKECAPI_REGISTER_INFO", row.registerInfo, 1);
+    }
+    unsetenv("LORIVANE_FAKECAPI_REGISTERED");
+    // The first dial fails, so that a redial follows.
+    setenv("LORIVANE_FAKECAPI_B3_INFO", "3301", 1);
+    app.settings.point.dialAttempts = 1;
+    app.settings.point.dialPause = 2;
+    const std::string failure =
+        row.failure[0] != '\0' ? row.failure : "CAPI-Treiber nicht gefunden: " + library;
     queueOutgoing(1);
+    saveForNextProgram();
 
-    startNetCall(app);
+    std::string notices;
+    bool failed = false;
+    if (row.cli) {
+        CliCaller cli(dir.path());
+        failed = cliCall(cli.app, "TestBox") == 1;
+        notices = contentsOf(cli.notices);
+    } else {
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        failed = app.call.callError;
+        EXPECT_EQ(app.call.callErrorText, failure);
+        EXPECT_FALSE(app.call.callRunning);
+        for (const std::string& text : boxTexts()) {
+            notices += text + "\n";
+        }
+    }
 
-    EXPECT_FALSE(app.call.callRunning);
-    EXPECT_TRUE(ui.statusLines().empty());
-    EXPECT_TRUE(boxTexts().empty());
-    EXPECT_EQ(logTexts(dir.path()),
-              std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX"});
+    EXPECT_TRUE(failed);
+    EXPECT_NE(notices.find("Fehler: " + failure), std::string::npos) << notices;
+    std::vector<std::string> log = {"Netzanruf gestartet an Server: TESTBOX", failure};
+    if (row.dialed) {
+        log.push_back("Kein Connect");
+    }
+    if (row.cli) {
+        log.push_back("Fehler: " + failure);
+    }
+    log.push_back("Netzanruf beendet");
+    EXPECT_EQ(logTexts(dir.path()), log);
+    loadBoards(app);
     EXPECT_EQ(outgoingCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CapiStart, ::testing::ValuesIn(CAPI_START_ROWS),
+                         [](const ::testing::TestParamInfo<CapiStartRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CapiCallTest, CliBoxSwitchesToCapiAndCliCallGoesOverIsdn) {
     app.settings.point.modemFlags &= ~MODEM_USE_CAPI;
@@ -1507,6 +1581,93 @@ TEST_P(EarlyEnd, ReportsAndKeepsTheMessagesQueued) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, EarlyEnd, ::testing::ValuesIn(EARLY_END_ROWS),
                          [](const ::testing::TestParamInfo<EarlyEndRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A box whose number or name was never set is not called, from any of the three
+// starts; the notice says what is missing and where to set it. Sysop mode dials nothing
+// and needs no number.
+enum class CallStart { F2, Batch, Cli };
+
+struct UnconfiguredRow {
+    const char* name;
+    CallStart start;
+    const char* phone;
+    const char* boxName;
+    bool sysop;
+    const char* missing;  // empty: the call is not refused
+};
+
+const UnconfiguredRow UNCONFIGURED_ROWS[] = {
+    {"F2WithoutNumber", CallStart::F2, "", "TESTBOX", false, "Telefon"},
+    {"F2WithBlankNumber", CallStart::F2, "  ", "TESTBOX", false, "Telefon"},
+    {"BatchWithoutBoxName", CallStart::Batch, "127.0.0.1:1", "", false, "Boxname"},
+    {"CliWithoutEither", CallStart::Cli, "", "", false, "Telefon und Boxname"},
+    {"SysopModeWithoutNumber", CallStart::F2, "", "TESTBOX", true, ""},
+};
+
+void PrintTo(const UnconfiguredRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Unconfigured : CallTest, ::testing::WithParamInterface<UnconfiguredRow> {};
+
+TEST_P(Unconfigured, IsRefusedBeforeAnythingIsPacked) {
+    const UnconfiguredRow& row = GetParam();
+    PointData& p = app.settings.point;
+    p.phoneNumber = row.phone;
+    p.boxName = row.boxName;
+    if (row.sysop) {
+        p.sysopFlags = SYSOP_MODE_ACTIVE;
+        p.sysopImportFile = spool.path() + "ein.puf";
+        p.sysopExportFile = spool.path() + "aus.puf";
+    }
+    queueOutgoing(1);
+    saveForNextProgram();
+
+    std::string notices;
+    bool failed = false;
+    if (row.start == CallStart::F2) {
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        failed = app.call.callError;
+        for (const std::string& text : boxTexts()) {
+            notices += text + "\n";
+        }
+    } else if (row.start == CallStart::Batch) {
+        ScriptedUi batchUi;
+        ProgramOptions options;
+        options.dataDir = dir.path();
+        options.boxName = "testbox";
+        App run(batchUi, clock);
+        EXPECT_EQ(runProgram(run, options), 0);
+        failed = run.call.callError;
+    } else {
+        CliCaller cli(dir.path());
+        failed = cliCall(cli.app, "") != 0;
+        notices = contentsOf(cli.notices);
+    }
+
+    const std::string log = test::readFile(dir.path() + "lvlog.txt");
+    if (row.missing[0] == '\0') {
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(log.find("Netzanruf nicht möglich"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(spool.path() + "aus.puf"));
+        return;
+    }
+    const std::string text = std::string("Netzanruf nicht möglich, es fehlt: ") + row.missing +
+                             " (einzutragen unter Einstellungen → Point, \"Pointdaten\")";
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(logTexts(dir.path()), std::vector<std::string>{text});
+    if (row.start != CallStart::Batch) {
+        EXPECT_NE(notices.find(text), std::string::npos) << notices;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "ausgang.ZIP"));
+    EXPECT_FALSE(fs::exists(app.box.outgoingBuffer));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Unconfigured, ::testing::ValuesIn(UNCONFIGURED_ROWS),
+                         [](const ::testing::TestParamInfo<UnconfiguredRow>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -292,8 +292,8 @@ struct FaultRow {
     double flip, drop, garble;
 };
 
-// A lost byte between ZDLE and an escaped byte leaves ZDLE ZDLE, which this receiver
-// takes for a cancel; drops towards it are therefore rarer than the other faults.
+// The faulty line leaves out faults that would spell a cancel (ZDLE CAN), which this
+// receiver honours at once.
 const FaultRow FAULT_ROWS[] = {
     {"flipped_bits_from_sz", false, 1e-4, 0, 0},
     {"flipped_bits_to_rz", true, 1e-4, 0, 0},

@@ -411,6 +411,23 @@ const EndlessRow ENDLESS_ROWS[] = {
 INSTANTIATE_TEST_SUITE_P(Receive, EndlessInput, ::testing::ValuesIn(ENDLESS_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The sender's ZFIN after the last file is damaged on the line: silence, then ZRINIT
+// again, which the sender answers with its ZFIN once more.
+TEST(Receive, LostZfinAfterTheLastFileIsAskedForAgain) {
+    ReceiverRun r;
+    std::string damagedZfin = hexHeader(ZFIN, 0);
+    damagedZfin[6] ^= 1;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 3));
+    r.line.queueAfter(OUR_ZRINIT, damagedZfin);
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abc");
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Error, "ZFIN TIME"));
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "Beende..."));
+}
+
 TEST(Receive, SilentSenderGetsZrinitEveryFourSeconds) {
     ReceiverRun r;
     std::int64_t start = r.clock.nowMs();

@@ -1,7 +1,7 @@
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 
 #include "app/box.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 #include "zconnect/command.h"
 
 namespace lv {

@@ -1,4 +1,4 @@
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 
 #include <algorithm>
 #include <numeric>
@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "compose/pgp_commands.h"
 #include "platform/encoding.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 #include "store/boards.h"
 #include "system/frame.h"
 #include "system/services.h"

@@ -1,7 +1,7 @@
-#include "settings/global_dialogs.h"
+#include "settings_dialogs/global_dialogs.h"
 
-#include "settings/settings_dialogs.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_dialogs.h"
+#include "settings_dialogs/settings_form.h"
 #include "view/browser.h"
 
 namespace lv {

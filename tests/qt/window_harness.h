@@ -1,0 +1,98 @@
+#pragma once
+// The program in its real window, driven as a user drives it.
+//
+// WindowHarness starts lorivane as its main() does (a real App on the Qt Ui, then
+// runProgram's start-up, event loop and shutdown) on a fresh temporary data directory,
+// on the offscreen platform of the Qt test binary. The test hands run() a list of steps.
+// Each step runs at the program's idle point: the program waits for the user (its event
+// loop, a dialog's wait, a message box, a chooser or a popup menu) and Qt has nothing
+// left to deliver, so a step sees everything the previous one caused. Steps feed QTest
+// key and mouse events to the real widgets, trigger menu entries, and look at the
+// windows, the App and the files.
+//
+// After the last step the harness closes what is open, one thing per idle point: a
+// message box by its default button, a chooser or menu by Escape, a dialog and then
+// window 1 by their close boxes. The program then shuts down as it does for a user, so
+// after run() the files hold what it saved.
+//
+//   WindowHarness h;
+//   test::writeFile(h.dataDir() + "glori.dat", ...);     // before the start
+//   h.run({
+//       [&] { h.menu(MENU_OTHER); },
+//       [&] { ASSERT_NE(h.dialog(), nullptr); h.key(Qt::Key_Return); },
+//   });
+//   EXPECT_TRUE(h.savedSettings().settings.generalFlags & ...);
+//
+// A step that fails fatally (ASSERT_*) ends the steps; the program is closed as above.
+// run() may be called again on the same directory: the program starts there again, as
+// at a user's next start. The clock is virtual, so the second-long splash and any other
+// wait on the program's clock pass at once.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "support/temp_dir.h"
+
+namespace lv {
+struct App;
+class DialogWindow;
+class MainWindow;
+class QtUi;
+}  // namespace lv
+
+namespace lv::test {
+
+class WindowHarness {
+  public:
+    using Step = std::function<void()>;
+
+    WindowHarness();
+    ~WindowHarness();
+    WindowHarness(const WindowHarness&) = delete;
+    WindowHarness& operator=(const WindowHarness&) = delete;
+
+    // The data directory, ending with '/'.
+    const std::string& dataDir() const { return dir_.path(); }
+
+    // Runs the program with the steps; returns its exit code.
+    int run(std::vector<Step> steps);
+
+    // While run() runs: the program's state and its Ui.
+    App& app();
+    QtUi& ui();
+    MainWindow& mainWindow();
+    // The newest shown dialog window, nullptr when none is open.
+    DialogWindow* dialog() const;
+    // The control `id` of the newest dialog as a T, nullptr when there is none.
+    template <class T>
+    T* control(int id) const {
+        return qobject_cast<T*>(dialogControl(id));
+    }
+    // The shown message box, nullptr when none is open.
+    QMessageBox* messageBox() const;
+
+    // A key press and release at the widget that has the focus (else the active window).
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Typed text, key by key, at the focus.
+    void type(const QString& text);
+    // Chooses menu entry `id` of window 1, as a click on it does.
+    void menu(int id);
+
+    // The settings as they are stored in the data directory now.
+    SettingsFiles savedSettings() const;
+
+  private:
+    class Driver;
+    QWidget* dialogControl(int id) const;
+
+    TempDir dir_;
+    QtUi* ui_ = nullptr;
+    App* app_ = nullptr;
+};
+
+}  // namespace lv::test
