@@ -1,6 +1,8 @@
 #include "compose/writer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,11 +49,12 @@ bool convertFileLines(const std::string& dataPath, const std::string& path, Conv
     std::string line;
     while (readLine(bytes, pos, line)) out.append(convert(line)).append(CRLF);
     const std::string temp = dataPath + "temp.tmp";
-    if (!writeWorkFile(temp, out)) {
-        deleteFileLong(temp);
+    const int fd = createAsideFile(temp, 0600);
+    if (fd < 0) {
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const bool written = writeAll(fd, out);
+    if (::close(fd) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
         deleteFileLong(temp);
         return false;
     }

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "app/program.h"
+#include "compose/writer.h"
 #include "netcall/call_note.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/store_files.h"
@@ -313,6 +314,14 @@ TEST_F(WriteAside, APlantedLinkIsNeverWrittenThrough) {
         {"call note", app.dataPath + CALL_NOTE_NAME + ".neu",
          [&] {
              return writeCallNote(app.dataPath, CallNote{false, "resume0/", {}});
+         }},
+        {"text converted for the box", app.dataPath + "temp.tmp",
+         [&] {
+             writeFile(app.dataPath + "text.txt", "Grüße\n");
+             return convertFileToOem(app.dataPath, app.dataPath + "text.txt") &&
+                    readFile(app.dataPath + "text.txt") ==
+                        "Gr\x81\xe1"
+                        "e\r\n";
          }},
         {"compacted body", store::pendingBodyPath(app.box.messageDir, id), compact},
         {"compacted index", store::pendingIndexPath(app.box.messageDir, id) + ".part", compact},
