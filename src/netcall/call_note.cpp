@@ -1,8 +1,5 @@
 #include "netcall/call_note.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -35,16 +32,7 @@ bool writeCallNote(const std::string& dataPath, const CallNote& note) {
         text += name + '\n';
     }
     text += std::string(NOTE_END) + '\n';
-    const int fd = createAsideFile(temporary, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = writeAll(fd, text);
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return replaceThroughAside(path, temporary, text, 0600, false);
 }
 
 std::optional<CallNote> readCallNote(const std::string& dataPath) {

@@ -1,8 +1,5 @@
 #include "setup/menu_entries.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 
 #include "system/services.h"
@@ -104,17 +101,7 @@ bool writeSetupFile(const std::string& path, std::string_view text) {
     if (ec) {
         return false;
     }
-    const std::string temporary = path + ".setup-neu";
-    const int fd = createAsideFile(temporary, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return replaceThroughAside(path, path + ".setup-neu", text, 0666, true);
 }
 
 }  // namespace lv

@@ -258,6 +258,20 @@ int createAsideFile(const std::string& path, unsigned mode) {
                   static_cast<mode_t>(mode));
 }
 
+bool replaceThroughAside(const std::string& path, const std::string& aside, std::string_view bytes,
+                         unsigned mode, bool sync) {
+    const int fd = createAsideFile(aside, mode);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
+    if (::close(fd) != 0 || !written || ::rename(aside.c_str(), path.c_str()) != 0) {
+        ::unlink(aside.c_str());
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Links followed before a chain counts as a loop (the system's own limit).

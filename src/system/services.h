@@ -86,6 +86,12 @@ bool regularFileExists(const std::string& path);
 // or -1.
 int createAsideFile(const std::string& path, unsigned mode);
 
+// Replaces `path` by `bytes`: written to `aside` (createAsideFile with `mode`), flushed to
+// the disk when `sync`, then renamed over `path`. False on failure; `aside` is then gone
+// and `path` as it was.
+bool replaceThroughAside(const std::string& path, const std::string& aside, std::string_view bytes,
+                         unsigned mode, bool sync);
+
 enum class UserFileResult { Written, NotRegular, NotWritable, Failed };
 
 // Writes a file for the user or another program, outside the store (a file saved where
