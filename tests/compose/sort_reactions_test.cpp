@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,14 @@ class SortReactionsTest : public ComposeTest {
     }
     std::string protocol() {
         return fileExistsLong(file("lvlog.txt")) ? readFile(file("lvlog.txt")) : "";
+    }
+    // lorivane-cli import of the file on this data directory; its exit status.
+    int cliImport(const std::string& path) {
+        const int pid = startProgram({std::string(LV_BINARY_DIR) + "/src/cli/lorivane-cli",
+                                      "--data", dir.path(), "import", path});
+        int status = -1;
+        while (pid > 0 && processRunning(pid, status)) usleep(1000);
+        return status;
     }
     std::string fakeDir;
 };
@@ -391,6 +400,23 @@ TEST_F(SortReactionsTest, ChosenBufferGetsItsReceipts) {
     EXPECT_EQ(outgoingRecords().size(), 1u);
 }
 
+// A data directory that only lorivane-cli ever opened (no window ever wrote the receipt
+// template): import creates the template as the window would, and the receipt goes out.
+TEST_F(SortReactionsTest, CliImportWhereTheWindowNeverRanSendsTheReceipt) {
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    std::filesystem::remove_all(app.templateDir);
+    const std::string path = file("cli.puf");
+    writeFile(path,
+              zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
+    ASSERT_EQ(cliImport(path), 0);
+    EXPECT_EQ(readFile(app.templateDir + "empb.txt"), DEFAULT_RECEIPT_TEMPLATE);
+    loadBoardList(ui, app.box.boardList, app.boards);
+    const std::vector<IndexRecord> out = outgoingRecords();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].recipients, (std::vector<std::string>{"bert@andere.de"}));
+}
+
 // lorivane-cli import: the program's own entry, on a saved data directory.
 TEST_F(SortReactionsTest, CliImportAnswersAndKeepsTheMessageCounter) {
     app.settings.settings.midCounter = 41;
@@ -399,11 +425,7 @@ TEST_F(SortReactionsTest, CliImportAnswersAndKeepsTheMessageCounter) {
     const std::string path = file("cli.puf");
     writeFile(path,
               zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:"}, "x"));
-    const int pid = startProgram({std::string(LV_BINARY_DIR) + "/src/cli/lorivane-cli", "--data",
-                                  dir.path(), "import", path});
-    int status = -1;
-    while (pid > 0 && processRunning(pid, status)) usleep(1000);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(cliImport(path), 0);
     loadBoardList(ui, app.box.boardList, app.boards);
     ASSERT_EQ(outgoingRecords().size(), 1u);
     EXPECT_EQ(outgoingRecords()[0].messageId.rfind("41", 0), 0u);
