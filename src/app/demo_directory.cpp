@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/data_directory.h"
 #include "settings/settings.h"
 #include "system/services.h"
 
@@ -102,7 +103,16 @@ bool claimDemoDirectories(Ui& ui, const std::string& dataPath, const std::string
                           bool ownDefault) {
     std::string data = dataPath;
     const bool made = ownDefault ? claimPrivateDirectory(ui, data) : ensureDirectory(ui, data);
-    return made && claimDemoStore(ui, data) && claimPrivateDirectory(ui, spool);
+    if (!made) {
+        return false;
+    }
+    // Refused here, before the mark or the demo's buffers are written, as the program
+    // itself would refuse it later.
+    if (const std::string reason = unsafeDataDirectory(data); !reason.empty()) {
+        refuse(ui, reason);
+        return false;
+    }
+    return claimDemoStore(ui, data) && claimPrivateDirectory(ui, spool);
 }
 
 }  // namespace lv

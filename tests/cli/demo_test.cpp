@@ -71,6 +71,20 @@ TEST_F(Demo, RefusesAStoreItDidNotMake) {
     EXPECT_NE(cli(store, {"box"}).out.find("Box:\tMEINEBOX\n"), std::string::npos);
 }
 
+// A directory given with --data that others may write to gets nothing, not even the mark.
+TEST_F(Demo, GivenDirectoryOthersMayWriteToGetsNothing) {
+    const std::string data = tmp.path() + "offen/";
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(data.c_str(), 0770), 0);
+    const std::string before = directorySnapshot(tmp.path());
+
+    const CliOutcome window = windowDemo({"--data", data});
+    EXPECT_EQ(window.status, 1) << window.err;
+    EXPECT_NE(window.err.find("andere Benutzer dürfen dort schreiben"), std::string::npos)
+        << window.err;
+    EXPECT_EQ(directorySnapshot(tmp.path()), before);
+}
+
 TEST_F(Demo, TakesItsOwnDirectoryAgain) {
     const std::string data = tmp.path() + "demo/";
     ASSERT_EQ(cli(data, {"demo"}).status, 0);
