@@ -46,6 +46,25 @@ class HeaderRecordEncoder final : public RecordEncoder {
 
 }  // namespace
 
+bool FiledMessageIds::fileOnce(std::uint32_t boardId, std::string_view messageId) {
+    auto found = byBoard_.find(boardId);
+    if (found == byBoard_.end()) {
+        found = byBoard_.try_emplace(boardId).first;
+        addBoardMessageIds(messageDir_, boardId, found->second);
+    }
+    if (found->second.contains(messageId)) {
+        return false;
+    }
+    found->second.emplace(messageId);
+    return true;
+}
+
+void SortFiler::renumberBoards(const std::vector<int>& newIndex) {
+    for (PendingFiling& p : collecting_.filings) {
+        p.board = newIndex[static_cast<std::size_t>(p.board)];
+    }
+}
+
 SortFiler::SortFiler(std::string_view buffer, AppendSession& session, bool overlap)
     : buffer_(buffer), session_(session), overlap_(overlap) {}
 

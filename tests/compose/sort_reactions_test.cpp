@@ -70,8 +70,9 @@ TEST_F(SortReactionsTest, OneReceiptPerFiledPrivateRecipient) {
                           "ABS: bert@andere.de (Bert Beispiel)", "BET: Fr\x84ge",
                           "EDA: 20261224100000S+1", "MID: m1@andere.de", "EB:"},
                          "Hallo"));
+    // Both addressees' copies are one message in the one private board: one receipt.
     const std::vector<IndexRecord> out = outgoingRecords();
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 1u);
     for (const IndexRecord& r : out) {
         EXPECT_EQ(r.recipients, (std::vector<std::string>{"bert@andere.de"}));
         EXPECT_EQ(r.subject, "E:Fr\x84ge");
@@ -92,8 +93,10 @@ TEST_F(SortReactionsTest, OneReceiptPerFiledPrivateRecipient) {
 }
 
 TEST_F(SortReactionsTest, NoReceiptForAutomaticOrOwnMessagesOrWithoutTemplate) {
+    int n = 0;
     for (const char* stat : {"STAT: AUTO", "STAT: CTL", "STAT: ctl"}) {
-        sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:", stat},
+        sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de",
+                              "MID: a" + std::to_string(++n) + "@b", "EB:", stat},
                              "x"));
     }
     sort(zconnectMessage({"EMP: anna@box.de", "ABS: ANNA@BOX.de", "MID: own@b", "EB:"}, "x"), true);
@@ -177,19 +180,23 @@ TEST_F(SortReactionsTest, BoardListCapturedOnlyFromThisBoxsService) {
 
 TEST_F(SortReactionsTest, KeyRequestsGetOneAnswerPerSenderAndSort) {
     useFakePgp();
-    std::string buffer;
-    for (int i = 0; i < 2000; ++i) {
-        buffer += zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de (Bert)",
-                                   "MID: r" + std::to_string(i) + "@b", "PGP: REQUEST"},
-                                  "bitte");
-    }
-    buffer += zconnectMessage(
-        {"EMP: anna@box.de", "ABS: Carl@andere.de", "MID: c@b", "PGP: REQUEST"}, "");
-    sort(buffer);
+    // Each sort its own message ids: a message the store holds is not sorted again.
+    auto requests = [](const std::string& sort) {
+        std::string buffer;
+        for (int i = 0; i < 2000; ++i) {
+            buffer += zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de (Bert)",
+                                       "MID: r" + std::to_string(i) + sort + "@b", "PGP: REQUEST"},
+                                      "bitte");
+        }
+        return buffer + zconnectMessage({"EMP: anna@box.de", "ABS: Carl@andere.de",
+                                         "MID: c" + sort + "@b", "PGP: REQUEST"},
+                                        "");
+    };
+    sort(requests("a"));
     EXPECT_TRUE(outgoingRecords().empty()) << "key request without the setting";
 
     app.settings.settings.pgpFlags = PGP_KEY_REQUESTABLE;
-    sort(buffer);
+    sort(requests("b"));
     const std::vector<IndexRecord> out = outgoingRecords();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].recipients, (std::vector<std::string>{"bert@andere.de"}));
@@ -226,7 +233,7 @@ std::string keyMessage(const std::string& id, const std::string& key, const std:
 TEST_F(SortReactionsTest, KeyImportedOnceAndListedOnlyAfterSuccess) {
     useFakePgp(1);
     const std::string key(130, 'K');
-    sort(keyMessage("0xab12", key, "k1@b"));
+    sort(keyMessage("0xab12", key, "k0@b"));
     EXPECT_TRUE(calls().empty()) << "no import without the setting";
 
     app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS;

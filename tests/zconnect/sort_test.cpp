@@ -527,13 +527,14 @@ TEST_F(Sort, MissingBufferDoesNothing) {
     EXPECT_FALSE(fileExistsLong(ctx.boardListPath));
 }
 
+// A board the sort creates is saved at once all the same (see the kill table below).
 TEST_F(Sort, BoardListIsSavedUnlessSuppressed) {
-    const std::string buffer = message({"EMP: /NEU", "MID: m1"}, "eins");
+    addBoard("/ALT");
     ctx.suppressBoardSave = true;
-    sortBuffer(ctx, writeBuffer("p1", buffer));
+    sortBuffer(ctx, writeBuffer("p1", message({"EMP: /ALT", "MID: m1"}, "eins")));
     EXPECT_FALSE(fileExistsLong(ctx.boardListPath));
     ctx.suppressBoardSave = false;
-    sortBuffer(ctx, writeBuffer("p2", buffer));
+    sortBuffer(ctx, writeBuffer("p2", message({"EMP: /NEU", "MID: m1"}, "eins")));
     EXPECT_NE(readFile(ctx.boardListPath).find("/NEU\r\n"), std::string::npos);
 }
 
