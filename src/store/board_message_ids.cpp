@@ -6,7 +6,8 @@
 
 namespace lv {
 
-void addBoardMessageIds(const std::string& messageDir, std::uint32_t boardId, MessageIdSet& ids) {
+void visitBoardMessageIds(const std::string& messageDir, std::uint32_t boardId,
+                          const std::function<void(std::string_view)>& visit) {
     std::string index;
     if (store::readWholeFile(indexFilePath(messageDir, boardId), index) != store::ReadStatus::Ok) {
         return;
@@ -16,7 +17,7 @@ void addBoardMessageIds(const std::string& messageDir, std::uint32_t boardId, Me
         const std::string_view id =
             recordSlotText(std::string_view(index).substr(offset, length), SLOT_MESSAGE_ID);
         if (!id.empty()) {
-            ids.emplace(id);
+            visit(id);
         }
     });
 }

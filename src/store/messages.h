@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "store/boards.h"
@@ -242,17 +241,11 @@ int markExpiredMessages(MessageList& list, int holdDays, PackedTimestamp now);
 
 // --- message ids of a board -----------------------------------------------------------
 
-// A set of message ids that is searched with views, without a string made per lookup.
-struct MessageIdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-};
-using MessageIdSet = std::unordered_set<std::string, MessageIdHash, std::equal_to<>>;
-
-// Adds the message id of every index entry of the board to `ids`, read from the index
-// file alone (no body). A missing index holds none; a damaged one gives the entries
-// before the fault.
-void addBoardMessageIds(const std::string& messageDir, std::uint32_t boardId, MessageIdSet& ids);
+// Calls `visit` with the message id of every index entry of the board that has one, in
+// file order, read from the index file alone (no body). A missing index holds none; a
+// damaged one gives the entries before the fault. The views last only for the call.
+void visitBoardMessageIds(const std::string& messageDir, std::uint32_t boardId,
+                          const std::function<void(std::string_view)>& visit);
 
 // --- filing messages ------------------------------------------------------------------
 

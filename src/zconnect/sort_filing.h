@@ -4,10 +4,11 @@
 // on with the next. Each board gets its messages in buffer order.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "store/append_batch.h"
@@ -35,6 +36,8 @@ struct PendingFiling {
 // the board does not hold it yet: sorting a buffer again (after a sort was cut short, or a
 // box sent it twice) files nothing twice. A board's ids are read from its index the first
 // time the sort routes a message to it, then kept up to date with what the sort files.
+// One open-addressing table over (board, id) pairs, the texts kept back to back: a lookup
+// for every filing must cost far less than filing it.
 class FiledMessageIds {
   public:
     explicit FiledMessageIds(std::string messageDir) : messageDir_(std::move(messageDir)) {}
@@ -42,8 +45,21 @@ class FiledMessageIds {
     bool fileOnce(std::uint32_t boardId, std::string_view messageId);
 
   private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t boardId = 0;
+        std::uint32_t offset = 0;  // in texts_
+        std::uint32_t length = 0;  // 0: a free slot (an empty id is never kept)
+    };
+    // False when the pair is in the table already (or the id is empty).
+    bool insert(std::uint32_t boardId, std::string_view messageId);
+    void grow();
+
     std::string messageDir_;
-    std::unordered_map<std::uint32_t, MessageIdSet> byBoard_;
+    std::unordered_set<std::uint32_t> loadedBoards_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::string texts_;
 };
 
 class SortFiler {
