@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -126,22 +128,32 @@ TEST_F(StoreOpening, BoardsOfASortWhoseListWasNeverSavedLendNoFilesToNewBoards) 
 // What the program exits with where the kill table ends it.
 constexpr int KILLED = 77;
 
-// A moment of a sort to kill at: a step of the sort, or the routing of a message (before
-// anything is written), or none (the sort runs through).
+// A moment of a sort to kill at: a step of the sort, the routing of a message (before
+// anything is written), the middle of a write (the first write that takes a file beyond
+// a size limit kills the program, SIGXFSZ), or none (the sort runs through).
 struct SortKill {
     const char* name;
     std::optional<SortStep> step;
-    const char* whileRouting = nullptr;  // the message id being routed
+    const char* whileRouting;  // the message id being routed
+    rlim_t fileSizeLimit;
+    // What the kill leaves: the saved board list names the new boards; the filing note.
+    bool listSaved;
+    bool noteLeft;
 };
 
+// The board list the sort writes is far below this, the body file of /NEU/EINS beyond it.
+constexpr rlim_t BODY_FILE_LIMIT = 2048;
+
 const SortKill SORT_KILLS[] = {
-    {"WhileRoutingTheThirdMessage", std::nullopt, "m3"},
-    {"BeforeTheNewBoardsAreSaved", SortStep::BoardsCreated},
-    {"AfterTheNewBoardsAreSaved", SortStep::BoardListSaved},
-    {"AfterEveryFilingIsWritten", SortStep::Filed},
-    {"AfterTheFilingNoteIsRemoved", SortStep::FilingClosed},
-    {"AfterTheFinalSave", SortStep::Finished},
-    {"NotKilled", std::nullopt},
+    {"WhileRoutingTheThirdMessage", std::nullopt, "m3", 0, false, false},
+    {"BeforeTheNewBoardsAreSaved", SortStep::BoardsCreated, nullptr, 0, false, false},
+    {"WhileTheBoardListIsWritten", std::nullopt, nullptr, 64, false, false},
+    {"AfterTheNewBoardsAreSaved", SortStep::BoardListSaved, nullptr, 0, true, false},
+    {"WhileABodyFileIsWritten", std::nullopt, nullptr, BODY_FILE_LIMIT, true, true},
+    {"AfterEveryFilingIsWritten", SortStep::Filed, nullptr, 0, true, true},
+    {"AfterTheFilingNoteIsRemoved", SortStep::FilingClosed, nullptr, 0, true, false},
+    {"AfterTheFinalSave", SortStep::Finished, nullptr, 0, true, false},
+    {"NotKilled", std::nullopt, nullptr, 0, true, false},
 };
 
 void PrintTo(const SortKill& row, std::ostream* os) {
@@ -171,30 +183,46 @@ TEST_P(KilledSort, EveryMessageEndsUpFiledOnceAndEveryFileNamed) {
     ASSERT_TRUE(createBoard(app.boards, "/ALT", 0, 0));
     ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
     // The box sent its first message twice in the same buffer.
+    const std::string zwei(2 * BODY_FILE_LIMIT, 'z');
     const std::string buffer = zcMessage("/ALT", "m1", "eins") +
-                               zcMessage("/NEU/EINS", "m2", "zwei") + crosspost("m3", "drei") +
+                               zcMessage("/NEU/EINS", "m2", zwei) + crosspost("m3", "drei") +
                                privateMail("m4", "vier") + zcMessage("/ALT", "m1", "eins");
     auto crossposts = [](SortContext& ctx) { ctx.settings.createCrossposts = true; };
-    EXPECT_EXIT(
-        {
-            sort(app.boards, buffer, true, [&](SortContext& ctx) {
-                crossposts(ctx);
-                ctx.stepReached = [&row](SortStep step) {
-                    if (row.step == step) {
+    auto killed = [&row](int status) {
+        if (row.fileSizeLimit != 0) {
+            return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+        }
+        return WIFEXITED(status) &&
+               WEXITSTATUS(status) == (row.step || row.whileRouting ? KILLED : 0);
+    };
+    // The program, run to the row's moment.
+    auto program = [&] {
+        sort(app.boards, buffer, true, [&](SortContext& ctx) {
+            crossposts(ctx);
+            // From here on: the buffer is written.
+            if (row.fileSizeLimit != 0) {
+                const rlimit limit{row.fileSizeLimit, row.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ctx.stepReached = [&row](SortStep step) {
+                if (row.step == step) {
+                    _exit(KILLED);
+                }
+            };
+            if (row.whileRouting != nullptr) {
+                ctx.reactions = [&row](const RecipientFiling& filing) {
+                    if (filing.header.messageId == row.whileRouting) {
                         _exit(KILLED);
                     }
                 };
-                if (row.whileRouting != nullptr) {
-                    ctx.reactions = [&row](const RecipientFiling& filing) {
-                        if (filing.header.messageId == row.whileRouting) {
-                            _exit(KILLED);
-                        }
-                    };
-                }
-            });
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(row.step || row.whileRouting ? KILLED : 0), "");
+            }
+        });
+        _exit(0);
+    };
+    EXPECT_EXIT(program(), killed, "");
+    EXPECT_EQ(test::readFile(app.box.boardList).find("/NEU/EINS\r\n") != std::string::npos,
+              row.listSaved);
+    EXPECT_EQ(fileExistsLong(app.box.messageDir + store::FILING_NOTE_FILE), row.noteLeft);
 
     // The program starts again, and the buffer is sorted again.
     loadBoards(app);
@@ -202,7 +230,7 @@ TEST_P(KilledSort, EveryMessageEndsUpFiledOnceAndEveryFileNamed) {
     ASSERT_EQ(again.status, SortStatus::Sorted);
 
     EXPECT_EQ(shown("/ALT"), (std::vector<std::string>{"m1:eins", "m3:drei"}));
-    EXPECT_EQ(shown("/NEU/EINS"), (std::vector<std::string>{"m2:zwei"}));
+    EXPECT_EQ(shown("/NEU/EINS"), (std::vector<std::string>{"m2:" + zwei}));
     EXPECT_EQ(shown("/NEU/ZWEI"), (std::vector<std::string>{"m3:drei"}));
     EXPECT_EQ(shownAt(BOARD_PRIVATE), (std::vector<std::string>{"m4:vier"}));
     // Filed this time and left out as held already add up to the filings of the buffer.
