@@ -33,9 +33,14 @@ void loadBoards(App& app) {
     }
     // Readers beside the program never change the store; the holder of the lock puts
     // right what an interruption left before anything else uses the store.
-    if (app.lock.held() && recoverStore(app.box.messageDir, app.boards) &&
+    std::vector<std::uint32_t> attached;
+    if (app.lock.held() && recoverStore(app.box.messageDir, app.boards, &attached) &&
         !saveBoardList(app.box.boardList, app.boards)) {
         logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");
+    }
+    for (const std::uint32_t id : attached) {
+        logProtocol(app.dataPath, "Brettdateien " + std::to_string(id) +
+                                      " ohne Brett, eingehängt als " + orphanBoardName(id));
     }
     markAllCountsStale(app.boards);
 }

@@ -41,6 +41,9 @@ void usage(std::FILE* out) {
         "  show --raw BRETT N  gespeicherte Kopfzeilen und der Text unverändert (auf einem\n"
         "                      Terminal ohne Steuerzeichen)\n"
         "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n"
+        "  check [--repair]    Bretter und Nachrichtendateien prüfen (Status 1:\n"
+        "                      Unstimmigkeiten); --repair: wie beim Programmstart\n"
+        "                      wiederherstellen, dann prüfen\n"
         "  compose --to EMPFÄNGER [--to ...] --subject BETREFF [--text DATEI|-] [--empty]\n"
         "          [--ref MESSAGE-ID]\n"
         "                      Nachricht schreiben (in die ausgehenden Nachrichten); der\n"
@@ -194,6 +197,8 @@ int main(int argc, char** argv) {
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||
                  (command == "show" && words.size() == 4 && words[1] == "--raw") ||
+                 (command == "check" &&
+                  (words.size() == 1 || (words.size() == 2 && words[1] == "--repair"))) ||
                  (command == "import" &&
                   (words.size() == 2 || (words.size() == 3 && words[2] == "--delete")));
     if (!known) {
@@ -202,8 +207,10 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    // Only import changes the store; reading needs no lock.
-    if (!lv::openCliApp(app, options, command == "import")) {
+    // Only import and the repair change the store; reading needs no lock. The holder of
+    // the lock puts right what an interruption left as it opens the store.
+    if (!lv::openCliApp(app, options,
+                        command == "import" || (command == "check" && words.size() == 2))) {
         return 1;
     }
     lv::StoreCliContext ctx(ui, clock);
@@ -213,6 +220,9 @@ int main(int argc, char** argv) {
     ctx.settings = lv::sortSettingsFor(app);
     if (command == "boards") {
         return lv::cliBoards(ctx);
+    }
+    if (command == "check") {
+        return lv::cliCheck(ctx);
     }
     if (command == "list") {
         return lv::cliList(ctx, words[1]);

@@ -42,6 +42,7 @@ void add(ImportResult& total, const SortResult& one) {
     ++total.buffers;
     total.messages += one.messages;
     total.filings += one.filings;
+    total.duplicates += one.duplicates;
 }
 
 // `base` + `extension`, or, when a file has that name, the first free base-1, base-2, ...

@@ -50,6 +50,16 @@ struct RecipientFiling {
     bool ownMessage;
 };
 
+// The steps at which a sort has changed the store, in this order (a sort without new
+// boards has no BoardsCreated and BoardListSaved).
+enum class SortStep {
+    BoardsCreated,   // the routing made boards; neither the list nor their files are written
+    BoardListSaved,  // the list names them; nothing is filed into them yet
+    Filed,           // every filing is written; the filing note is still there
+    FilingClosed,    // the files are closed and the note is gone
+    Finished,        // the board list is saved; the buffer is not yet deleted
+};
+
 // Everything one sort works on. The store parts are the caller's; the sort changes them
 // only through the store's operations.
 struct SortContext {
@@ -81,6 +91,8 @@ struct SortContext {
     std::function<void(const HeaderFields&, std::string_view body)> storeOutgoingCopy;
     // Redraws the view after a sort.
     std::function<void()> refreshView;
+    // Told each step as it is reached (the kill tests end the process there).
+    std::function<void(SortStep)> stepReached;
 };
 
 enum class SortStatus {
@@ -92,8 +104,9 @@ enum class SortStatus {
 
 struct SortResult {
     SortStatus status = SortStatus::Missing;
-    int messages = 0;  // messages read, filtered ones included
-    int filings = 0;   // records appended to boards
+    int messages = 0;    // messages read, filtered ones included
+    int filings = 0;     // records appended to boards
+    int duplicates = 0;  // filings left out: the board held the message id already
 };
 
 // The defect text shown after the loop.
@@ -142,6 +155,7 @@ struct ImportResult {
     int buffers = 0;  // plain buffers sorted
     int messages = 0;
     int filings = 0;
+    int duplicates = 0;
 };
 
 // Entry point for a buffer file: sorts it directly when no unpacker is configured or

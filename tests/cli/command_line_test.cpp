@@ -218,7 +218,7 @@ TEST_F(CliStore, PrintsNoControlCharacterASenderWrote) {
             EXPECT_NE(o.out.find(command[0] == "boards" ? "STEUER" : "jekt"), std::string::npos)
                 << o.out;
             // Stored bytes to a pipe stay as they are: that is what --raw is for.
-            if (command[1] == "--raw" && !terminal) {
+            if (command.size() > 1 && command[1] == "--raw" && !terminal) {
                 EXPECT_NE(o.out.find(body), std::string::npos);
                 continue;
             }

@@ -140,8 +140,10 @@ TEST_F(SortReactionsTest, AutomaticAnswersAreBoundedPerSort) {
 }
 
 TEST_F(SortReactionsTest, NoReceiptForAutomaticOrOwnMessagesOrWithoutTemplate) {
+    int n = 0;
     for (const char* stat : {"STAT: AUTO", "STAT: CTL", "STAT: ctl"}) {
-        sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de", "MID: a@b", "EB:", stat},
+        sort(zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de",
+                              "MID: a" + std::to_string(++n) + "@b", "EB:", stat},
                              "x"));
     }
     sort(zconnectMessage({"EMP: anna@box.de", "ABS: ANNA@BOX.de", "MID: own@b", "EB:"}, "x"), true);
@@ -219,11 +221,13 @@ TEST_F(SortReactionsTest, BoardListCapturedOnlyFromThisBoxsService) {
         {"anna@box.de", "MAPS@BOX.de", "RE: LIST OTHER BRETTER", "andere.de", false},
         {"anna@box.de", "MAPS@BOX.de", "RE: LIST OTHER BRETTER", "andere!box", false},
     };
+    int n = 0;
     for (const Row& r : rows) {
         deleteFileLong(app.box.mapsList);
-        std::vector<std::string> lines{std::string("EMP: ") + r.recipient,
-                                       std::string("ABS: ") + r.sender,
-                                       std::string("BET: ") + r.subject, "MID: l@b"};
+        // A message id of its own: one the store holds already is not sorted again.
+        std::vector<std::string> lines{
+            std::string("EMP: ") + r.recipient, std::string("ABS: ") + r.sender,
+            std::string("BET: ") + r.subject, "MID: l" + std::to_string(++n) + "@b"};
         if (r.route != nullptr)
             lines.push_back(std::string("ROT: ") + r.route);
         sort(zconnectMessage(lines, "/A/B\r\n/A/C\tBeschreibung\x1b[2J\r\n"));
@@ -251,19 +255,23 @@ TEST_F(SortReactionsTest, BoardListBeyondItsBoundIsNotTaken) {
 
 TEST_F(SortReactionsTest, KeyRequestsGetOneAnswerPerSenderAndSort) {
     useFakePgp();
-    std::string buffer;
-    for (int i = 0; i < 2000; ++i) {
-        buffer += zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de (Bert)",
-                                   "MID: r" + std::to_string(i) + "@b", "PGP: REQUEST"},
-                                  "bitte");
-    }
-    buffer += zconnectMessage(
-        {"EMP: anna@box.de", "ABS: Carl@andere.de", "MID: c@b", "PGP: REQUEST"}, "");
-    sort(buffer);
+    // Each sort its own message ids: a message the store holds is not sorted again.
+    auto requests = [](const std::string& sort) {
+        std::string buffer;
+        for (int i = 0; i < 2000; ++i) {
+            buffer += zconnectMessage({"EMP: anna@box.de", "ABS: bert@andere.de (Bert)",
+                                       "MID: r" + std::to_string(i) + sort + "@b", "PGP: REQUEST"},
+                                      "bitte");
+        }
+        return buffer + zconnectMessage({"EMP: anna@box.de", "ABS: Carl@andere.de",
+                                         "MID: c" + sort + "@b", "PGP: REQUEST"},
+                                        "");
+    };
+    sort(requests("a"));
     EXPECT_TRUE(outgoingRecords().empty()) << "key request without the setting";
 
     app.settings.settings.pgpFlags = PGP_KEY_REQUESTABLE;
-    sort(buffer);
+    sort(requests("b"));
     const std::vector<IndexRecord> out = outgoingRecords();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].recipients, (std::vector<std::string>{"bert@andere.de"}));
@@ -300,7 +308,7 @@ std::string keyMessage(const std::string& id, const std::string& key, const std:
 TEST_F(SortReactionsTest, KeyImportedOnceAndListedOnlyAfterSuccess) {
     useFakePgp(1);
     const std::string key(130, 'K');
-    sort(keyMessage("0xab12", key, "k1@b"));
+    sort(keyMessage("0xab12", key, "k0@b"));
     EXPECT_TRUE(calls().empty()) << "no import without the setting";
 
     app.settings.settings.pgpFlags = PGP_AUTO_IMPORT_KEYS;

@@ -138,10 +138,11 @@ TEST_F(Import, FileChosenByTheUserIsUnpackedFromACopy) {
     EXPECT_FALSE(fileExistsLong(dir.path() + "mein puffer.ZIP"));
     EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
 
+    // Sorted again: the board holds the message already.
     ctx.deleteBufferAfterSort = true;
-    importBuffer(ctx, chosen, BufferOrigin::ChosenByUser);
+    EXPECT_EQ(importBuffer(ctx, chosen, BufferOrigin::ChosenByUser).duplicates, 1);
     EXPECT_FALSE(fileExistsLong(chosen));
-    EXPECT_EQ(filedByName("/A").size(), 2u);
+    EXPECT_EQ(filedByName("/A").size(), 1u);
 }
 
 TEST_F(Import, DefectiveBufferInsideKeepsTheArchive) {

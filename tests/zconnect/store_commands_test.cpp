@@ -74,7 +74,7 @@ TEST_F(Cli, ImportOfPackedBuffersWithFoldersAndOfABomb) {
     ASSERT_EQ(runAndWait(ui, clock, "zip -q " + bomb + " c/PUFFER", true, work), 0);
 
     ASSERT_EQ(cliImport(cli, packed, true), CLI_OK) << err.text();
-    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 2\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 2, doppelt: 0\n");
     EXPECT_FALSE(fileExistsLong(packed));
     EXPECT_EQ(cliImport(cli, bomb, true), CLI_FAILED);
     EXPECT_TRUE(fileExistsLong(bomb));
@@ -88,7 +88,7 @@ TEST_F(Cli, ImportThenBoardsListAndShow) {
                     "EDA: 19990201134507W+1"},
                    "Text\r\n\x81\r\n") +
            message({"EMP: /GR\x81N", "EMP: ich@box", "ABS: z@y", "MID: m2", "BET: zwei"}, "2"));
-    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 3\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 3, doppelt: 0\n");
 
     Capture boardsOut;
     cli.out = boardsOut.file();
@@ -167,7 +167,7 @@ TEST_F(Cli, DefectiveImportFailsAndKeepsTheFile) {
     const std::string path = writeBuffer("puffer", message({"EMP: /A", "MID: m1"}, "x") + "\r\n");
     EXPECT_EQ(cliImport(cli, path, true), CLI_FAILED);
     EXPECT_TRUE(fileExistsLong(path));
-    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1, doppelt: 0\n");
 }
 
 TEST_F(Cli, ControlBytesInHeadersReachNoTerminal) {
@@ -200,7 +200,7 @@ TEST_F(Cli, WhatImportCreatesInAnOpenDataDirectoryIsPrivate) {
     store.err = err.file();
     EXPECT_EQ(cliImport(store, buffer, false), CLI_FAILED);
 
-    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1, doppelt: 0\n");
     ASSERT_TRUE(fileExistsLong(data + PROTOCOL_FILE));
     int entries = 0;
     EXPECT_EQ(notPrivateBelow(data, entries), std::vector<std::string>{});
