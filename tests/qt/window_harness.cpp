@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <cstdlib>
 
 #include "app/app.h"
@@ -88,10 +89,12 @@ class WindowHarness::Driver : public QObject {
 
     void probe() {
         probePosted_ = false;
-        if (delivered_ != seen_ || !ui_.waitingForUser()) {
+        if (acting_ || delivered_ != seen_ || !ui_.waitingForUser()) {
             return;
         }
+        acting_ = true;
         act();
+        acting_ = false;
         QAbstractEventDispatcher::instance()->wakeUp();
     }
 
@@ -114,6 +117,7 @@ class WindowHarness::Driver : public QObject {
     bool cut_ = false;
     int closing_ = 0;
     bool probePosted_ = false;
+    bool acting_ = false;  // a step that lets Qt deliver events must not start the next
     unsigned long delivered_ = 0;
     unsigned long seen_ = 0;
 };
@@ -198,6 +202,34 @@ void WindowHarness::menu(int id) {
     ASSERT_NE(action, nullptr) << "no menu entry " << id;
     ASSERT_TRUE(action->isEnabled()) << "menu entry " << id << " is greyed";
     action->trigger();
+}
+
+namespace {
+// Clicks as the window system reports them: to the window, so that Qt routes them (and
+// refuses them to a window a modal dialog blocks), and a double click is two clicks.
+void clickRowAs(QTest::MouseAction action, QListWidget* list, int row) {
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->item(row), nullptr) << "no row " << row;
+    QWidget* viewport = list->viewport();
+    QWindow* window = viewport->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = viewport->mapToGlobal(list->visualItemRect(list->item(row)).center());
+    QTest::mouseEvent(action, window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(at));
+}
+}  // namespace
+
+void clickRow(QListWidget* list, int row) {
+    clickRowAs(QTest::MouseClick, list, row);
+}
+
+void doubleClickRow(QListWidget* list, int row) {
+    clickRowAs(QTest::MouseDClick, list, row);
+}
+
+void WindowHarness::storeSettings(const std::function<void(SettingsFiles&)>& change) {
+    SettingsFiles files = savedSettings();
+    change(files);
+    ASSERT_TRUE(saveSettings(files, dataDir()));
 }
 
 SettingsFiles WindowHarness::savedSettings() const {

@@ -28,6 +28,7 @@
 // at a user's next start. The clock is virtual, so the second-long splash and any other
 // wait on the program's clock pass at once.
 
+#include <QListWidget>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -46,6 +47,10 @@ class QtUi;
 }  // namespace lv
 
 namespace lv::test {
+
+// A click and a double click on row `row` of a list, as a user's mouse makes them.
+void clickRow(QListWidget* list, int row);
+void doubleClickRow(QListWidget* list, int row);
 
 class WindowHarness {
   public:
@@ -85,6 +90,8 @@ class WindowHarness {
 
     // The settings as they are stored in the data directory now.
     SettingsFiles savedSettings() const;
+    // Before run(): changes the stored settings (as a user's earlier session left them).
+    void storeSettings(const std::function<void(SettingsFiles&)>& change);
 
   private:
     class Driver;
