@@ -12,11 +12,14 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/box.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/scripted/scripted_ui.h"
+#include "settings/window_state.h"
 
 namespace lv::test {
 
@@ -230,6 +233,18 @@ void WindowHarness::storeSettings(const std::function<void(SettingsFiles&)>& cha
     SettingsFiles files = savedSettings();
     change(files);
     ASSERT_TRUE(saveSettings(files, dataDir()));
+}
+
+void WindowHarness::storeBoards(const std::function<void(App&)>& fill) {
+    ScriptedUi ui;
+    VirtualClock clock;
+    App app(ui, clock);
+    app.dataPath = dataDir();
+    app.templateDir = dataDir() + "dat/";
+    activateBox(app, readActiveBox(app.dataPath));
+    loadBoards(app);
+    fill(app);
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
 }
 
 SettingsFiles WindowHarness::savedSettings() const {

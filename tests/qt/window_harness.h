@@ -92,6 +92,10 @@ class WindowHarness {
     SettingsFiles savedSettings() const;
     // Before run(): changes the stored settings (as a user's earlier session left them).
     void storeSettings(const std::function<void(SettingsFiles&)>& change);
+    // Before run(): fills the store of the active box as an earlier session left it.
+    // `fill` gets an App on the data directory (scripted Ui, the boards loaded); it
+    // creates boards and files messages, and the board list is saved after it.
+    void storeBoards(const std::function<void(App&)>& fill);
 
   private:
     class Driver;
