@@ -29,60 +29,16 @@ constexpr int CHOOSER_LIST = 100;
 // A board "/T" with one message and two archive boards.
 void storeMessageAndArchives(test::WindowHarness& h) {
     h.storeBoards([](App& app) {
-        const PackedTimestamp now = packTimestamp(2026, 12, 10, 9, 30, 0);
-        for (const char* name : {"/T", ">> ARCHIV EINS", ">> ARCHIV ZWEI"}) {
-            ASSERT_TRUE(createBoard(app.boards, name, 0, now));
-        }
-        IndexRecord r;
-        r.arrival = now;
-        r.recipients = {"/T"};
-        r.sender = "hans@box.zer (Hans Meier)";
-        r.messageId = "m1@box.zer";
-        r.subject = "Betreff";
-        r.date = "20261210093000W+1";
-        r.route = "box.zer";
-        appendMessage(app.box.messageDir, app.boards.boards[*boardIndexByName(app.boards, "/T")], r,
-                      "Hallo\r\n");
+        test::fileMessage(app, "/T", "m1@box.zer");
+        test::fileMessage(app, ">> ARCHIV EINS", "a1@box.zer");
+        test::fileMessage(app, ">> ARCHIV ZWEI", "a2@box.zer");
     });
-}
-
-// How many messages the board's index file holds now.
-int storedCount(const test::WindowHarness& h, const char* board) {
-    ScriptedUi ui;
-    VirtualClock clock;
-    App app(ui, clock);
-    app.dataPath = h.dataDir();
-    activateBox(app, 0);
-    loadBoards(app);
-    const auto index = boardIndexByName(app.boards, board);
-    if (!index) {
-        return -1;
-    }
-    MessageList list;
-    loadMessageList(ui, list, app.box.messageDir, app.boards.boards[*index]);
-    return recordCount(list);
-}
-
-// Clicks the row of window 1's list that shows `text`.
-void clickMainRow(test::WindowHarness& h, const QString& text) {
-    QListView* list = h.mainWindow().list();
-    const QAbstractItemModel* model = list->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, 0);
-        if (model->data(index).toString().contains(text)) {
-            QWindow* window = list->window()->windowHandle();
-            const QPoint at = list->viewport()->mapToGlobal(list->visualRect(index).center());
-            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(at));
-            return;
-        }
-    }
-    ADD_FAILURE() << "no row shows " << text.toStdString();
 }
 
 struct ChooserCase {
     const char* name;
     std::function<void(test::WindowHarness&)> act;  // in the open chooser
-    int first, second;                              // messages in the two archives then
+    int first, second;  // messages in the two archives then (one each before)
 };
 
 class ArchiveChooserWindow : public ::testing::TestWithParam<ChooserCase> {};
@@ -92,7 +48,7 @@ TEST_P(ArchiveChooserWindow, ChoosesOrLeavesAsTheUserSaid) {
     test::WindowHarness h;
     storeMessageAndArchives(h);
     h.run({
-        [&] { clickMainRow(h, "/T"); },
+        [&] { h.clickMainRow("/T"); },
         [&] { h.key(Qt::Key_Return); },  // the board's messages
         [&] { h.key(Qt::Key_Return); },  // the first one, read
         [&] { h.key(Qt::Key_V); },
@@ -107,8 +63,8 @@ TEST_P(ArchiveChooserWindow, ChoosesOrLeavesAsTheUserSaid) {
             }
         },
     });
-    EXPECT_EQ(storedCount(h, ">> ARCHIV EINS"), c.first);
-    EXPECT_EQ(storedCount(h, ">> ARCHIV ZWEI"), c.second);
+    EXPECT_EQ(h.storedMessages(">> ARCHIV EINS"), c.first);
+    EXPECT_EQ(h.storedMessages(">> ARCHIV ZWEI"), c.second);
 }
 
 QPushButton* cancelButton(test::WindowHarness& h) {
@@ -122,7 +78,7 @@ const ChooserCase CASES[] = {
          test::clickRow(list, 2);
          h.key(Qt::Key_Return);
      },
-     0, 1},
+     1, 2},
     {"ReturnOnTheFocusedCancelPressesIt",
      [](test::WindowHarness& h) {
          test::clickRow(h.control<QListWidget>(CHOOSER_LIST), 1);
@@ -130,16 +86,16 @@ const ChooserCase CASES[] = {
          ASSERT_EQ(QApplication::focusWidget(), cancelButton(h));
          h.key(Qt::Key_Return);
      },
-     0, 0},
+     1, 1},
     {"DoubleClickChoosesTheRowClicked",
      [](test::WindowHarness& h) { test::doubleClickRow(h.control<QListWidget>(CHOOSER_LIST), 1); },
-     1, 0},
+     2, 1},
     {"EscapeChoosesNothing",
      [](test::WindowHarness& h) {
          test::clickRow(h.control<QListWidget>(CHOOSER_LIST), 1);
          h.key(Qt::Key_Escape);
      },
-     0, 0},
+     1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveChooserWindow, ::testing::ValuesIn(CASES),

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -20,6 +22,8 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/scripted/scripted_ui.h"
 #include "settings/window_state.h"
+#include "store/boards.h"
+#include "store/messages.h"
 
 namespace lv::test {
 
@@ -235,16 +239,80 @@ void WindowHarness::storeSettings(const std::function<void(SettingsFiles&)>& cha
     ASSERT_TRUE(saveSettings(files, dataDir()));
 }
 
-void WindowHarness::storeBoards(const std::function<void(App&)>& fill) {
+void WindowHarness::clickMainRow(const QString& text) {
+    QListView* list = mainWindow().list();
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (model->data(index).toString().contains(text)) {
+            QWindow* window = list->window()->windowHandle();
+            ASSERT_NE(window, nullptr);
+            const QPoint at = list->viewport()->mapToGlobal(list->visualRect(index).center());
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(at));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row of window 1 shows " << text.toStdString();
+}
+
+namespace {
+// Runs `use` on an App that has the data directory's active box open (scripted Ui).
+template <class Use>
+void openStored(const std::string& dataDir, Use use) {
     ScriptedUi ui;
     VirtualClock clock;
     App app(ui, clock);
-    app.dataPath = dataDir();
-    app.templateDir = dataDir() + "dat/";
+    app.dataPath = dataDir;
+    app.templateDir = dataDir + "dat/";
     activateBox(app, readActiveBox(app.dataPath));
     loadBoards(app);
-    fill(app);
-    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    use(app, ui);
+}
+}  // namespace
+
+BoardTable WindowHarness::storedBoards() const {
+    BoardTable boards;
+    openStored(dataDir(), [&](App& app, Ui&) { boards = app.boards; });
+    return boards;
+}
+
+int WindowHarness::storedMessages(const std::string& name) const {
+    int count = -1;
+    openStored(dataDir(), [&](App& app, Ui& ui) {
+        if (const std::optional<int> index = boardIndexByName(app.boards, name)) {
+            MessageList list;
+            loadMessageList(ui, list, app.box.messageDir,
+                            app.boards.boards[static_cast<std::size_t>(*index)]);
+            count = recordCount(list);
+        }
+    });
+    return count;
+}
+
+void fileMessage(App& app, const std::string& board, const std::string& messageId) {
+    const PackedTimestamp arrival = packTimestamp(2026, 12, 10, 9, 30, 0);
+    std::optional<int> index = boardIndexByName(app.boards, board);
+    if (!index) {
+        index = createBoard(app.boards, board, 0, arrival);
+    }
+    ASSERT_TRUE(index);
+    IndexRecord r;
+    r.arrival = arrival;
+    r.recipients = {board};
+    r.sender = "hans@box.zer (Hans Meier)";
+    r.messageId = messageId;
+    r.subject = "Betreff";
+    r.date = "20261210093000W+1";
+    r.route = "box.zer";
+    ASSERT_TRUE(appendMessage(app.box.messageDir,
+                              app.boards.boards[static_cast<std::size_t>(*index)], r, "Hallo\r\n"));
+}
+
+void WindowHarness::storeBoards(const std::function<void(App&)>& fill) {
+    openStored(dataDir(), [&](App& app, Ui&) {
+        fill(app);
+        ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    });
 }
 
 SettingsFiles WindowHarness::savedSettings() const {

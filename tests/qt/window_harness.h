@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "store/boards.h"
 #include "support/temp_dir.h"
 
 namespace lv {
@@ -51,6 +52,9 @@ namespace lv::test {
 // A click and a double click on row `row` of a list, as a user's mouse makes them.
 void clickRow(QListWidget* list, int row);
 void doubleClickRow(QListWidget* list, int row);
+
+// For storeBoards(): files a plain message with this id into `board`, made when missing.
+void fileMessage(App& app, const std::string& board, const std::string& messageId);
 
 class WindowHarness {
   public:
@@ -88,6 +92,14 @@ class WindowHarness {
     // Chooses menu entry `id` of window 1, as a click on it does.
     void menu(int id);
 
+    // A click on the row of window 1's list that shows `text`.
+    void clickMainRow(const QString& text);
+
+    // The board list of the active box as it is stored now.
+    BoardTable storedBoards() const;
+    // The number of messages board `name` of the active box holds in its files now, -1
+    // when the board list has no such board.
+    int storedMessages(const std::string& name) const;
     // The settings as they are stored in the data directory now.
     SettingsFiles savedSettings() const;
     // Before run(): changes the stored settings (as a user's earlier session left them).
