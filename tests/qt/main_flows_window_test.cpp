@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "app/commands_settings.h"
 #include "app/menu.h"
+#include "compose/compose_dialog.h"
 #include "platform/qt/dialog_window.h"
 #include "qt/window_harness.h"
 #include "settings/password.h"
@@ -45,6 +47,7 @@ struct Flow {
     QString cancel;
     std::function<bool(const Harness&)> stored;  // whether the change is in the files
     bool keptOnCancel = false;                   // the dialog keeps changes however it ends
+    std::vector<Act> after{};  // once the ending was answered: what leads to the store
 };
 
 // The dialog or message box the user answers now.
@@ -234,6 +237,31 @@ const Flow FLOWS[] = {
      "OK",
      "Abbruch",
      [](const Harness& h) { return hasProgramPassword(settingsOf(h)); }},
+    // A new message: recipient from the e-mail list, subject typed, text as the editor
+    // leaves it.
+    {"Compose",
+     storeTwoEntries,
+     {pressKey(Qt::Key_S), clickButton(CC_EMAIL),
+      [](Harness&) { test::doubleClickRow(answeredWindow()->findChild<QListWidget*>(), 0); },
+      typeInto(CC_SUBJECT, "Gruss"),
+      [](Harness& h) { test::writeFile(h.dataDir() + "text.txt", "Hallo\r\n"); }},
+     "Senden",
+     "Abbruch",
+     [](const Harness& h) { return h.storedMessages(std::string(OUTGOING_BOARD_NAME)) == 1; }},
+    // The file chooser of "Sonstiges"' editor: its name typed, then "Sonstiges" is OK.
+    {"FileChooser",
+     [](Harness& h) { test::writeFile(h.dataDir() + "meineditor", ""); },
+     {openMenu(MENU_OTHER), clickButton(OT_CHOOSE_EDITOR),
+      [](Harness& h) {
+          auto* chooser = qobject_cast<QFileDialog*>(answeredWindow());
+          ASSERT_NE(chooser, nullptr) << "no file chooser";
+          h.type(QString::fromStdString(h.dataDir() + "meineditor"));
+      }},
+     "Öffnen",
+     "Abbrechen",
+     [](const Harness& h) { return settingsOf(h).editorProgram == h.dataDir() + "meineditor"; },
+     false,
+     {[](Harness&) { clickText("OK"); }}},
     {"DeleteQuestion",
      [](Harness& h) {
          storeBoardT(h);
@@ -285,6 +313,9 @@ TEST_P(MainFlow, StoresWhatOkTakesAndNothingElse) {
         }
     });
     steps.push_back([&] { EXPECT_NE(answeredWindow(), window) << "the dialog stays open"; });
+    for (const Act& act : flow.after) {
+        steps.push_back([&h, act] { act(h); });
+    }
     h.run(steps);
     const bool taken = ending == Ending::OkButton || ending == Ending::Return;
     EXPECT_EQ(flow.stored(h), taken || flow.keptOnCancel);

@@ -279,11 +279,13 @@ BoardTable WindowHarness::storedBoards() const {
 int WindowHarness::storedMessages(const std::string& name) const {
     int count = -1;
     openStored(dataDir(), [&](App& app, Ui& ui) {
-        if (const std::optional<int> index = boardIndexByName(app.boards, name)) {
-            MessageList list;
-            loadMessageList(ui, list, app.box.messageDir,
-                            app.boards.boards[static_cast<std::size_t>(*index)]);
-            count = recordCount(list);
+        // By its name alone, the three special boards too.
+        for (Board& board : app.boards.boards) {
+            if (board.name == name) {
+                MessageList list;
+                loadMessageList(ui, list, app.box.messageDir, board);
+                count = recordCount(list);
+            }
         }
     });
     return count;
