@@ -21,6 +21,7 @@
 #include "platform/qt/dialog_window.h"
 #include "qt/window_harness.h"
 #include "settings/password.h"
+#include "settings/window_state.h"
 #include "settings_dialogs/colours_dialog.h"
 #include "settings_dialogs/global_dialogs.h"
 #include "settings_dialogs/point_dialog.h"
@@ -47,7 +48,8 @@ struct Flow {
     QString cancel;
     std::function<bool(const Harness&)> stored;  // whether the change is in the files
     bool keptOnCancel = false;                   // the dialog keeps changes however it ends
-    std::vector<Act> after{};  // once the ending was answered: what leads to the store
+    std::vector<Act> after{};    // once the ending was answered: what leads to the store
+    bool returnCancels = false;  // the default button is the one that drops the change
 };
 
 // The dialog or message box the user answers now.
@@ -262,6 +264,20 @@ const Flow FLOWS[] = {
      [](const Harness& h) { return settingsOf(h).editorProgram == h.dataDir() + "meineditor"; },
      false,
      {[](Harness&) { clickText("OK"); }}},
+    // "User filtern" (CTRL+F) while reading asks "Filtern|Abbruch", Abbruch the default.
+    {"FilterSender",
+     storeBoardT,
+     {[](Harness& h) { h.clickMainRow("/T"); }, pressKey(Qt::Key_Return), pressKey(Qt::Key_Return),
+      [](Harness& h) { h.key(Qt::Key_F, Qt::ControlModifier); }},
+     "Filtern",
+     "Abbruch",
+     [](const Harness& h) {
+         const Settings s = settingsOf(h);
+         return hasEntry(s.filterEntry, s.filterCount, "hans@box.zer");
+     },
+     false,
+     {},
+     true},
     {"DeleteQuestion",
      [](Harness& h) {
          storeBoardT(h);
@@ -317,7 +333,8 @@ TEST_P(MainFlow, StoresWhatOkTakesAndNothingElse) {
         steps.push_back([&h, act] { act(h); });
     }
     h.run(steps);
-    const bool taken = ending == Ending::OkButton || ending == Ending::Return;
+    const bool taken =
+        ending == Ending::OkButton || (ending == Ending::Return && !flow.returnCancels);
     EXPECT_EQ(flow.stored(h), taken || flow.keptOnCancel);
 }
 
@@ -339,6 +356,32 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, MainFlow, ::testing::ValuesIn(cases()), caseName);
+
+}  // namespace
+}  // namespace lv
+
+namespace lv {
+namespace {
+
+// "Server wählen" (F7): one button per box; Return presses the focused one, Escape
+// leaves the active box as it was.
+TEST(ServerChooserWindow, ReturnTakesTheFocusedBoxEscapeNone) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Return");
+        Harness h;
+        h.run({
+            [&] { h.key(Qt::Key_F7); },
+            [&] {
+                ASSERT_NE(answeredWindow(), nullptr) << "no chooser";
+                h.key(Qt::Key_Tab);
+            },
+            [&] { h.key(Qt::Key_Tab); },
+            [&] { h.key(escape ? Qt::Key_Escape : Qt::Key_Return); },
+            [&] { EXPECT_EQ(answeredWindow(), nullptr) << "the chooser stays open"; },
+        });
+        EXPECT_EQ(readActiveBox(h.dataDir()), escape ? 0 : 2);
+    }
+}
 
 }  // namespace
 }  // namespace lv
