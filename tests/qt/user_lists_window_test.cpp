@@ -123,3 +123,38 @@ TEST(EmailListChooser, ADoubleClickChoosesTheRowClicked) {
 
 }  // namespace
 }  // namespace lv
+
+namespace lv {
+namespace {
+
+// The compose dialog's letters are its buttons: "l" is "&Löschen" of the selected
+// recipient "anna@x", not a jump to "lisa@x" first.
+TEST(ComposeRecipientsWindow, TheLetterDeletesTheSelectedRecipient) {
+    test::WindowHarness h;
+    storeEntries(h);
+    std::vector<std::string> recipients;
+    h.run({
+        [&] { h.key(Qt::Key_S); },
+        [&] {
+            auto* email = h.control<QPushButton>(CC_EMAIL);
+            ASSERT_NE(email, nullptr) << "no compose dialog";
+            QTest::mouseClick(email, Qt::LeftButton);
+        },
+        [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 0); },
+        [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 2); },
+        [&] { QTest::mouseClick(h.control<QPushButton>(EL_OK), Qt::LeftButton); },
+        [&] { test::clickRow(h.control<QListWidget>(CC_RECIPIENTS), 0); },
+        [&] { h.key(Qt::Key_L); },
+        [&] {
+            auto* list = h.control<QListWidget>(CC_RECIPIENTS);
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i) {
+                recipients.push_back(list->item(i)->text().toStdString());
+            }
+        },
+    });
+    EXPECT_EQ(recipients, (std::vector<std::string>{"lisa@x"}));
+}
+
+}  // namespace
+}  // namespace lv
