@@ -16,7 +16,7 @@
 // after run() the files hold what it saved.
 //
 //   WindowHarness h;
-//   test::writeFile(h.dataDir() + "glori.dat", ...);     // before the start
+//   h.storeSettings([](SettingsFiles& f) { ... });       // before the start
 //   h.run({
 //       [&] { h.menu(MENU_OTHER); },
 //       [&] { ASSERT_NE(h.dialog(), nullptr); h.key(Qt::Key_Return); },
@@ -32,7 +32,6 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +84,8 @@ class WindowHarness {
     // The shown message box, nullptr when none is open.
     QMessageBox* messageBox() const;
 
-    // A key press and release at the widget that has the focus (else the active window).
+    // A key press and release at the widget that has the focus (else at the modal
+    // window, else at the active one).
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Typed text, key by key, at the focus.
     void type(const QString& text);
