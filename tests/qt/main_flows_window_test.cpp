@@ -168,9 +168,37 @@ Flow newEntry(const char* name, int menu, int newButton, int id, bool email) {
             }};
 }
 
+// A new message (key S): its recipient chosen with `button` and `choose`, the subject
+// typed, the text as the editor leaves it; sending puts it in the outgoing board.
+Flow composeTo(const char* name, Act prepare, int button, Act choose) {
+    return {
+        name,
+        std::move(prepare),
+        {pressKey(Qt::Key_S), clickButton(button), std::move(choose), typeInto(CC_SUBJECT, "Gruss"),
+         [](Harness& h) { test::writeFile(h.dataDir() + "text.txt", "Hallo\r\n"); }},
+        "Senden",
+        "Abbruch",
+        [](const Harness& h) { return h.storedMessages(std::string(OUTGOING_BOARD_NAME)) == 1; }};
+}
+
 const Flow FLOWS[] = {
     fieldFlow("Point", openMenu(MENU_POINT), PD_USER_NAME, "anna",
               [](const SettingsFiles& f) { return f.point.userName; }),
+    // Pointdaten's "Liste" ("Standardeinstellungen"): a double click on LHA fills the
+    // packer fields, which OK takes.
+    {"PackerList",
+     {},
+     {openMenu(MENU_POINT), clickButton(PD_PACKER_LIST),
+      [](Harness&) { test::doubleClickRow(answeredWindow()->findChild<QListWidget*>(), 2); },
+      [](Harness& h) {
+          auto* pack = h.control<QLineEdit>(PD_PACK);
+          ASSERT_NE(pack, nullptr) << "Pointdaten is not back";
+          ASSERT_TRUE(pack->text().contains("lha")) << pack->text().toStdString();
+          QTest::mouseClick(pack, Qt::LeftButton);  // where Return means OK
+      }},
+     "OK",
+     "Abbruch",
+     [](const Harness& h) { return pointOf(h).packCommand.find("lha") != std::string::npos; }},
     fieldFlow("Modem", openMenu(MENU_MODEM), MD_INIT, "ATZ1",
               [](const SettingsFiles& f) { return f.point.modemInit; }),
     fieldFlow("Sysop", openMenu(MENU_SYSOP), SY_IMPORT_FILE, "/tmp/ein.puf",
@@ -239,17 +267,19 @@ const Flow FLOWS[] = {
      "OK",
      "Abbruch",
      [](const Harness& h) { return hasProgramPassword(settingsOf(h)); }},
-    // A new message: recipient from the e-mail list, subject typed, text as the editor
-    // leaves it.
-    {"Compose",
-     storeTwoEntries,
-     {pressKey(Qt::Key_S), clickButton(CC_EMAIL),
-      [](Harness&) { test::doubleClickRow(answeredWindow()->findChild<QListWidget*>(), 0); },
-      typeInto(CC_SUBJECT, "Gruss"),
-      [](Harness& h) { test::writeFile(h.dataDir() + "text.txt", "Hallo\r\n"); }},
-     "Senden",
-     "Abbruch",
-     [](const Harness& h) { return h.storedMessages(std::string(OUTGOING_BOARD_NAME)) == 1; }},
+    // A new message to an address of the e-mail list.
+    composeTo(
+        "Compose", storeTwoEntries, CC_EMAIL,
+        [](Harness&) { test::doubleClickRow(answeredWindow()->findChild<QListWidget*>(), 0); }),
+    // The same to a board chosen with "Brett" ("Brett wählen", a double click on "/T").
+    composeTo("ComposeToBoard", storeBoardT, CC_BOARD,
+              [](Harness&) {
+                  auto* list = answeredWindow()->findChild<QListWidget*>();
+                  ASSERT_NE(list, nullptr) << "no board chooser";
+                  const auto rows = list->findItems("/T", Qt::MatchExactly);
+                  ASSERT_EQ(rows.size(), 1);
+                  test::doubleClickRow(list, list->row(rows.front()));
+              }),
     // The file chooser of "Sonstiges"' editor: its name typed, then "Sonstiges" is OK.
     {"FileChooser",
      [](Harness& h) { test::writeFile(h.dataDir() + "meineditor", ""); },

@@ -95,65 +95,66 @@ TEST_P(UserListWindow, ReturnInTheListIsOkAndAddsNoEntry) {
 INSTANTIATE_TEST_SUITE_P(Lists, UserListWindow, ::testing::ValuesIn(DIALOGS),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The compose dialog's "EMail" button opens the list to choose from: "anna@x" is
-// selected, the double click is on "lisa@x".
-TEST(EmailListChooser, ADoubleClickChoosesTheRowClicked) {
-    test::WindowHarness h;
-    storeEntries(h);
-    std::vector<std::string> recipients;
-    h.run({
-        [&] { h.key(Qt::Key_S); },
-        [&] {
+// New message (key S), then the compose dialog's "EMail" button: the list to choose from.
+std::vector<test::WindowHarness::Step> emailListFromCompose(test::WindowHarness& h) {
+    return {
+        [&h] { h.key(Qt::Key_S); },
+        [&h] {
             auto* email = h.control<QPushButton>(CC_EMAIL);
             ASSERT_NE(email, nullptr) << "no compose dialog";
             QTest::mouseClick(email, Qt::LeftButton);
         },
-        [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 0); },
-        [&] { test::doubleClickRow(h.control<QListWidget>(EL_LIST), 2); },
-        [&] {
-            auto* list = h.control<QListWidget>(CC_RECIPIENTS);
-            ASSERT_NE(list, nullptr) << "the compose dialog is not back";
-            for (int i = 0; i < list->count(); ++i) {
-                recipients.push_back(list->item(i)->text().toStdString());
-            }
-        },
-    });
-    EXPECT_EQ(recipients, (std::vector<std::string>{"lisa@x"}));
+    };
 }
 
-}  // namespace
-}  // namespace lv
+// The rows of the compose dialog's recipient list.
+std::vector<std::string> recipientRows(test::WindowHarness& h) {
+    std::vector<std::string> rows;
+    auto* list = h.control<QListWidget>(CC_RECIPIENTS);
+    EXPECT_NE(list, nullptr) << "the compose dialog is not back";
+    for (int i = 0; list != nullptr && i < list->count(); ++i) {
+        rows.push_back(list->item(i)->text().toStdString());
+    }
+    return rows;
+}
 
-namespace lv {
-namespace {
+// The recipients after `steps` in the e-mail list opened from a new message.
+std::vector<std::string> recipientsAfter(test::WindowHarness& h,
+                                         std::vector<test::WindowHarness::Step> steps) {
+    std::vector<test::WindowHarness::Step> all = emailListFromCompose(h);
+    all.insert(all.end(), steps.begin(), steps.end());
+    std::vector<std::string> recipients;
+    all.push_back([&] { recipients = recipientRows(h); });
+    h.run(all);
+    return recipients;
+}
+
+// "anna@x" is selected, the double click is on "lisa@x".
+TEST(EmailListChooser, ADoubleClickChoosesTheRowClicked) {
+    test::WindowHarness h;
+    storeEntries(h);
+    EXPECT_EQ(
+        recipientsAfter(h, {
+                               [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 0); },
+                               [&] { test::doubleClickRow(h.control<QListWidget>(EL_LIST), 2); },
+                           }),
+        (std::vector<std::string>{"lisa@x"}));
+}
 
 // The compose dialog's letters are its buttons: "l" is "&Löschen" of the selected
 // recipient "anna@x", not a jump to "lisa@x" first.
 TEST(ComposeRecipientsWindow, TheLetterDeletesTheSelectedRecipient) {
     test::WindowHarness h;
     storeEntries(h);
-    std::vector<std::string> recipients;
-    h.run({
-        [&] { h.key(Qt::Key_S); },
-        [&] {
-            auto* email = h.control<QPushButton>(CC_EMAIL);
-            ASSERT_NE(email, nullptr) << "no compose dialog";
-            QTest::mouseClick(email, Qt::LeftButton);
-        },
-        [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 0); },
-        [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 2); },
-        [&] { QTest::mouseClick(h.control<QPushButton>(EL_OK), Qt::LeftButton); },
-        [&] { test::clickRow(h.control<QListWidget>(CC_RECIPIENTS), 0); },
-        [&] { h.key(Qt::Key_L); },
-        [&] {
-            auto* list = h.control<QListWidget>(CC_RECIPIENTS);
-            ASSERT_NE(list, nullptr);
-            for (int i = 0; i < list->count(); ++i) {
-                recipients.push_back(list->item(i)->text().toStdString());
-            }
-        },
-    });
-    EXPECT_EQ(recipients, (std::vector<std::string>{"lisa@x"}));
+    EXPECT_EQ(recipientsAfter(
+                  h, {
+                         [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 0); },
+                         [&] { test::clickRow(h.control<QListWidget>(EL_LIST), 2); },
+                         [&] { QTest::mouseClick(h.control<QPushButton>(EL_OK), Qt::LeftButton); },
+                         [&] { test::clickRow(h.control<QListWidget>(CC_RECIPIENTS), 0); },
+                         [&] { h.key(Qt::Key_L); },
+                     }),
+              (std::vector<std::string>{"lisa@x"}));
 }
 
 }  // namespace
