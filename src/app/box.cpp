@@ -6,7 +6,7 @@
 
 namespace lv {
 
-void activateBox(App& app, int box) {
+void selectBox(App& app, int box) {
     app.settings.activeBox = box;
     app.box.pointData = app.dataPath + pointDataFileName(box);
     app.box.boardList = app.dataPath + boardListFileName(box);
@@ -14,12 +14,16 @@ void activateBox(App& app, int box) {
     app.box.resumeDir = app.dataPath + resumeDirName(box);
     app.box.outgoingBuffer = app.dataPath + outgoingBufferFileName(box);
     app.box.mapsList = app.dataPath + mapsListFileName(box);
-    ensureDirectory(app.ui, app.box.messageDir);
-    ensureDirectory(app.ui, app.box.resumeDir);
     loadSettings(app.settings, app.dataPath);
     app.locationTitle = "Hauptmenü";
     app.viewLevel = ViewLevel::BoardList;
     updateTitle(app);
+}
+
+void activateBox(App& app, int box) {
+    selectBox(app, box);
+    ensureDirectory(app.ui, app.box.messageDir);
+    ensureDirectory(app.ui, app.box.resumeDir);
 }
 
 void loadBoards(App& app) {

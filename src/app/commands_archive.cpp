@@ -107,7 +107,7 @@ void archiveCommand(App& app) {
     }
     const std::vector<int> messages = selectedRecords(app);
     if (messages.empty()) {
-        showMessage(app.ui, "Keine Zeilen aktiviert");
+        showMessage(app.ui, NO_ROWS_SELECTED);
         return;
     }
     const int target = chooseArchiveBoard(app);

@@ -1,7 +1,10 @@
 #include "cli/store_commands.h"
 
+#include <unistd.h>
 #include "cli/board_lookup.h"
+
 #include "platform/encoding.h"
+#include "platform/terminal_text.h"
 #include "platform/ui.h"
 #include "store/boards.h"
 #include "store/messages.h"
@@ -42,7 +45,7 @@ std::string arrivalText(PackedTimestamp t) {
 }
 
 void printLine(std::FILE* out, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), out);
+    printTerminalText(out, line);
     std::fputc('\n', out);
 }
 
@@ -155,7 +158,11 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
     printLine(ctx.out, "");
     std::string body;
     const bool complete = readMessageBody(list, n, body);
-    std::fwrite(body.data(), 1, body.size(), ctx.out);
+    // The bytes as stored go to a file or a pipe; a terminal gets them as text.
+    if (isatty(fileno(ctx.out)) != 0)
+        printTerminalText(ctx.out, body);
+    else
+        std::fwrite(body.data(), 1, body.size(), ctx.out);
     if (!complete) {
         std::fprintf(ctx.err, "lorivane-cli: Nachrichtentext unvollständig\n");
         return CLI_FAILED;

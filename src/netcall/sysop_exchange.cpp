@@ -122,7 +122,7 @@ std::string stageAppend(const std::string& target, const std::string& file, std:
     struct stat st;
     const bool existing = ::stat(target.c_str(), &st) == 0;
     const mode_t mode = existing ? (st.st_mode & 07777) : (0666 & ~userFileMask());
-    const int fd = ::open(staged.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = createAsideFile(staged.temporary, 0600);
     if (fd < 0) {
         return staged.temporary + " kann nicht angelegt werden (" + lastError() + ")";
     }

@@ -2,6 +2,7 @@
 // Sorting buffers into the store: importBuffer (unpacking when needed) and sortBuffer
 // (one plain buffer, message after message).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@ namespace lv {
 class Ui;
 class Clock;
 
+// What unpacking one buffer may write into temp2/: this many times the packed size, but
+// at least kUnpackFloorBytes. Beyond it the unpacker is stopped and the buffer counts as
+// damaged (a zip bomb).
+inline constexpr std::int64_t kUnpackFactor = 64;
+inline constexpr std::int64_t kUnpackFloorBytes = std::int64_t{256} << 20;
+
+// The bound for a packed buffer of `packedBytes`, with `floorBytes` as its least value.
+std::int64_t unpackLimit(std::int64_t packedBytes, std::int64_t floorBytes);
+
 // The box and user values a sort needs, taken from the settings by the caller.
 struct SortSettings {
     std::string boxName;
@@ -27,6 +37,7 @@ struct SortSettings {
     bool copyOwnMailToPm = false;   // "Briefkopie in PM"
     std::vector<std::string> filterEntries;
     int holdDaysForNewBoards = DEFAULT_HOLD_DAYS;
+    std::int64_t unpackFloorBytes = kUnpackFloorBytes;  // see unpackLimit
 };
 
 // One recipient of one message that is about to be filed; what the automatic reactions
@@ -135,8 +146,10 @@ struct ImportResult {
 
 // Entry point for a buffer file: sorts it directly when no unpacker is configured or
 // its first 20 bytes are text; otherwise unpacks it into temp2/ and sorts every file
-// found there in name order. With deleteBufferAfterSort (read and cleared on entry) the
-// buffer is deleted only when everything was sorted without defect.
+// found there, in its folders too, in path order. An unpacker that writes more than
+// unpackLimit is stopped and the buffer is Defective; temp2/ is left empty either way.
+// With deleteBufferAfterSort (read and cleared on entry) the buffer is deleted only when
+// everything was sorted without defect.
 ImportResult importBuffer(SortContext& ctx, const std::string& path,
                           BufferOrigin origin = BufferOrigin::Received);
 

@@ -224,6 +224,21 @@ TEST_F(SysopTest, EmptyImportNameOnlyExportsAndAnExistingExportKeepsItsMode) {
     EXPECT_EQ(outgoingCount(), 0);
 }
 
+// The export is written aside first; a link planted under that name beforehand is
+// never written through.
+TEST_F(SysopTest, APlantedLinkInPlaceOfTheStagedExportIsNotWrittenThrough) {
+    app.settings.point.sysopImportFile.clear();
+    const std::string outside = dir.path() + "draussen.txt";
+    test::writeFile(outside, "nicht anfassen");
+    fs::create_symlink(outside, exportFile() + ".neu");
+    queueOutgoing("Frage");
+    startNetCall(app);
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(test::readFile(outside), "nicht anfassen");
+    EXPECT_NE(test::readFile(exportFile()).find("BET:\tFrage\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(exportFile() + ".neu")));
+}
+
 TEST_F(SysopTest, Janus2LoginStillExportsOneJanusBufferWithoutAskingTheChoice) {
     app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
     queueOutgoing("Frage");

@@ -101,8 +101,8 @@ TEST_F(PointDialog, PackerRowsFillTheThreeFields) {
     };
     const Row rows[] = {
         {0, "", "", ""},
-        {1, "zip -j -q $A $F", "unzip -o -j -qq $A -d", ".ZIP"},
-        {3, "arj a -e -y $A $F", "arj e -y $A", ".ARJ"},
+        {1, "zip -j -q $A $F", "unzip -qq $A -d", ".ZIP"},
+        {3, "arj a -e -y $A $F", "arj x -jyc $A", ".ARJ"},
     };
     for (const Row& r : rows) {
         chooseFromPackerList(r.row);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/sort_settings.h"
 #include "cli/cli_app.h"
@@ -12,6 +13,7 @@
 #include "support/file_modes.h"
 #include "system/frame.h"
 #include "system/services.h"
+#include "zconnect/command.h"
 
 namespace lv::test {
 namespace {
@@ -51,6 +53,33 @@ class Cli : public SortFixture {
     StoreCliContext cli;
     Capture out, err;
 };
+
+// lorivane-cli import of archives a box packs: every buffer in every folder is sorted; a
+// bomb is refused and kept.
+TEST_F(Cli, ImportOfPackedBuffersWithFoldersAndOfABomb) {
+    cli.settings.unpackCommand = std::string(kPackers[0].unpackCommand);
+    cli.settings.packerExtension = std::string(kPackers[0].extension);
+    cli.settings.unpackFloorBytes = std::int64_t{1} << 20;
+    std::string work = dir.path() + "packen/";
+    for (const char* folder : {"a/", "b/", "c/"}) {
+        std::string sub = work + folder;
+        ASSERT_TRUE(ensureDirectory(ui, sub));
+    }
+    writeFile(work + "a/PUFFER", message({"EMP: /A", "MID: m1"}, "a"));
+    writeFile(work + "b/PUFFER", message({"EMP: /B", "MID: m2"}, "b"));
+    writeFile(work + "c/PUFFER", std::string(std::size_t{32} << 20, 'x'));
+    const std::string packed = dir.path() + "puffer.zip";
+    const std::string bomb = dir.path() + "bombe.zip";
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + packed + " a/PUFFER b/PUFFER", true, work), 0);
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + bomb + " c/PUFFER", true, work), 0);
+
+    ASSERT_EQ(cliImport(cli, packed, true), CLI_OK) << err.text();
+    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 2\n");
+    EXPECT_FALSE(fileExistsLong(packed));
+    EXPECT_EQ(cliImport(cli, bomb, true), CLI_FAILED);
+    EXPECT_TRUE(fileExistsLong(bomb));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+}
 
 TEST_F(Cli, ImportThenBoardsListAndShow) {
     import(message({"EMP: /Gr\x81n", "ABS: x@y (Herr \x84)", "MID: m1",
