@@ -3,19 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/box.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/scripted/scripted_ui.h"
+#include "settings/window_state.h"
+#include "store/boards.h"
+#include "store/messages.h"
 
 namespace lv::test {
 
@@ -88,10 +96,12 @@ class WindowHarness::Driver : public QObject {
 
     void probe() {
         probePosted_ = false;
-        if (delivered_ != seen_ || !ui_.waitingForUser()) {
+        if (acting_ || delivered_ != seen_ || !ui_.waitingForUser()) {
             return;
         }
+        acting_ = true;
         act();
+        acting_ = false;
         QAbstractEventDispatcher::instance()->wakeUp();
     }
 
@@ -114,6 +124,7 @@ class WindowHarness::Driver : public QObject {
     bool cut_ = false;
     int closing_ = 0;
     bool probePosted_ = false;
+    bool acting_ = false;  // a step that lets Qt deliver events must not start the next
     unsigned long delivered_ = 0;
     unsigned long seen_ = 0;
 };
@@ -198,6 +209,112 @@ void WindowHarness::menu(int id) {
     ASSERT_NE(action, nullptr) << "no menu entry " << id;
     ASSERT_TRUE(action->isEnabled()) << "menu entry " << id << " is greyed";
     action->trigger();
+}
+
+namespace {
+// Clicks as the window system reports them: to the window, so that Qt routes them (and
+// refuses them to a window a modal dialog blocks), and a double click is two clicks.
+void clickRowAs(QTest::MouseAction action, QListWidget* list, int row) {
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->item(row), nullptr) << "no row " << row;
+    QWidget* viewport = list->viewport();
+    QWindow* window = viewport->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = viewport->mapToGlobal(list->visualItemRect(list->item(row)).center());
+    QTest::mouseEvent(action, window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(at));
+}
+}  // namespace
+
+void clickRow(QListWidget* list, int row) {
+    clickRowAs(QTest::MouseClick, list, row);
+}
+
+void doubleClickRow(QListWidget* list, int row) {
+    clickRowAs(QTest::MouseDClick, list, row);
+}
+
+void WindowHarness::storeSettings(const std::function<void(SettingsFiles&)>& change) {
+    SettingsFiles files = savedSettings();
+    change(files);
+    ASSERT_TRUE(saveSettings(files, dataDir()));
+}
+
+void WindowHarness::clickMainRow(const QString& text) {
+    QListView* list = mainWindow().list();
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (model->data(index).toString().contains(text)) {
+            QWindow* window = list->window()->windowHandle();
+            ASSERT_NE(window, nullptr);
+            const QPoint at = list->viewport()->mapToGlobal(list->visualRect(index).center());
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(at));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row of window 1 shows " << text.toStdString();
+}
+
+namespace {
+// Runs `use` on an App that has the data directory's active box open (scripted Ui).
+template <class Use>
+void openStored(const std::string& dataDir, Use use) {
+    ScriptedUi ui;
+    VirtualClock clock;
+    App app(ui, clock);
+    app.dataPath = dataDir;
+    app.templateDir = dataDir + "dat/";
+    activateBox(app, readActiveBox(app.dataPath));
+    loadBoards(app);
+    use(app, ui);
+}
+}  // namespace
+
+BoardTable WindowHarness::storedBoards() const {
+    BoardTable boards;
+    openStored(dataDir(), [&](App& app, Ui&) { boards = app.boards; });
+    return boards;
+}
+
+int WindowHarness::storedMessages(const std::string& name) const {
+    int count = -1;
+    openStored(dataDir(), [&](App& app, Ui& ui) {
+        // By its name alone, the three special boards too.
+        for (Board& board : app.boards.boards) {
+            if (board.name == name) {
+                MessageList list;
+                loadMessageList(ui, list, app.box.messageDir, board);
+                count = recordCount(list);
+            }
+        }
+    });
+    return count;
+}
+
+void fileMessage(App& app, const std::string& board, const std::string& messageId) {
+    const PackedTimestamp arrival = packTimestamp(2026, 12, 10, 9, 30, 0);
+    std::optional<int> index = boardIndexByName(app.boards, board);
+    if (!index) {
+        index = createBoard(app.boards, board, 0, arrival);
+    }
+    ASSERT_TRUE(index);
+    IndexRecord r;
+    r.arrival = arrival;
+    r.recipients = {board};
+    r.sender = "hans@box.zer (Hans Meier)";
+    r.messageId = messageId;
+    r.subject = "Betreff";
+    r.date = "20261210093000W+1";
+    r.route = "box.zer";
+    ASSERT_TRUE(appendMessage(app.box.messageDir,
+                              app.boards.boards[static_cast<std::size_t>(*index)], r, "Hallo\r\n"));
+}
+
+void WindowHarness::storeBoards(const std::function<void(App&)>& fill) {
+    openStored(dataDir(), [&](App& app, Ui&) {
+        fill(app);
+        ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    });
 }
 
 SettingsFiles WindowHarness::savedSettings() const {

@@ -16,7 +16,7 @@
 // after run() the files hold what it saved.
 //
 //   WindowHarness h;
-//   test::writeFile(h.dataDir() + "glori.dat", ...);     // before the start
+//   h.storeSettings([](SettingsFiles& f) { ... });       // before the start
 //   h.run({
 //       [&] { h.menu(MENU_OTHER); },
 //       [&] { ASSERT_NE(h.dialog(), nullptr); h.key(Qt::Key_Return); },
@@ -28,14 +28,15 @@
 // at a user's next start. The clock is virtual, so the second-long splash and any other
 // wait on the program's clock pass at once.
 
+#include <QListWidget>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "settings/settings.h"
+#include "store/boards.h"
 #include "support/temp_dir.h"
 
 namespace lv {
@@ -46,6 +47,13 @@ class QtUi;
 }  // namespace lv
 
 namespace lv::test {
+
+// A click and a double click on row `row` of a list, as a user's mouse makes them.
+void clickRow(QListWidget* list, int row);
+void doubleClickRow(QListWidget* list, int row);
+
+// For storeBoards(): files a plain message with this id into `board`, made when missing.
+void fileMessage(App& app, const std::string& board, const std::string& messageId);
 
 class WindowHarness {
   public:
@@ -76,15 +84,30 @@ class WindowHarness {
     // The shown message box, nullptr when none is open.
     QMessageBox* messageBox() const;
 
-    // A key press and release at the widget that has the focus (else the active window).
+    // A key press and release at the widget that has the focus (else at the modal
+    // window, else at the active one).
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Typed text, key by key, at the focus.
     void type(const QString& text);
     // Chooses menu entry `id` of window 1, as a click on it does.
     void menu(int id);
 
+    // A click on the row of window 1's list that shows `text`.
+    void clickMainRow(const QString& text);
+
+    // The board list of the active box as it is stored now.
+    BoardTable storedBoards() const;
+    // The number of messages board `name` of the active box holds in its files now, -1
+    // when the board list has no such board.
+    int storedMessages(const std::string& name) const;
     // The settings as they are stored in the data directory now.
     SettingsFiles savedSettings() const;
+    // Before run(): changes the stored settings (as a user's earlier session left them).
+    void storeSettings(const std::function<void(SettingsFiles&)>& change);
+    // Before run(): fills the store of the active box as an earlier session left it.
+    // `fill` gets an App on the data directory (scripted Ui, the boards loaded); it
+    // creates boards and files messages, and the board list is saved after it.
+    void storeBoards(const std::function<void(App&)>& fill);
 
   private:
     class Driver;

@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/qt/about_window.h"
@@ -238,6 +239,17 @@ DialogEvent QtUi::waitDialogEvent(int handle) {
 
 void QtUi::closeDialog(int handle) {
     dialogs_.erase(handle);
+    // Window 1 owns every dialog, so the window system hands the focus back to window 1
+    // (or to nothing), which the dialog beneath blocks. Once the closed window is gone,
+    // that dialog takes the focus, so keys reach it at once.
+    if (DialogWindow* beneath = newestDialog()) {
+        QTimer::singleShot(0, beneath, [this, beneath] {
+            const QWindow* focus = QGuiApplication::focusWindow();
+            if (focus == nullptr || focus == main_->windowHandle()) {
+                beneath->activateWindow();
+            }
+        });
+    }
 }
 
 void QtUi::setControlText(int d, int id, std::string_view text) {
