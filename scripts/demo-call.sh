@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A net call to the simulated box, for a first look: sets up a demo data directory
-# (default /tmp/lorivane-demo, or the first argument) whose box 0 calls a lorivane-testbox
+# (default lorivane-demo-call under $XDG_RUNTIME_DIR, else /tmp/lorivane-demo-call-<uid>;
+# or the first argument: a new or empty directory, or one this script made) whose box 0
+# calls a lorivane-testbox
 # on loopback, writes one message, calls, and shows what arrived. Afterwards
 # `lorivane --data DIR` opens the same store. With --capi first, the call goes over ISDN
 # through the CAPI stand-in, which connects the box's number to the test box.
@@ -16,9 +18,38 @@ echo "--- Baue Lorivane (beim ersten Mal einige Minuten) ..."
 scripts/build.sh
 build=${LORIVANE_BUILD_DIR:-build}
 cli="$build/src/cli/lorivane-cli"
-data=${1:-/tmp/lorivane-demo}
+# The demo's directories are this user's alone: in the shared /tmp another user could
+# have made them first.
+private_dir() {
+  mkdir -m 0700 "$1" 2>/dev/null || true
+  if [ -L "$1" ] || [ ! -d "$1" ] || [ "$(stat -c %u:%a "$1")" != "$(id -u):700" ]; then
+    echo "demo-call.sh: $1 ist kein Verzeichnis nur für Sie (eigenes, Modus 0700, kein Link);" \
+      "bitte entfernen" >&2
+    exit 1
+  fi
+}
+mark=demo-verzeichnis.txt
+if [ -n "${1:-}" ]; then
+  data=$1
+  mkdir -p "$data"
+else
+  data=${XDG_RUNTIME_DIR:+$XDG_RUNTIME_DIR/lorivane-demo-call}
+  data=${data:-/tmp/lorivane-demo-call-$(id -u)}
+  private_dir "$data"
+fi
+# Box 0 is rewritten: never in a store the demo did not make.
+if [ ! -f "$data/$mark" ]; then
+  if compgen -G "$data/glori.dat" >/dev/null || compgen -G "$data/lori[0-9].dat" >/dev/null ||
+    compgen -G "$data/lorb[0-9].dat" >/dev/null; then
+    echo "demo-call.sh: in $data liegt ein Datenverzeichnis, das nicht die Demo angelegt hat" >&2
+    exit 1
+  fi
+  echo "Dieses Datenverzeichnis hat die Demo von Lorivane angelegt; sie darf es ändern." \
+    > "$data/$mark"
+fi
 spool="$data.spool"
-mkdir -p "$data" "$spool/PUNKT/out"
+private_dir "$spool"
+mkdir -p "$spool/PUNKT/out"
 
 # What the box holds for the point: one zipped buffer with a greeting.
 body=$'Willkommen an der Testbox!\r\nDieser Puffer kam eben per ZModem.\r\n'

@@ -1,4 +1,5 @@
-// Sorting a large buffer against copying the same file, side by side in one run.
+// Sorting a large buffer against copying the same file, side by side in one run; and
+// sorting it a second time into the store it filled.
 //
 // The buffer: 100,000 messages (about 100 MB), 1-3 recipients each, 500 boards of which
 // 10 are mailing-list boards; crossposts, private mail and list mail mixed in.
@@ -128,6 +129,32 @@ double secondsOf(const std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// An empty store for one round, with the sort over it.
+struct RoundStore {
+    RoundStore(const Workload& w, lv::Ui& ui, lv::Clock& clock)
+        : boards(w.boards), ctx(ui, clock, boards) {
+        const std::string store = w.dir + "daten/";
+        std::filesystem::remove_all(store);
+        std::filesystem::create_directories(store + "msgs0");
+        ctx.dataPath = store;
+        ctx.messageDir = store + "msgs0/";
+        ctx.boardListPath = store + "lorb0.dat";
+    }
+    lv::BoardTable boards;
+    lv::SortContext ctx;
+};
+
+// copyFileLong of the buffer after a sync, in seconds; the copy is removed afterwards.
+double timedCopy(benchmark::State& state, const std::string& from, const std::string& to) {
+    sync();
+    const auto start = std::chrono::steady_clock::now();
+    if (!lv::copyFileLong(from, to))
+        state.SkipWithError("copy failed");
+    const double seconds = secondsOf(start);
+    std::filesystem::remove(to);
+    return seconds;
+}
+
 // One iteration sorts the buffer into an empty store and copies the same file twice
 // (copyFileLong, then through a user-space buffer); the reported time is the sort's,
 // the counters give all three and the ratios.
@@ -138,16 +165,10 @@ void BM_SortAgainstCopy(benchmark::State& state) {
     double sortTotal = 0, copyTotal = 0, bufferedTotal = 0;
     int filings = 0;
     for (auto _ : state) {
-        const std::string store = w.dir + "daten/";
-        std::filesystem::remove_all(store);
-        std::filesystem::create_directories(store + "msgs0");
+        RoundStore round(w, ui, clock);
+        lv::SortContext& ctx = round.ctx;
         const std::string copy = w.dir + "kopie";
         std::filesystem::remove(copy);
-        lv::BoardTable boards = w.boards;
-        lv::SortContext ctx(ui, clock, boards);
-        ctx.dataPath = store;
-        ctx.messageDir = store + "msgs0/";
-        ctx.boardListPath = store + "lorb0.dat";
 
         // Write-back of the previous round's files would otherwise land in this one.
         sync();
@@ -155,12 +176,7 @@ void BM_SortAgainstCopy(benchmark::State& state) {
         const lv::SortResult result = lv::sortBuffer(ctx, w.buffer);
         const double sortSeconds = secondsOf(start);
 
-        sync();
-        start = std::chrono::steady_clock::now();
-        if (!lv::copyFileLong(w.buffer, copy))
-            state.SkipWithError("copy failed");
-        const double copySeconds = secondsOf(start);
-        std::filesystem::remove(copy);
+        const double copySeconds = timedCopy(state, w.buffer, copy);
 
         sync();
         start = std::chrono::steady_clock::now();
@@ -187,6 +203,45 @@ void BM_SortAgainstCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * w.bytes);
 }
 BENCHMARK(BM_SortAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same buffer sorted a second time into the store the first sort filled (a buffer
+// kept after a kill, or sent again by the box): every filing is found in its board's
+// index and left out. The timed part is the second sort.
+void BM_SortAgainAgainstCopy(benchmark::State& state) {
+    Workload& w = workload();
+    lv::ScriptedUi ui;
+    lv::VirtualClock clock;
+    double sortTotal = 0, copyTotal = 0;
+    int duplicates = 0;
+    for (auto _ : state) {
+        RoundStore round(w, ui, clock);
+        lv::SortContext& ctx = round.ctx;
+        const std::string copy = w.dir + "kopie";
+        std::filesystem::remove(copy);
+        if (lv::sortBuffer(ctx, w.buffer).status != lv::SortStatus::Sorted)
+            state.SkipWithError("first sort failed");
+
+        sync();
+        const auto start = std::chrono::steady_clock::now();
+        const lv::SortResult result = lv::sortBuffer(ctx, w.buffer);
+        const double sortSeconds = secondsOf(start);
+
+        const double copySeconds = timedCopy(state, w.buffer, copy);
+
+        if (result.status != lv::SortStatus::Sorted || result.filings != 0)
+            state.SkipWithError("second sort filed something");
+        state.SetIterationTime(sortSeconds);
+        sortTotal += sortSeconds;
+        copyTotal += copySeconds;
+        duplicates = result.duplicates;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sort_ms"] = sortTotal / n * 1000;
+    state.counters["copy_ms"] = copyTotal / n * 1000;
+    state.counters["ratio"] = sortTotal / copyTotal;
+    state.counters["duplicates"] = duplicates;
+}
+BENCHMARK(BM_SortAgainAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The header reader alone over the same buffer, skipping the bodies.
 void BM_ReadHeaders(benchmark::State& state) {

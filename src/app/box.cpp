@@ -6,7 +6,7 @@
 
 namespace lv {
 
-void activateBox(App& app, int box) {
+void selectBox(App& app, int box) {
     app.settings.activeBox = box;
     app.box.pointData = app.dataPath + pointDataFileName(box);
     app.box.boardList = app.dataPath + boardListFileName(box);
@@ -14,12 +14,16 @@ void activateBox(App& app, int box) {
     app.box.resumeDir = app.dataPath + resumeDirName(box);
     app.box.outgoingBuffer = app.dataPath + outgoingBufferFileName(box);
     app.box.mapsList = app.dataPath + mapsListFileName(box);
-    ensureDirectory(app.ui, app.box.messageDir);
-    ensureDirectory(app.ui, app.box.resumeDir);
     loadSettings(app.settings, app.dataPath);
     app.locationTitle = "Hauptmenü";
     app.viewLevel = ViewLevel::BoardList;
     updateTitle(app);
+}
+
+void activateBox(App& app, int box) {
+    selectBox(app, box);
+    ensureDirectory(app.ui, app.box.messageDir);
+    ensureDirectory(app.ui, app.box.resumeDir);
 }
 
 void loadBoards(App& app) {
@@ -29,9 +33,14 @@ void loadBoards(App& app) {
     }
     // Readers beside the program never change the store; the holder of the lock puts
     // right what an interruption left before anything else uses the store.
-    if (app.lock.held() && recoverStore(app.box.messageDir, app.boards) &&
+    std::vector<std::uint32_t> attached;
+    if (app.lock.held() && recoverStore(app.box.messageDir, app.boards, &attached) &&
         !saveBoardList(app.box.boardList, app.boards)) {
         logProtocol(app.dataPath, "Brettliste konnte nicht gespeichert werden");
+    }
+    for (const std::uint32_t id : attached) {
+        logProtocol(app.dataPath, "Brettdateien " + std::to_string(id) +
+                                      " ohne Brett, eingehängt als " + orphanBoardName(id));
     }
     markAllCountsStale(app.boards);
 }

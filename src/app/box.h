@@ -8,6 +8,8 @@ namespace lv {
 // Step of start-up and of every box switch: per-box names, their directories, the
 // box's settings, the browser at the top, the title.
 void activateBox(App& app, int box);
+// activateBox for a reader that changes nothing: the box's directories are not created.
+void selectBox(App& app, int box);
 
 // Loads the active box's board list and marks every board's counts stale.
 void loadBoards(App& app);

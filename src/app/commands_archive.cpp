@@ -47,8 +47,9 @@ int chooseArchiveBoard(App& app) {
     int chosen = -1;
     for (;;) {
         const DialogEvent e = app.ui.waitDialogEvent(dialog);
+        // Return chooses in the list; on the button it presses the button.
         if ((e.kind == DialogEventKind::DoubleClick && e.id == CHOOSER_LIST) ||
-            (e.kind == DialogEventKind::Char && e.ch == KEY_RETURN)) {
+            (e.kind == DialogEventKind::Char && e.ch == KEY_RETURN && e.id == CHOOSER_LIST)) {
             const std::vector<int> selection = app.ui.controlSelection(dialog, CHOOSER_LIST);
             if (!selection.empty() && selection[0] >= 0 &&
                 selection[0] <= static_cast<int>(archives.size())) {
@@ -106,7 +107,7 @@ void archiveCommand(App& app) {
     }
     const std::vector<int> messages = selectedRecords(app);
     if (messages.empty()) {
-        showMessage(app.ui, "Keine Zeilen aktiviert");
+        showMessage(app.ui, NO_ROWS_SELECTED);
         return;
     }
     const int target = chooseArchiveBoard(app);

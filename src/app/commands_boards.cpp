@@ -208,7 +208,7 @@ void boardEditCommand(App& app) {
     const BrowserState& b = app.browser;
     const std::vector<int> rows = selectedRows(app);
     if (rows.empty()) {
-        showMessage(app.ui, "Keine Zeilen aktiviert");
+        showMessage(app.ui, NO_ROWS_SELECTED);
         return;
     }
     // What the rows showed, by board id or group, before the first save reorders the table.

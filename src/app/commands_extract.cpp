@@ -72,11 +72,17 @@ std::string extractMessage(App& app, const ExtractionRequest& request) {
         const bool iso1 = (recordFlags(list, request.message) & FLAG_CHARSET_ISO1) != 0;
         bytes = iso1 ? latin1ToUtf8(bytes) : oemToUtf8(bytes);
     }
-    const bool written =
-        request.workingFile ? writeWorkFile(target, bytes) : writeUserFile(target, bytes);
-    if (!written) {
-        deleteFileLong(target);
-        showMessage(app.ui, "Fehler beim Schreiben von " + localTextToUtf8(target));
+    if (request.workingFile) {
+        if (!writeWorkFile(target, bytes)) {
+            deleteFileLong(target);
+            showMessage(app.ui, "Fehler beim Schreiben von " + localTextToUtf8(target));
+            return {};
+        }
+        return target;
+    }
+    const UserFileResult written = writeUserFile(target, bytes);
+    if (written != UserFileResult::Written) {
+        showMessage(app.ui, userFileFailureText(written, localTextToUtf8(target)));
         return {};
     }
     return target;
@@ -97,7 +103,7 @@ void extractCommand(App& app) {
     }
     const std::vector<int> messages = selectedRecords(app);
     if (messages.empty()) {
-        showMessage(app.ui, "Keine Zeilen aktiviert");
+        showMessage(app.ui, NO_ROWS_SELECTED);
         return;
     }
     const std::string dir =

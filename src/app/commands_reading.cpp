@@ -208,8 +208,11 @@ void deleteCommand(App& app) {
         }
         case ViewLevel::MessageList: {
             std::vector<int> rows = selectedRows(app);
-            if (rows.empty() ||
-                !app.ui.askYesNo("Wirklich löschen?", "Sicherheitsabfrage", Icon::Question)) {
+            if (rows.empty()) {
+                showMessage(app.ui, NO_ROWS_SELECTED);
+                return;
+            }
+            if (!app.ui.askYesNo("Wirklich löschen?", "Sicherheitsabfrage", Icon::Question)) {
                 return;
             }
             app.messageList.deleteMark.clear();
@@ -242,6 +245,7 @@ void deleteCommand(App& app) {
                 rows.push_back(std::move(r));
             }
             if (rows.empty()) {
+                showMessage(app.ui, NO_ROWS_SELECTED);
                 return;
             }
             releaseMessageList(app.messageList);
@@ -312,7 +316,12 @@ void crunchAllBoards(App& app) {
 void holdRelease(App& app) {
     MessageList& list = app.messageList;
     if (app.viewLevel == ViewLevel::MessageList) {
-        for (int row : selectedRows(app)) {
+        const std::vector<int> rows = selectedRows(app);
+        if (rows.empty()) {
+            showMessage(app.ui, NO_ROWS_SELECTED);
+            return;
+        }
+        for (int row : rows) {
             if (row >= 0 && row < static_cast<int>(app.browser.rowMessage.size())) {
                 const int r = app.browser.rowMessage[static_cast<std::size_t>(row)];
                 setRecordFlags(list, r, recordFlags(list, r) ^ FLAG_HELD);

@@ -24,6 +24,10 @@ void markNewMessages(App& app);
 void selectAllRows(App& app, bool select);
 void sortMessageList(App& app);
 
+// What a command that acts on selected rows says when none is selected (the caret row
+// alone is no selection).
+inline constexpr const char* NO_ROWS_SELECTED = "Keine Zeilen aktiviert";
+
 // The selected rows of the list, in row order.
 std::vector<int> selectedRows(App& app);
 // The record numbers the selected rows of a message list show, in row order.

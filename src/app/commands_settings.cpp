@@ -3,11 +3,11 @@
 #include "app/commands.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
-#include "settings/colours_dialog.h"
-#include "settings/global_dialogs.h"
-#include "settings/point_dialog.h"
-#include "settings/settings_dialogs.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/colours_dialog.h"
+#include "settings_dialogs/global_dialogs.h"
+#include "settings_dialogs/point_dialog.h"
+#include "settings_dialogs/settings_dialogs.h"
+#include "settings_dialogs/user_lists.h"
 
 namespace lv {
 

@@ -78,7 +78,7 @@ void copyToClipboard(App& app) {
     }
     std::vector<int> rows = app.ui.listSelection();
     if (rows.empty()) {
-        showMessage(app.ui, "Keine Zeilen aktiviert");
+        showMessage(app.ui, NO_ROWS_SELECTED);
         return;
     }
     std::sort(rows.begin(), rows.end());

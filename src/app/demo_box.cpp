@@ -75,8 +75,14 @@ std::string demoDataPath(const std::string& dataDirOption) {
         return resolveDataPath(dataDirOption);
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string base = runtime != nullptr && *runtime != '\0' ? runtime : "/tmp";
-    return resolveDataPath(base + "/" + DEMO_DIR_NAME);
+    if (runtime != nullptr && *runtime != '\0') {
+        return resolveDataPath(std::string(runtime) + "/" + DEMO_DIR_NAME);
+    }
+    // The temporary directory is everybody's: the name is this user's own, and
+    // claimPrivateDirectory refuses it when someone else made it first.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    return resolveDataPath(base + "/" + DEMO_DIR_NAME + "-" + std::to_string(geteuid()));
 }
 
 std::string demoSpoolPath(const std::string& dataPath) {

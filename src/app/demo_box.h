@@ -27,7 +27,8 @@ class DemoBox {
 };
 
 // The demo data directory: `dataDirOption` when given, else lorivane-demo/ under
-// $XDG_RUNTIME_DIR, else /tmp/lorivane-demo/; absolute and ending with '/'.
+// $XDG_RUNTIME_DIR, else lorivane-demo-<uid>/ under $TMPDIR (or /tmp); absolute and
+// ending with '/'.
 std::string demoDataPath(const std::string& dataDirOption);
 // The test box's spool beside the data directory ("<dir>.spool/").
 std::string demoSpoolPath(const std::string& dataPath);

@@ -16,14 +16,17 @@ ProgramOptions parseProgramOptions(int argc, const char* const* argv) {
             o.version = true;
         } else if (a == "--demo") {
             o.demo = true;
-        } else if (a == "--data") {
-            if (i + 1 >= argc) {
+        } else if (a == "--data" || a.rfind("--data=", 0) == 0) {
+            // An empty directory is none: it would fall back to the default one.
+            if (a == "--data" && i + 1 < argc) {
+                o.dataDir = argv[++i];
+            } else if (a != "--data") {
+                o.dataDir = std::string(a.substr(7));
+            }
+            if (o.dataDir.empty()) {
                 o.error = "--data braucht ein Verzeichnis";
                 return o;
             }
-            o.dataDir = argv[++i];
-        } else if (a.rfind("--data=", 0) == 0) {
-            o.dataDir = std::string(a.substr(7));
         } else if (!a.empty() && a[0] == '-') {
             o.error = "unbekannte Option " + std::string(a);
             return o;
@@ -65,8 +68,9 @@ std::string resolveDataPath(const std::string& dataDirOption) {
 std::string programUsage() {
     return "Aufruf: lorivane [--demo] [--data DIR] [BOXNAME]\n"
            "  --demo       Demo: startet die Testbox im Hintergrund und öffnet ein\n"
-           "               Datenverzeichnis, dessen Box 0 sie anruft (F2); mit --data dort,\n"
-           "               sonst unter $XDG_RUNTIME_DIR oder /tmp (lorivane-demo)\n"
+           "               Datenverzeichnis, dessen Box 0 sie anruft (F2); mit --data dort\n"
+           "               (leer oder von der Demo), sonst $XDG_RUNTIME_DIR/lorivane-demo\n"
+           "               oder /tmp/lorivane-demo-<UID>\n"
            "  --data DIR   Datenverzeichnis (sonst $LORIVANE_DATA oder\n"
            "               ~/.local/share/lorivane/)\n"
            "  BOXNAME      diese Serverbox anrufen und danach beenden (ohne Paßwortabfrage;\n"

@@ -1,9 +1,8 @@
 #include "app/program.h"
 
-#include <fstream>
-
 #include "app/box.h"
 #include "app/commands_extract.h"
+#include "app/data_directory.h"
 #include "app/dispatch.h"
 #include "app/long_operation.h"
 #include "app/main_window.h"
@@ -22,22 +21,10 @@
 
 namespace lv {
 
-const char* const DEFAULT_RECEIPT_TEMPLATE =
-    "Ihre Nachricht an: $EMP\r\n"
-    "mit der Message-ID <$MID>\r\n"
-    "und dem Betreff \"$BET\"\r\n"
-    "ist am $WOC, den $DAT angekommen\r\n"
-    "\r\n"
-    "Hinweis: Dies ist keine Bestaetigung, ob oder wann die Nachricht\r\n"
-    "gelesen wurde.\r\n";
-
 namespace {
 
 constexpr int SPLASH_MS = 1000;
 constexpr int TIMER_PERIOD_MS = 1000;
-
-constexpr const char* DATA_SUBDIRECTORIES[] = {"werbung", "kopien", "kopien/rein", "kopien/raus",
-                                               "temp",    "temp2",  "janus2"};
 
 void openMainWindow(App& app) {
     const WindowState& w = app.settings.window;
@@ -49,15 +36,6 @@ void openMainWindow(App& app) {
              w.windowHeight, 0,         false};
     }
     app.ui.openMainWindow(g);
-}
-
-void writeDefaultReceiptTemplate(const App& app) {
-    std::string path = app.templateDir + "empb.txt";
-    if (fileExistsLong(path)) {
-        return;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out << DEFAULT_RECEIPT_TEMPLATE;
 }
 
 void chooseActiveBox(App& app) {
@@ -122,7 +100,7 @@ StartResult startUp(App& app, const ProgramOptions& options) {
     app.settings.activeBox = 0;
 
     app.dataPath = resolveDataPath(options.dataDir);
-    if (!ensureDirectory(app.ui, app.dataPath)) {
+    if (!dataDirectoryIsPrivate(app) || !ensureDirectory(app.ui, app.dataPath)) {
         return StartResult::Refused;
     }
     if (!app.lock.acquire(app.dataPath)) {
@@ -131,19 +109,13 @@ StartResult startUp(App& app, const ProgramOptions& options) {
         return StartResult::Refused;
     }
     app.templateDir = app.dataPath + "dat/";
-    ensureDirectory(app.ui, app.templateDir);
-    writeDefaultReceiptTemplate(app);
+    createMissingDefaults(app);
 
     app.ui.openAbout(true, aboutInfo(app));
     std::int64_t splashEnd = app.clock.nowMs() + SPLASH_MS;
     while (app.clock.nowMs() < splashEnd) {
         app.ui.processEvents();
         app.clock.idle(50);
-    }
-
-    for (const char* sub : DATA_SUBDIRECTORIES) {
-        std::string dir = app.dataPath + sub;
-        ensureDirectory(app.ui, dir);
     }
 
     loadWindowState(app.settings.window, app.dataPath);

@@ -2,6 +2,7 @@
 // The program from start to end: start-up, the event loop, shutdown.
 
 #include "app/app.h"
+#include "app/data_directory.h"
 #include "app/options.h"
 
 namespace lv {
@@ -22,8 +23,5 @@ void shutDown(App& app, bool full);
 
 // One event of the main window: tooltip check, dispatch, quit question.
 void handleEvent(App& app, const Event& event);
-
-// The default receipt template, written to dat/empb.txt when it is missing.
-extern const char* const DEFAULT_RECEIPT_TEMPLATE;
 
 }  // namespace lv

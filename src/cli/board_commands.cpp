@@ -8,6 +8,7 @@
 #include "app/long_operation.h"
 #include "cli/board_lookup.h"
 #include "compose/unsubscribe.h"
+#include "platform/terminal_text.h"
 #include "store/archive.h"
 #include "store/board_edit.h"
 #include "store/crunch.h"
@@ -32,7 +33,7 @@ int refuse(const Io& io, std::string_view command, const std::string& text) {
 }
 
 void print(const Io& io, const std::string& line) {
-    std::fprintf(io.out, "%s\n", line.c_str());
+    printTerminalText(io.out, line + "\n");
 }
 
 // The optional "--hold DAYS", "--comment TEXT" and "--name NAME" of newboard and

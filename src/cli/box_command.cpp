@@ -5,7 +5,9 @@
 
 #include "cli/cli_app.h"
 #include "netcall/janus_login.h"
+#include "platform/terminal_text.h"
 #include "settings/call_defaults.h"
+#include "settings/com_port.h"
 #include "settings/settings.h"
 #include "store/boards.h"
 
@@ -29,17 +31,20 @@ const std::map<std::string_view, std::string PointData::*> TEXT_OPTIONS = {
 };
 
 void show(const PointData& p, std::FILE* out) {
-    std::fprintf(out, "Box:\t%s\n", p.boxName.c_str());
-    std::fprintf(out, "Domain:\t%s\n", p.domain.c_str());
-    std::fprintf(out, "Point:\t%s\n", p.pointName.c_str());
-    std::fprintf(out, "User:\t%s\n", p.userName.c_str());
-    std::fprintf(out, "Nummer:\t%s\n", p.phoneNumber.c_str());
-    std::fprintf(out, "Port:\t%s\n", p.comPort.c_str());
-    std::fprintf(out, "Login:\t%s\n", p.loginFormat == LOGIN_FORMAT_JANUS2 ? "Janus2" : "Janus");
-    std::fprintf(out, "Packer:\t%s\n", p.packCommand.c_str());
-    std::fprintf(out, "Passwort:\t%s\n", p.boxPassword.empty() ? "leer" : "gesetzt");
-    std::fprintf(out, "CAPI:\t%s\n", (p.modemFlags & MODEM_USE_CAPI) != 0 ? "ja" : "nein");
-    std::fprintf(out, "Eigene Nummer:\t%s\n", p.ownIsdnNumber.c_str());
+    const auto line = [out](const char* key, const std::string& value) {
+        printTerminalText(out, std::string(key) + ":\t" + value + "\n");
+    };
+    line("Box", p.boxName);
+    line("Domain", p.domain);
+    line("Point", p.pointName);
+    line("User", p.userName);
+    line("Nummer", p.phoneNumber);
+    line("Port", p.comPort);
+    line("Login", p.loginFormat == LOGIN_FORMAT_JANUS2 ? "Janus2" : "Janus");
+    line("Packer", p.packCommand);
+    line("Passwort", p.boxPassword.empty() ? "leer" : "gesetzt");
+    line("CAPI", (p.modemFlags & MODEM_USE_CAPI) != 0 ? "ja" : "nein");
+    line("Eigene Nummer", p.ownIsdnNumber);
 }
 
 }  // namespace
@@ -49,8 +54,19 @@ int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
     PointData& p = app.settings.point;
     PointData changed = p;
     bool passwordFromInput = false;
+    // The choice of each pair as given, to refuse a command line that asks for both.
+    std::string login, line;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--janus" || a == "--janus2" || a == "--capi" || a == "--comport") {
+            std::string& choice = a == "--janus" || a == "--janus2" ? login : line;
+            if (!choice.empty() && choice != a) {
+                std::fprintf(err, "lorivane-cli box: %s und %s schließen sich aus\n",
+                             choice.c_str(), a.c_str());
+                return BOX_BAD_ARGUMENTS;
+            }
+            choice = a;
+        }
         if (a == "--janus" || a == "--janus2") {
             changed.loginFormat = a == "--janus2" ? LOGIN_FORMAT_JANUS2 : 0;
             continue;
@@ -74,8 +90,14 @@ int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
             std::fprintf(err, "lorivane-cli box: %s braucht einen Wert\n", a.c_str());
             return BOX_BAD_ARGUMENTS;
         }
+        const std::string& value = args[++i];
+        if (a == "--port" && !namesComPort(value)) {
+            std::fprintf(err, "lorivane-cli box: --port erwartet %s, nicht \"%s\"\n",
+                         std::string(COM_PORT_CHOICES).c_str(), value.c_str());
+            return BOX_BAD_ARGUMENTS;
+        }
         // The settings file is line based: no control byte may end a value early.
-        changed.*(option->second) = blankControlBytes(args[++i]);
+        changed.*(option->second) = blankControlBytes(value);
     }
     if (passwordFromInput &&
         (!readInputLine(in, changed.boxPassword) || changed.boxPassword.empty())) {

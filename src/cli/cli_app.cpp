@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/box.h"
+#include "app/data_directory.h"
 #include "app/options.h"
 #include "platform/file_mask.h"
 #include "system/services.h"
@@ -15,15 +16,25 @@ bool openCliApp(App& app, const CliOptions& options, bool exclusive) {
     app.batch = true;
     app.dataPath = resolveDataPath(options.dataDir);
     app.templateDir = app.dataPath + "dat/";
+    if (!dataDirectoryIsPrivate(app)) {
+        return false;
+    }
+    int box = options.box >= 0 && options.box <= 9 ? options.box : readActiveBox(app.dataPath);
+    if (!exclusive) {
+        // A reader creates nothing: a data directory not there yet reads as empty.
+        selectBox(app, box);
+        loadBoards(app);
+        return true;
+    }
     if (!ensureDirectory(app.ui, app.dataPath)) {
         return false;
     }
-    if (exclusive && !app.lock.acquire(app.dataPath)) {
+    if (!app.lock.acquire(app.dataPath)) {
         std::fprintf(stderr, "lorivane-cli: Lorivane arbeitet schon mit dem Datenverzeichnis %s\n",
                      app.dataPath.c_str());
         return false;
     }
-    int box = options.box >= 0 && options.box <= 9 ? options.box : readActiveBox(app.dataPath);
+    createMissingDefaults(app);
     activateBox(app, box);
     loadBoards(app);
     return true;

@@ -15,9 +15,11 @@ struct CliOptions {
 };
 
 // Makes every file created from here on private to the user (file_mask.h), resolves the
-// data directory, makes the box active and loads its settings and board list. With
-// `exclusive`, takes the data directory's lock first and fails (with a notice on stderr)
-// when another program works on it.
+// data directory, refuses it when others may write there (data_directory.h), makes the box
+// active and loads its settings and board list. Without `exclusive` (a command that only
+// reads) nothing is created. With `exclusive`, takes the data directory's lock first and
+// fails (with a notice on stderr) when another program works on it, then creates the
+// missing default files as the window program does.
 bool openCliApp(App& app, const CliOptions& options, bool exclusive);
 
 // One line of `in` without its LF or CR LF (a secret handed over on a pipe, never on the

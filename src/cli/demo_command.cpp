@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/box.h"
+#include "app/demo_directory.h"
 #include "app/demo_store.h"
 #include "app/test_box_call.h"
 
@@ -27,6 +28,9 @@ int cliDemo(App& app, const std::vector<std::string>& args, std::FILE* out, std:
     int port = TESTBOX_DEFAULT_PORT;
     if (!args.empty() && !(args.size() == 2 && args[0] == "--port" && parsePort(args[1], port))) {
         std::fprintf(err, "lorivane-cli demo: erwartet [--port 1..65535]\n");
+        return DEMO_BAD_ARGUMENTS;
+    }
+    if (!claimDemoStore(app.ui, app.dataPath)) {
         return DEMO_BAD_ARGUMENTS;
     }
     ImportResult r = fillDemoStore(app);

@@ -10,10 +10,10 @@
 
 namespace lv {
 
-// `demo [--port N]` on an App opened with openCliApp (exclusive): sorts the demo buffer
-// into the active box, then sets up box 0 to call a test box on 127.0.0.1:N (default
-// TESTBOX_DEFAULT_PORT) and saves it. Exit 0, 1 when sorting or saving failed, 2 for bad
-// arguments.
+// `demo [--port N]` on an App opened with openCliApp (exclusive): in a data directory
+// that claimDemoStore takes, sorts the demo buffer into the active box, then sets up box
+// 0 to call a test box on 127.0.0.1:N (default TESTBOX_DEFAULT_PORT) and saves it. Exit
+// 0, 1 when sorting or saving failed, 2 for bad arguments or another store (unchanged).
 int cliDemo(App& app, const std::vector<std::string>& args, std::FILE* out = stdout,
             std::FILE* err = stderr);
 

@@ -18,6 +18,7 @@
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
+#include "platform/terminal_text.h"
 #include "system/services.h"
 
 namespace {
@@ -37,11 +38,22 @@ void usage(std::FILE* out) {
         "  boards              Bretter: Nummer, Name, Nachrichten, neue, Haltezeit, letzte\n"
         "  list BRETT          Nachrichten eines Bretts (Nummer oder genauer Name)\n"
         "  show BRETT N        Nachricht N, wie die Leseansicht sie zeigt\n"
-        "  show --raw BRETT N  gespeicherte Kopfzeilen und der Text unverändert\n"
+        "  show --raw BRETT N  gespeicherte Kopfzeilen und der Text unverändert (auf einem\n"
+        "                      Terminal ohne Steuerzeichen)\n"
         "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n"
-        "  compose --to EMPFÄNGER [--to ...] --subject BETREFF [--text DATEI]\n"
-        "          [--ref MESSAGE-ID] [--binary DATEI [--comment TEXT]]\n"
-        "                      Nachricht schreiben (in die ausgehenden Nachrichten)\n"
+        "  check [--repair]    Bretter und Nachrichtendateien prüfen (Status 1:\n"
+        "                      Unstimmigkeiten); --repair: wie beim Programmstart\n"
+        "                      wiederherstellen, dann prüfen\n"
+        "  compose --to EMPFÄNGER [--to ...] --subject BETREFF [--text DATEI|-] [--empty]\n"
+        "          [--ref MESSAGE-ID]\n"
+        "                      Nachricht schreiben (in die ausgehenden Nachrichten); der\n"
+        "                      Text kommt aus DATEI, mit - oder ohne --text von der\n"
+        "                      Standardeingabe (nicht von einem Terminal); ein leerer Text\n"
+        "                      nur mit --empty\n"
+        "  compose --to EMPFÄNGER [--to ...] --binary DATEI [--subject BESCHREIBUNG]\n"
+        "          [--ref MESSAGE-ID]\n"
+        "                      DATEI als Binärnachricht schicken; Betreff ist der\n"
+        "                      Dateiname, BESCHREIBUNG steht daneben (auch --comment)\n"
         "  outgoing            Ausgangspuffer des nächsten Netzanrufs schreiben\n"
         "  call [BOXNAME]      Netzanruf (Statuszeilen auf stdout); im Sysopmodus der\n"
         "                      Datenaustausch über Dateien. Status 1: fehlgeschlagen\n"
@@ -49,7 +61,8 @@ void usage(std::FILE* out) {
         "      [--number NUMMER] [--port PORT] [--janus|--janus2] [--password-stdin]\n"
         "      [--capi|--comport] [--own-number NUMMER]\n"
         "                      Anrufeinstellungen der Box zeigen oder setzen;\n"
-        "                      PORT: TCP, TELNET (Nummer host:port), COM1..COM9, /dev/...\n"
+        "                      PORT: TCP, TELNET (Nummer host:port), COM1..COM9 oder ein\n"
+        "                      Gerät (/dev/..., zeichenorientiert)\n"
         "  settings [NAME [WERT|--stdin]]\n"
         "                      alle Einstellungen zeigen (NAME<TAB>WERT), eine zeigen oder\n"
         "                      setzen; Paßwörter (boxPassword, programPassword) nur mit --stdin\n"
@@ -73,8 +86,9 @@ void usage(std::FILE* out) {
 }
 
 int info(lv::App& app) {
-    std::printf("Datenverzeichnis: %s\n", app.dataPath.c_str());
-    std::printf("Box: %d %s\n", app.settings.activeBox, app.settings.point.boxName.c_str());
+    lv::printTerminalText(stdout, "Datenverzeichnis: " + app.dataPath + "\n");
+    lv::printTerminalText(stdout, "Box: " + std::to_string(app.settings.activeBox) + " " +
+                                      app.settings.point.boxName + "\n");
     return 0;
 }
 
@@ -104,7 +118,8 @@ int main(int argc, char** argv) {
             std::puts("lorivane-cli " LORIVANE_VERSION_TEXT);
             return 0;
         }
-        if ((a == "--data" || a == "--box") && i + 1 >= argc) {
+        // An empty value is no value: "--data ''" would fall back to the default.
+        if ((a == "--data" || a == "--box") && (i + 1 >= argc || argv[i + 1][0] == '\0')) {
             std::fprintf(stderr, "lorivane-cli: %s braucht einen Wert\n", argv[i]);
             return 2;
         }
@@ -182,6 +197,8 @@ int main(int argc, char** argv) {
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||
                  (command == "show" && words.size() == 4 && words[1] == "--raw") ||
+                 (command == "check" &&
+                  (words.size() == 1 || (words.size() == 2 && words[1] == "--repair"))) ||
                  (command == "import" &&
                   (words.size() == 2 || (words.size() == 3 && words[2] == "--delete")));
     if (!known) {
@@ -190,8 +207,10 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    // Only import changes the store; reading needs no lock.
-    if (!lv::openCliApp(app, options, command == "import")) {
+    // Only import and the repair change the store; reading needs no lock. The holder of
+    // the lock puts right what an interruption left as it opens the store.
+    if (!lv::openCliApp(app, options,
+                        command == "import" || (command == "check" && words.size() == 2))) {
         return 1;
     }
     lv::StoreCliContext ctx(ui, clock);
@@ -201,6 +220,9 @@ int main(int argc, char** argv) {
     ctx.settings = lv::sortSettingsFor(app);
     if (command == "boards") {
         return lv::cliBoards(ctx);
+    }
+    if (command == "check") {
+        return lv::cliCheck(ctx);
     }
     if (command == "list") {
         return lv::cliList(ctx, words[1]);

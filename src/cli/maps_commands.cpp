@@ -6,6 +6,7 @@
 #include "cli/store_commands.h"
 #include "compose/maps.h"
 #include "platform/encoding.h"
+#include "store/boards.h"
 
 namespace lv {
 namespace {
@@ -35,13 +36,18 @@ int cliMaps(App& app, const std::vector<std::string>& args, std::FILE* err) {
         const bool cancel = args[0] == "cancel";
         bool create = false;
         std::vector<std::string> names;
+        bool blankName = false;
         for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--create")
+            if (args[i] == "--create") {
                 create = true;
-            else
-                names.push_back(utf8ToOem(args[i]));
+                continue;
+            }
+            names.push_back(utf8ToOem(args[i]));
+            // An empty line of the list would be an order the list service cannot read.
+            blankName = blankName ||
+                        blankControlBytes(names.back()).find_first_not_of(' ') == std::string::npos;
         }
-        if (!names.empty() && !(cancel && create)) {
+        if (!names.empty() && !blankName && !(cancel && create)) {
             if (!writeResultList(app, names))
                 return CLI_FAILED;
             if (create)

@@ -8,6 +8,7 @@
 #include "compose/replies.h"
 #include "compose/support_files.h"
 #include "platform/encoding.h"
+#include "platform/terminal_text.h"
 
 namespace lv {
 namespace {
@@ -51,8 +52,7 @@ int decrypt(App& app, std::FILE* out) {
     removeDecryptedText(app);
     if (!read)
         return CLI_FAILED;
-    const std::string text = oemToUtf8(plain);
-    std::fwrite(text.data(), 1, text.size(), out);
+    printTerminalText(out, oemToUtf8(plain));
     return CLI_OK;
 }
 
@@ -61,8 +61,7 @@ int check(App& app, std::FILE* out) {
     if (c.outcome == PgpOutcome::NotReading || c.outcome == PgpOutcome::NotSigned ||
         c.outcome == PgpOutcome::NoPgpDirectory)
         return CLI_FAILED;
-    const std::string text = verdictText(c.status, c.verdict, c.detail) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    printTerminalText(out, verdictText(c.status, c.verdict, c.detail) + "\n");
     return c.outcome == PgpOutcome::Done ? CLI_OK : CLI_FAILED;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/settings_command.h"
 
 #include "cli/cli_app.h"
+#include "platform/terminal_text.h"
 #include "settings/settings_fields.h"
 
 namespace lv {
@@ -29,8 +30,7 @@ const char* kindText(FieldKind kind) {
 }
 
 void print(const SettingsFiles& files, const SettingsField& field, std::FILE* out) {
-    std::fprintf(out, "%.*s\t%s\n", static_cast<int>(field.name.size()), field.name.data(),
-                 fieldValueText(files, field).c_str());
+    printTerminalText(out, std::string(field.name) + "\t" + fieldValueText(files, field) + "\n");
 }
 
 }  // namespace
@@ -70,7 +70,10 @@ int cliSettings(App& app, const std::vector<std::string>& args, std::FILE* in, s
     switch (setFieldFromText(app.settings, app.dataPath, *field, value)) {
         case FieldSet::BadValue:
             std::fprintf(err, "lorivane-cli settings: %s erwartet %s, nicht \"%s\"\n",
-                         args[0].c_str(), kindText(field->kind), value.c_str());
+                         args[0].c_str(),
+                         field->expects.empty() ? kindText(field->kind)
+                                                : std::string(field->expects).c_str(),
+                         value.c_str());
             return SETTINGS_BAD_ARGUMENTS;
         case FieldSet::PasswordNotHashed:
             std::fprintf(err, "lorivane-cli settings: Paßwort konnte nicht gesetzt werden\n");

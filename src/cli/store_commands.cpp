@@ -1,10 +1,14 @@
 #include "cli/store_commands.h"
 
+#include <unistd.h>
 #include "cli/board_lookup.h"
+
 #include "platform/encoding.h"
+#include "platform/terminal_text.h"
 #include "platform/ui.h"
 #include "store/boards.h"
 #include "store/messages.h"
+#include "store/store_files.h"
 #include "system/services.h"
 #include "view/message_view.h"
 
@@ -42,7 +46,7 @@ std::string arrivalText(PackedTimestamp t) {
 }
 
 void printLine(std::FILE* out, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), out);
+    printTerminalText(out, line);
     std::fputc('\n', out);
 }
 
@@ -155,7 +159,11 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
     printLine(ctx.out, "");
     std::string body;
     const bool complete = readMessageBody(list, n, body);
-    std::fwrite(body.data(), 1, body.size(), ctx.out);
+    // The bytes as stored go to a file or a pipe; a terminal gets them as text.
+    if (isatty(fileno(ctx.out)) != 0)
+        printTerminalText(ctx.out, body);
+    else
+        std::fwrite(body.data(), 1, body.size(), ctx.out);
     if (!complete) {
         std::fprintf(ctx.err, "lorivane-cli: Nachrichtentext unvollständig\n");
         return CLI_FAILED;
@@ -195,7 +203,8 @@ int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, 
             break;
     }
     printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
-                           ", abgelegt: " + std::to_string(result.filings));
+                           ", abgelegt: " + std::to_string(result.filings) +
+                           ", doppelt: " + std::to_string(result.duplicates));
     return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
 }
 
@@ -212,6 +221,55 @@ int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_vi
         printLine(ctx.out, line);
     }
     return CLI_OK;
+}
+
+namespace {
+
+std::string inconsistencyText(const StoreInconsistency& found, const BoardTable& boards) {
+    using Kind = StoreInconsistency::Kind;
+    const std::string id = std::to_string(found.boardId);
+    const std::string board =
+        found.board >= 0
+            ? shown(boards.boards[static_cast<std::size_t>(found.board)].name) + " (" + id + ")"
+            : id;
+    const std::string record = std::to_string(found.record);
+    switch (found.kind) {
+        case Kind::UnnamedFiles:
+            return "Dateien ohne Brett: " + id + ".inx/.dat";
+        case Kind::DuplicateId:
+            return "Brett-ID doppelt vergeben: " + board;
+        case Kind::IdNotHandedOut:
+            return "Brett-ID nicht unter der nächsten freien (" +
+                   std::to_string(boards.nextBoardId) + "): " + board;
+        case Kind::InterruptedFiling:
+            return std::string("Einsortieren unterbrochen: ") + store::FILING_NOTE_FILE;
+        case Kind::InterruptedCompaction:
+            return "Reorganisation unterbrochen: " + id;
+        case Kind::DamagedIndex:
+            return "Index beschädigt bei Eintrag " + record + ": " + board;
+        case Kind::BodyMissing:
+            return "Text fehlt ab Eintrag " + record + ": " + board;
+    }
+    return {};
+}
+
+}  // namespace
+
+int cliCheck(StoreCliContext& ctx) {
+    OpenStore store;
+    int found = 0;
+    if (!openStore(ctx, store)) {
+        printLine(ctx.out, "Brettliste beschädigt: " + store.boardListPath);
+        ++found;
+    }
+    for (const StoreInconsistency& one : checkStore(store.messageDir, store.boards)) {
+        printLine(ctx.out, inconsistencyText(one, store.boards));
+        ++found;
+    }
+    if (found == 0) {
+        printLine(ctx.out, "keine Unstimmigkeiten");
+    }
+    return found == 0 ? CLI_OK : CLI_FAILED;
 }
 
 }  // namespace lv

@@ -1,5 +1,5 @@
 #pragma once
-// lorivane-cli's store commands: boards, list, show, import. They run over the store and
+// lorivane-cli's store commands: boards, list, show, check, import. They run over the store and
 // the sorter of the program itself and print plain text, one item per line, in UTF-8
 // (header bytes are taken as CP437).
 
@@ -53,9 +53,16 @@ int cliShow(StoreCliContext& ctx, std::string_view board, std::string_view numbe
 // message's read flag is left as it is.
 int cliShowView(StoreCliContext& ctx, std::string_view board, std::string_view number, int width);
 
+// `check [--repair]`: every inconsistency of the store, one line each (or "keine
+// Unstimmigkeiten"); CLI_FAILED when there was any. Reads only; with --repair the caller
+// has opened the store with the data directory's lock, so that the opening pass put
+// right what it can, and this reports what is left.
+int cliCheck(StoreCliContext& ctx);
+
 // `import FILE [--delete]`: sorts the buffer (unpacking it when needed) as "Puffer
 // sortieren" does; the file is never renamed and is deleted only with `deleteAfter` and
-// a sort without defect. Prints "Nachrichten: m, abgelegt: k". What is not a regular
+// a sort without defect. Prints "Nachrichten: m, abgelegt: k, doppelt: d" (d: filings
+// left out because the board held the message already). What is not a regular
 // file (a named pipe would block the sort for ever, a directory holds no buffer) is
 // refused before anything is opened. This form opens the box's store itself and sorts
 // without the automatic reactions.

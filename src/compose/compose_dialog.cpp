@@ -11,7 +11,7 @@
 #include "compose/writer.h"
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 #include "system/frame.h"
 #include "system/services.h"
 
@@ -25,6 +25,13 @@ constexpr int DIALOG_HEIGHT = 330;
 constexpr int RIGHT_BUTTON_WIDTH = 160;
 constexpr int RECEIPT_WIDTH = 170;
 
+// The recipients; a letter typed there is the button it marks (see letterButton).
+Control recipientList() {
+    Control list = makeControl(ControlKind::List, CC_RECIPIENTS, "", 10, 25, 250, 110);
+    list.commandLetters = true;
+    return list;
+}
+
 DialogForm composeForm() {
     DialogForm d;
     d.title = "Nachricht senden";
@@ -33,7 +40,7 @@ DialogForm composeForm() {
     using K = ControlKind;
     d.controls = {
         makeControl(K::Label, CC_RECIPIENT_TITLE, "Empfänger", 10, 5, 250, 20),
-        makeControl(K::List, CC_RECIPIENTS, "", 10, 25, 250, 110),
+        recipientList(),
         makeControl(K::Button, CC_NEW, "&Neu", 270, 25, 70, 25),
         makeControl(K::Button, CC_BOARD, "&Brett", 270, 55, 70, 25),
         makeControl(K::Button, CC_EMAIL, "E&Mail", 270, 85, 70, 25),

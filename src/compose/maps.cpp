@@ -148,7 +148,7 @@ bool sendResultList(App& app, bool cancel, bool saveBoards) {
         return false;
     }
     deleteFileLong(resultPath(app));
-    if (saveBoards && !saveBoardList(app.box.boardList, app.boards))
+    if (saveBoards && !saveBoardListKeeping(app.box.boardList, app.boards, app.currentBoard))
         logProtocol(app.dataPath,
                     "Brettliste konnte nicht gespeichert werden: " + app.box.boardList);
     showMessage(app.ui, cancel ? "Brettabbestellungen wurden verschickt"

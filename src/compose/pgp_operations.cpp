@@ -18,7 +18,7 @@
 #include "compose/templates.h"
 #include "compose/writer.h"
 #include "settings/line_reader.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 #include "system/frame.h"
 #include "system/services.h"
 

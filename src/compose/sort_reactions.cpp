@@ -1,6 +1,7 @@
 #include "compose/sort_reactions.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,10 +20,46 @@
 namespace lv {
 namespace {
 
-// What one sort remembers between its messages.
+void logReaction(const App& app, std::string_view text) {
+    logProtocol(app.dataPath, blankControlBytes(text));
+}
+
+// What one sort remembers between its messages. What the bounds left out is logged once,
+// with its count, when the sort is over (its reactions are dropped).
 struct SortMemory {
+    explicit SortMemory(const App& app) : app(app) {}
+    ~SortMemory() {
+        if (answersLeftOut > 0)
+            logReaction(app, std::to_string(answersLeftOut) +
+                                 " automatische Antworten nicht geschrieben (höchstens " +
+                                 std::to_string(MAX_AUTOMATIC_ANSWERS) + " je Sortierlauf)");
+        if (keysLeftOut > 0)
+            logReaction(app, std::to_string(keysLeftOut) +
+                                 " weitere Schlüssel nicht aufgenommen (höchstens " +
+                                 std::to_string(MAX_KEY_IMPORTS) + " je Sortierlauf)");
+    }
+    SortMemory(const SortMemory&) = delete;
+    SortMemory& operator=(const SortMemory&) = delete;
+
+    // Takes one of the automatic answers of this sort; false (and counted) when none is left.
+    bool takeAnswer() {
+        if (answers < MAX_AUTOMATIC_ANSWERS) {
+            ++answers;
+            return true;
+        }
+        ++answersLeftOut;
+        return false;
+    }
+
+    const App& app;
     std::set<std::string> keyAnswered;  // upper-cased sender addresses
     std::set<std::string> keysOffered;  // pgp.lst entries handed to PGP (or refused)
+    std::string receiptFor;             // MID of the message last answered with a receipt
+    // pgp.lst as read at the first key of the sort, with what the sort added since.
+    std::optional<std::string> keyList;
+    std::size_t answers = 0;
+    std::size_t answersLeftOut = 0;
+    std::size_t keysLeftOut = 0;
 };
 
 // The writer's mode flags for one generated message, cleared again afterwards.
@@ -45,13 +82,13 @@ class GeneratedMode {
     ComposeState& c_;
 };
 
-void logReaction(const App& app, std::string_view text) {
-    logProtocol(app.dataPath, blankControlBytes(text));
-}
-
-void sendReceipt(App& app, const HeaderFields& f) {
+// One receipt per message, however many of its recipients are filed as private mail.
+void sendReceipt(App& app, SortMemory& memory, const HeaderFields& f) {
     const std::string path = app.templateDir + RECEIPT_TEMPLATE_FILE;
-    if (!fileExistsLong(path))
+    if (!fileExistsLong(path) || f.messageId == memory.receiptFor)
+        return;
+    memory.receiptFor = f.messageId;
+    if (!memory.takeAnswer())
         return;
     const TemplateSource source = sortingTemplateSource(
         app, oemToUtf8(f.sender), oemToUtf8(f.messageId), oemToUtf8(f.subject));
@@ -71,13 +108,18 @@ void sendReceipt(App& app, const HeaderFields& f) {
 }
 
 void captureBoardList(App& app, std::string_view body) {
-    if (!replaceFileAtomically(app.box.mapsList, body))
+    if (body.size() > kBoardListLimit) {
+        logReaction(app, "Brettliste mit " + std::to_string(body.size()) +
+                             " Bytes ist zu lang und wird nicht übernommen");
+        return;
+    }
+    if (!replaceFileAtomically(app.box.mapsList, boardListText(body)))
         logReaction(app, "Brettliste konnte nicht gespeichert werden: " + app.box.mapsList);
 }
 
 void answerKeyRequest(App& app, SortMemory& memory, const HeaderFields& f) {
     const std::string address = addressOf(f.sender);
-    if (!memory.keyAnswered.insert(upperCase(address)).second)
+    if (!memory.keyAnswered.insert(upperCase(address)).second || !memory.takeAnswer())
         return;
     const std::string text =
         "PGP-Public-Key von " + app.settings.settings.realName + " im Header\r\n";
@@ -89,16 +131,25 @@ void answerKeyRequest(App& app, SortMemory& memory, const HeaderFields& f) {
 
 void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
     const std::string entry = pgpListEntry(f.pgpId);
-    if (entry.empty() || !memory.keysOffered.insert(entry).second)
+    if (entry.empty() || memory.keysOffered.count(entry) != 0)
         return;
-    if (f.pgpPublicKey.size() > RECEIVED_KEY_TEXT_LIMIT) {
+    const std::string listPath = app.dataPath + PGP_KEY_LIST_FILE;
+    if (!memory.keyList) {
+        memory.keyList.emplace();
+        if (fileExistsLong(listPath))
+            readWorkFile(listPath, *memory.keyList);
+    }
+    if (pgpListHolds(*memory.keyList, entry))
+        return;
+    if (memory.keysOffered.size() >= MAX_KEY_IMPORTS) {
+        ++memory.keysLeftOut;
+        return;
+    }
+    memory.keysOffered.insert(entry);
+    if (f.pgpPublicKey.size() > RECEIVED_KEY_TEXT_LIMIT || entry.size() > RECEIVED_KEY_ID_LIMIT) {
         logReaction(app, "PGP: Schlüssel " + entry + " ist zu lang und wird nicht aufgenommen");
         return;
     }
-    const std::string listPath = app.dataPath + PGP_KEY_LIST_FILE;
-    std::string listed;
-    if (fileExistsLong(listPath) && readWorkFile(listPath, listed) && pgpListHolds(listed, entry))
-        return;
     const std::string asc = app.dataPath + "text.asc";
     deleteFileLong(asc);
     if (!writeWorkFile(asc, buildArmour(f.pgpPublicKey, PGP_KEY_BEGIN, PGP_KEY_END))) {
@@ -114,14 +165,17 @@ void importKey(App& app, SortMemory& memory, const HeaderFields& f) {
                     "PGP: Schlüssel " + entry + " nicht aufgenommen: " + pgpFailureText(status));
         return;
     }
-    if (!appendWorkFile(listPath, pgpListAddition(listed, entry)))
+    const std::string addition = pgpListAddition(*memory.keyList, entry);
+    if (appendWorkFile(listPath, addition))
+        *memory.keyList += addition;
+    else
         logReaction(app, std::string(PGP_KEY_LIST_FILE) + " konnte nicht geschrieben werden");
 }
 
 }  // namespace
 
 void installSortReactions(App& app, SortContext& ctx) {
-    auto memory = std::make_shared<SortMemory>();
+    auto memory = std::make_shared<SortMemory>(app);
     ctx.reactions = [&app, memory](const RecipientFiling& r) {
         const HeaderFields& f = r.header;
         // The user's own: being filed by the writer, or come back from the box.
@@ -133,9 +187,9 @@ void installSortReactions(App& app, SortContext& ctx) {
             // Never a receipt for a receipt or another automatic message: two programs
             // would answer each other for ever.
             if (f.receiptRequested && !f.automatic)
-                sendReceipt(app, f);
+                sendReceipt(app, *memory, f);
             const ListService service{utf8ToOem(p.mapsSender), utf8ToOem(p.mapsListReplySubject),
-                                      p.boxName + p.domain};
+                                      p.boxName, p.boxName + p.domain};
             if (isListServiceReply(f, service))
                 captureBoardList(app, r.body);
         }

@@ -20,11 +20,19 @@ inline constexpr std::size_t RECEIPT_TEXT_LIMIT = 16 * 1024;
 // A received key text longer than this is no public key of a point and is not handed to
 // PGP.
 inline constexpr std::size_t RECEIVED_KEY_TEXT_LIMIT = 64 * 1024;
+// Nor is a key whose id (PGP-ID) is longer than this: the id becomes a line of pgp.lst.
+inline constexpr std::size_t RECEIVED_KEY_ID_LIMIT = 256;
+
+// At most this many automatic answers (receipts and key answers together) and key
+// imports in one sort: a buffer of forged requests cannot make the program mail or run
+// PGP without end. The rest is logged once with its count.
+inline constexpr std::size_t MAX_AUTOMATIC_ANSWERS = 50;
+inline constexpr std::size_t MAX_KEY_IMPORTS = 20;
 
 // Sets ctx.reactions to the reactions for the active box of `app`. Messages they write
 // (receipts, key answers) go through the outgoing writer into the outgoing board, so a
 // sort that stops later keeps them. Within one sort each sender gets at most one key
-// answer and each key id is offered to PGP once.
+// answer, each message at most one receipt and each key id is offered to PGP once.
 void installSortReactions(App& app, SortContext& ctx);
 
 }  // namespace lv

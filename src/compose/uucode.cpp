@@ -234,10 +234,15 @@ std::string decodeAttachment(App& app, bool silent) {
             target = app.ui.chooseSaveFile("Datei speichern", "Alle Files", "*.*", proposal);
         }
         // A file saved where the user chose is the user's, not part of the store.
-        if (!target.empty() &&
-            !(silent ? writeWorkFile(target, found.data) : writeUserFile(target, found.data))) {
+        if (!target.empty() && silent && !writeWorkFile(target, found.data)) {
             deleteFileLong(target);
             target.clear();
+        } else if (!target.empty() && !silent) {
+            const UserFileResult written = writeUserFile(target, found.data);
+            if (written != UserFileResult::Written) {
+                showMessage(app.ui, userFileFailureText(written, localTextToUtf8(target)));
+                target.clear();
+            }
         }
     }
     deleteFileLong(asc);

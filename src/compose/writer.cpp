@@ -46,16 +46,7 @@ bool convertFileLines(const std::string& dataPath, const std::string& path, Conv
     std::size_t pos = 0;
     std::string line;
     while (readLine(bytes, pos, line)) out.append(convert(line)).append(CRLF);
-    const std::string temp = dataPath + "temp.tmp";
-    if (!writeWorkFile(temp, out)) {
-        deleteFileLong(temp);
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        deleteFileLong(temp);
-        return false;
-    }
-    return true;
+    return replaceThroughAside(path, dataPath + "temp.tmp", out, 0600, false);
 }
 
 // Values may come from received messages: a control byte could end the line early at

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "system/services.h"
+
 namespace lv {
 namespace {
 
@@ -24,22 +26,13 @@ bool bareName(const std::string& name) {
 bool writeCallNote(const std::string& dataPath, const CallNote& note) {
     const std::string path = dataPath + CALL_NOTE_NAME;
     const std::string temporary = path + ".neu";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << (note.sorting ? PHASE_SORTING : PHASE_RECEIVING) << '\n'
-            << note.resumeDirName << '\n';
-        for (const std::string& name : note.complete) {
-            out << name << '\n';
-        }
-        out << NOTE_END << '\n';
-        out.flush();
-        if (!out) {
-            return false;
-        }
+    std::string text = std::string(note.sorting ? PHASE_SORTING : PHASE_RECEIVING) + '\n' +
+                       note.resumeDirName + '\n';
+    for (const std::string& name : note.complete) {
+        text += name + '\n';
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
+    text += std::string(NOTE_END) + '\n';
+    return replaceThroughAside(path, temporary, text, 0600, false);
 }
 
 std::optional<CallNote> readCallNote(const std::string& dataPath) {

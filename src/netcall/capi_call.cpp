@@ -6,6 +6,7 @@
 #include "netcall/capi_transport.h"
 #include "netcall/status_window.h"
 #include "netcall/wait.h"
+#include "system/frame.h"
 
 namespace lv {
 
@@ -21,6 +22,8 @@ bool startCapi(CallContext& ctx, Modem& modem) {
     closeComPort(modem);
     auto capi = std::make_unique<CapiTransport>(ctx, modem.capiMessageNumber);
     if (!capi->open(0, false)) {
+        ctx.call.callErrorText = capi->failure();
+        logProtocol(ctx.dataPath, ctx.call.callErrorText);
         return false;
     }
     modem.port = std::move(capi);
@@ -44,10 +47,10 @@ bool dialCapi(CallContext& ctx, Modem& modem) {
     return capi != nullptr && capi->connectCapi(number, digitsOnly(modem.settings.ownIsdnNumber));
 }
 
-void restartCapi(CallContext& ctx, Modem& modem) {
+bool restartCapi(CallContext& ctx, Modem& modem) {
     closeComPort(modem);
     waitSeconds(ctx, 1.0);
-    startCapi(ctx, modem);
+    return startCapi(ctx, modem);
 }
 
 void disconnectCapi(Modem& modem) {

@@ -49,7 +49,9 @@ void CapiTransport::trace(std::string_view text) {
 
 bool CapiTransport::open(long, bool) {
     outstanding_ = 0;
+    failure_.clear();
     if (!library_.load(capiLibraryPath())) {
+        failure_ = "CAPI-Treiber nicht gefunden: " + capiLibraryPath();
         return false;
     }
     received_.clear();
@@ -66,6 +68,7 @@ bool CapiTransport::open(long, bool) {
     trace(" Capi geöffnet: " + hex(result));
     if (result != 0) {
         library_.unload();
+        failure_ = "CAPI-Anmeldung fehlgeschlagen: Info " + hex(result);
         return false;
     }
     fd_ = library_.fileno != nullptr ? library_.fileno(appId_) : -1;

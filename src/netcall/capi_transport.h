@@ -66,8 +66,12 @@ class CapiTransport final : public Transport {
     CapiTransport& operator=(const CapiTransport&) = delete;
 
     // startCapi: loads the library (capiLibraryPath), reads the controller count from the
-    // profile and registers. False, with nothing loaded, when either fails.
+    // profile and registers. False, with nothing loaded, when either fails; failure()
+    // then says which.
     bool open(long baud, bool rtsCts) override;
+    // Why the last open failed: "CAPI-Treiber nicht gefunden: <library>" or
+    // "CAPI-Anmeldung fehlgeschlagen: Info <hex>".
+    const std::string& failure() const { return failure_; }
     // stopCapi: empties the input, answers what is still withheld, prints "Beende Capi",
     // releases and unloads.
     void close() override;
@@ -137,6 +141,7 @@ class CapiTransport final : public Transport {
     std::uint8_t lastCommand_ = 0;
     std::uint8_t lastSubcommand_ = 0;
     std::string lastMessage_;
+    std::string failure_;
     std::string received_;
     std::size_t readPos_ = 0;
     std::deque<Withheld> withheld_;

@@ -232,8 +232,9 @@ bool dialBox(CallContext& ctx, Modem& modem) {
         if (!escapeRequested(ctx) && !connected && redials < modem.settings.dialAttempts) {
             ++redials;
             if (dialPause(ctx, modem)) {
-                if (ctx.call.useCapi) {
-                    restartCapi(ctx, modem);
+                // Without CAPI there is nothing to dial with: callErrorText says why.
+                if (ctx.call.useCapi && !restartCapi(ctx, modem)) {
+                    return false;
                 }
                 continue;
             }

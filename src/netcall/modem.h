@@ -88,7 +88,8 @@ void readModemLine(CallContext& ctx, Modem& modem);
 
 // Initialises the modem and dials until connected, given up or stopped by the user.
 // True when connected; otherwise callErrorText tells why ("Userabbruch",
-// "Wahlversuche abgelaufen und kein Connect").
+// "Wahlversuche abgelaufen und kein Connect", or CAPI that could not be started again for
+// a redial).
 bool dialBox(CallContext& ctx, Modem& modem);
 
 // The number of a '|'-separated list that phoneIndex points at; the index moves on and

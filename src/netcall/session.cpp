@@ -15,6 +15,7 @@
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
 #include "netcall/modem.h"
+#include "netcall/partial_files.h"
 #include "netcall/status_window.h"
 #include "netcall/sysop_exchange.h"
 #include "netcall/wait.h"
@@ -93,6 +94,14 @@ void callNotice(App& app, const std::string& text) {
     }
 }
 
+// A call that does not start: said, logged and ended as failed.
+void refuseCall(App& app, const std::string& text) {
+    logProtocol(app.dataPath, text);
+    showMessage(app.ui, text);
+    app.call.callError = true;
+    app.call.callErrorText = text;
+}
+
 void failTransfer(App& app, const char* text) {
     app.call.callErrorText = text;
     logProtocol(app.dataPath, text);
@@ -121,16 +130,18 @@ void noteUnsorted(const App& app, const CallSession& s, bool sorting,
     writeCallNote(app.dataPath, note);
 }
 
-// The keep-alive of the receive also notes the files that arrived: each one before the
-// newest is complete.
-std::function<bool()> receiveKeepAlive(App& app, CallSession& s) {
-    return [&app, &s, noted = std::size_t{0}, keepAlive = transferKeepAlive(app)]() mutable {
-        if (s.received.size() > noted + 1) {
-            noted = s.received.size() - 1;
-            noteUnsorted(app, s, false, {s.received.begin(), s.received.begin() + noted});
-        }
-        return keepAlive();
-    };
+bool arrivedWhole(const CallSession& s, const std::string& name) {
+    return std::find(s.arrived.begin(), s.arrived.end(), name) != s.arrived.end();
+}
+
+// A file that did not arrive whole waits in the resume directory, beside the note of its
+// announcement, to be continued when the box offers the same file again.
+void keepForResuming(App& app, const CallPaths& paths, const std::string& resumeDir,
+                     const std::string& name) {
+    std::string dir = resumeDir;
+    if (ensureDirectory(app.ui, dir) && moveFile(paths.receiveDir + name, dir + name)) {
+        logProtocol(app.dataPath, "Unvollständig empfangen, zum Fortsetzen: " + dir + name);
+    }
 }
 
 std::vector<std::string> filesToSend(const App& app, const CallSession& s) {
@@ -177,6 +188,14 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     options.targetDir = s.paths.receiveDir;
     options.resumeDir = s.paths.resumeDir;
     options.logLine = [&app](std::string_view line) { logProtocol(app.dataPath, line); };
+    // A file that arrived whole is sorted even when the program dies the next moment.
+    options.fileWhole = [&app, &s](const std::string& name, bool whole) {
+        std::erase(s.arrived, name);
+        if (whole) {
+            s.arrived.push_back(name);
+        }
+        noteUnsorted(app, s, false, s.arrived);
+    };
     // Unattended, nothing could answer whether to continue a download.
     if (!app.batch) {
         options.askYesNo = [&app](std::string_view text, std::string_view title) {
@@ -185,11 +204,8 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     }
     noteUnsorted(app, s, false, {});
     {
-        ZmodemState z(*modem.port, app.clock, screen, receiveKeepAlive(app, s));
+        ZmodemState z(*modem.port, app.clock, screen, transferKeepAlive(app));
         call.transferFailed = zmodemReceive(z, options, &s.received);
-    }
-    if (call.transferFailed == 0) {
-        noteUnsorted(app, s, false, s.received);
     }
     callPause(ctx, *modem.port, PAUSE_AFTER_RECEIVE_S);
     flushQueues(modem);
@@ -214,11 +230,8 @@ void keepUnsortedBuffers(App& app, const std::string& receiveDir) {
         return;
     }
     for (const std::string& name : left) {
-        std::string target = kept + name;
-        for (int k = 1; fileExistsLong(target) && k <= UNSORTED_NAME_VARIANTS; ++k) {
-            target = kept + name + "." + std::to_string(k);
-        }
-        if (!fileExistsLong(target) && moveFile(receiveDir + name, target)) {
+        const std::string target = freePathIn(kept, name, UNSORTED_NAME_VARIANTS);
+        if (!target.empty() && moveFile(receiveDir + name, target)) {
             logProtocol(app.dataPath, "Puffer nicht sortiert, aufbewahrt: " + target);
         }
     }
@@ -244,12 +257,7 @@ void sortLeftoversOfInterruptedCall(App& app, const CallPaths& paths) {
             std::find(note->complete.begin(), note->complete.end(), name) != note->complete.end()) {
             leftover.toSort.push_back(name);
         } else if (note && !note->sorting) {
-            std::string resume = app.dataPath + note->resumeDirName;
-            if (ensureDirectory(app.ui, resume) &&
-                moveFile(paths.receiveDir + name, resume + name)) {
-                logProtocol(app.dataPath,
-                            "Unvollständig empfangen, zum Fortsetzen: " + resume + name);
-            }
+            keepForResuming(app, paths, app.dataPath + note->resumeDirName, name);
         }
     }
     sortReceivedBuffers(app, leftover);
@@ -273,13 +281,13 @@ void fileJanusBuffers(App& app, CallSession& s) {
         const std::string path = p.receiveDir + name;
         print(app.ui, "FILE: " + name);
         logProtocol(app.dataPath, std::to_string(fileLength(path)) + " Bytes empfangen");
-        if (!app.call.callError) {
+        if (!app.call.callError || arrivedWhole(s, name)) {
             keepBufferCopy(p.copiesInDir, s.boxName, path, point.copiesIn);
             s.toSort.push_back(name);
             s.bufferReady = true;
         } else {
             // The box offers it again next time; the part already here is continued.
-            moveFile(path, p.resumeDir + name);
+            keepForResuming(app, p, p.resumeDir, name);
         }
     }
     if (!s.receiveOk) {
@@ -316,15 +324,15 @@ void fileJanus2Buffers(App& app, CallSession& s) {
             deleteFileLong(*sent);
         }
     }
-    s.toSort = listDirectoryFiles(p.receiveDir);
-    // After a failed receive the file that was coming last is incomplete: it waits in
-    // the resume directory instead of being sorted.
-    if (app.call.callError && !s.received.empty()) {
-        const std::string last = s.received.back();
-        if (fileExistsLong(p.receiveDir + last)) {
-            moveFile(p.receiveDir + last, p.resumeDir + last);
+    s.toSort.clear();
+    // After a failed receive the file that was still coming waits in the resume
+    // directory instead of being sorted.
+    for (const std::string& name : listDirectoryFiles(p.receiveDir)) {
+        if (!app.call.callError || arrivedWhole(s, name)) {
+            s.toSort.push_back(name);
+        } else {
+            keepForResuming(app, p, p.resumeDir, name);
         }
-        std::erase(s.toSort, last);
     }
     if (!app.call.callError && s.receiveOk && s.packedOk) {
         removeSentMessages(app, s.written);
@@ -346,15 +354,35 @@ CallPaths callPaths(const App& app) {
     return p;
 }
 
+std::string missingCallSettings(const PointData& point) {
+    const auto blank = [](const std::string& value) {
+        return value.find_first_not_of(" \t") == std::string::npos;
+    };
+    std::string missing;
+    if (blank(point.phoneNumber)) {
+        missing = "Telefon";
+    }
+    if (blank(point.boxName)) {
+        missing += missing.empty() ? "Boxname" : " und Boxname";
+    }
+    return missing;
+}
+
 void startNetCall(App& app, CallTrigger trigger) {
     if (app.call.callRunning) {
         return;
     }
     PointData& point = app.settings.point;
+    const bool sysopMode = (point.sysopFlags & SYSOP_MODE_ACTIVE) != 0;
+    if (const std::string missing = missingCallSettings(point); !sysopMode && !missing.empty()) {
+        refuseCall(app, "Netzanruf nicht möglich, es fehlt: " + missing +
+                            " (einzutragen unter Einstellungen → Point, \"Pointdaten\")");
+        return;
+    }
     if ((app.settings.settings.generalFlags & GENERAL_NEW_UNTIL_READ) == 0) {
         point.referenceDate = timestampNow();
     }
-    if ((point.sysopFlags & SYSOP_MODE_ACTIVE) != 0) {
+    if (sysopMode) {
         // The exchange hands over one Janus buffer, so there is no Janus2 choice.
         const OutgoingBuild build = buildOutgoingBuffers(app, BufferForm::Janus);
         SysopResult result;
@@ -407,8 +435,15 @@ void runNetCall(App& app, CallSession& s) {
     modem.settings = modemSettingsFrom(point);
     CallContext ctx{app.ui, app.clock, call, app.dataPath};
 
-    // A CAPI library that cannot be started ends the call silently.
-    if (call.useCapi ? !startCapi(ctx, modem) : !openComPort(ctx, modem, modem.settings.baudRate)) {
+    if (call.useCapi && !startCapi(ctx, modem)) {
+        // Without CAPI the call fails; the protocol has the reason already.
+        call.callError = true;
+        callNotice(app, "Fehler: " + call.callErrorText);
+        logProtocol(app.dataPath, "Netzanruf beendet");
+        call.callRunning = false;
+        return;
+    }
+    if (!call.useCapi && !openComPort(ctx, modem, modem.settings.baudRate)) {
         call.callRunning = false;
         return;
     }

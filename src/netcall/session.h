@@ -50,6 +50,8 @@ struct CallSession {
     bool packedOk = false;
     // Names of the files received into receiveDir, in the order they came.
     std::vector<std::string> received;
+    // Those of them that arrived whole, even should the call fail afterwards.
+    std::vector<std::string> arrived;
     // Names in receiveDir to sort after the call.
     std::vector<std::string> toSort;
     // Janus2: the newest copy directory of received files, empty when none is kept.
@@ -58,13 +60,19 @@ struct CallSession {
     std::string boxName;
 };
 
+// The settings a call to the box cannot do without that are empty, by the labels of
+// "Pointdaten" ("Telefon", "Boxname"), joined with " und "; empty when none is missing.
+std::string missingCallSettings(const PointData& point);
+
 // Who starts a net call: the user's command, or the program itself (at start and end in
 // sysop mode, and `lorivane BOXNAME`), which never waits on a box of the exchange.
 enum class CallTrigger { Command, Automatic };
 
 // The command "Netzanruf" (F2, toolbar button 120, and the unattended call at start). In
 // sysop mode it runs the exchange of files instead (sysop_exchange.h); callError then
-// says whether that failed.
+// says whether that failed. Outside sysop mode (which dials nothing), a box without the
+// settings of missingCallSettings is not called: nothing is built, the message says what
+// to set where, and callError is set.
 void startNetCall(App& app, CallTrigger trigger = CallTrigger::Command);
 
 // The call itself, after the outgoing buffers were built (sysop mode off).
@@ -75,8 +83,9 @@ void runNetCall(App& app, CallSession& session);
 // leaves no archive leaves nothing to send.
 void packOutgoingBuffers(App& app, CallSession& session);
 
-// After the hang-up: received files logged, copied, moved to the resume directory after
-// a failed receive; sent buffers copied; the sent messages removed after a good call.
+// After the hang-up: received files logged and copied; after a failed receive, a file
+// that had not arrived whole moved to the resume directory (the protocol says where),
+// the others sorted; sent buffers copied; the sent messages removed after a good call.
 void fileReceivedBuffers(App& app, CallSession& session);
 
 // Removes the records `written` from the outgoing board (deleteMark, compaction) and

@@ -122,7 +122,7 @@ std::string stageAppend(const std::string& target, const std::string& file, std:
     struct stat st;
     const bool existing = ::stat(target.c_str(), &st) == 0;
     const mode_t mode = existing ? (st.st_mode & 07777) : (0666 & ~userFileMask());
-    const int fd = ::open(staged.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = createAsideFile(staged.temporary, 0600);
     if (fd < 0) {
         return staged.temporary + " kann nicht angelegt werden (" + lastError() + ")";
     }
@@ -183,8 +183,42 @@ std::string runMailboxProgram(Exchange& x, const std::string& command, const std
     return "Programm " + name + " endete mit Status " + std::to_string(status);
 }
 
+// The import file as the note names it; empty when it cannot be looked at.
+std::string importFileIdentity(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        return {};
+    }
+    return std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_dev) + ' ' +
+           std::to_string(st.st_ino) + ' ' + file + '\n';
+}
+
+bool importAlreadySorted(const std::string& dataPath, const std::string& identity) {
+    std::ifstream in(dataPath + SYSOP_IMPORT_NOTE, std::ios::binary);
+    const std::string noted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !identity.empty() && noted == identity;
+}
+
+// Written aside and renamed into place; the file aside is made afresh, never opened
+// through whatever stands at its name.
+void noteImportSorted(const std::string& dataPath, const std::string& identity) {
+    const std::string path = dataPath + SYSOP_IMPORT_NOTE;
+    const std::string temporary = path + ".neu";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && writeAll(fd, identity);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        logProtocol(dataPath, "Import: Vermerk " + path + " nicht geschrieben");
+    }
+}
+
 // The program before sorting, then the import file sorted; a file that did not sort
-// cleanly is never deleted.
+// cleanly is never deleted, a file that was sorted is never sorted again.
 void importStep(Exchange& x, const CallPaths& paths, const std::string& copyName) {
     App& app = x.app;
     const PointData& point = app.settings.point;
@@ -204,6 +238,15 @@ void importStep(Exchange& x, const CallPaths& paths, const std::string& copyName
         fail(x, IMPORT_FAILED_TEXT + file + " ist keine Datei");
         return;
     }
+    const bool deleteAfter = (point.sysopFlags & SYSOP_DELETE_BUFFER) != 0;
+    const std::string identity = importFileIdentity(file);
+    if (importAlreadySorted(app.dataPath, identity)) {
+        logProtocol(app.dataPath, "Import: " + file + " ist schon einsortiert");
+        if (deleteAfter && deleteFileLong(file)) {
+            deleteFileLong(app.dataPath + SYSOP_IMPORT_NOTE);
+        }
+        return;
+    }
     const std::int64_t length = fileLength(file);
     if (length > SYSOP_IMPORT_MAX_BYTES) {
         fail(x, IMPORT_FAILED_TEXT + file + " ist zu groß (" + std::to_string(length) + " Bytes)");
@@ -214,7 +257,7 @@ void importStep(Exchange& x, const CallPaths& paths, const std::string& copyName
     // A mailbox that had nothing for the point may leave an empty file: nothing to sort,
     // and no packer can take it.
     if (length == 0) {
-        if ((point.sysopFlags & SYSOP_DELETE_BUFFER) != 0) {
+        if (deleteAfter) {
             deleteFileLong(file);
         }
         return;
@@ -232,14 +275,13 @@ void importStep(Exchange& x, const CallPaths& paths, const std::string& copyName
         // The sort has already said what was wrong with it.
         fail(x,
              IMPORT_FAILED_TEXT + file + " nicht fehlerfrei sortiert" +
-                 ((point.sysopFlags & SYSOP_DELETE_BUFFER) != 0
-                      ? ", die Eingangsdatei bleibt erhalten"
-                      : ""),
+                 (deleteAfter ? ", die Eingangsdatei bleibt erhalten" : ""),
              {});
         return;
     }
-    if ((point.sysopFlags & SYSOP_DELETE_BUFFER) != 0) {
-        deleteFileLong(file);
+    noteImportSorted(app.dataPath, identity);
+    if (deleteAfter && deleteFileLong(file)) {
+        deleteFileLong(app.dataPath + SYSOP_IMPORT_NOTE);
     }
 }
 

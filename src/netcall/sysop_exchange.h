@@ -24,6 +24,12 @@ inline constexpr std::int64_t SYSOP_PROGRAM_LIMIT_MS = 10 * 60 * 1000;
 // An import file longer than this (what a signed 32-bit length holds) is not sorted.
 inline constexpr std::int64_t SYSOP_IMPORT_MAX_BYTES = 0x7FFFFFFF;
 
+// The note in the data directory of the import file that was sorted (its path and what
+// it was: length, modification time, device and inode), written as soon as the sort is
+// through. An exchange cut short before the file was deleted leaves it, and the next one
+// deletes that same file instead of sorting it a second time.
+inline constexpr const char* SYSOP_IMPORT_NOTE = "import.lst";
+
 // The fixed names of the Corvanthe mailbox program.
 inline constexpr const char* MAILBOX_ATOM = "QTNXISRUNNING";
 inline constexpr const char* MAILBOX_INI = "qtnx.ini";  // in the configuration directory

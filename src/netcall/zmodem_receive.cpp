@@ -44,21 +44,22 @@ struct OpenFile {
     }
 };
 
-// The length field of the file information (its leading digits); none when it does
-// not start with a digit. Saturates instead of overflowing.
-std::optional<std::uint64_t> parseLength(std::string_view info) {
-    constexpr std::uint64_t SATURATED = UINT64_MAX / 10;
-    if (info.empty() || info[0] < '0' || info[0] > '9') {
+// The number in the leading digits of `text` (base 10 or 8); none when it does not start
+// with a digit. Saturates instead of overflowing.
+std::optional<std::uint64_t> parseNumber(std::string_view text, unsigned base) {
+    const std::uint64_t saturated = UINT64_MAX / base;
+    const auto digit = [base](char c) { return c >= '0' && c < static_cast<char>('0' + base); };
+    if (text.empty() || !digit(text[0])) {
         return std::nullopt;
     }
-    std::uint64_t length = 0;
-    for (char c : info) {
-        if (c < '0' || c > '9') {
+    std::uint64_t number = 0;
+    for (char c : text) {
+        if (!digit(c)) {
             break;
         }
-        length = length >= SATURATED ? SATURATED : length * 10 + static_cast<unsigned>(c - '0');
+        number = number >= saturated ? saturated : number * base + static_cast<unsigned>(c - '0');
     }
-    return length;
+    return number;
 }
 
 struct Receiver {
@@ -72,6 +73,10 @@ struct Receiver {
     // The file being received and the most bytes it may reach.
     std::string fileName;
     std::uint64_t limit = 0;
+    // What the box announced of it.
+    Announcement announced;
+    // fileWhole said it has arrived whole.
+    bool arrived = false;
 
     bool stopped() const { return z.transferAborted || z.userAbort != 0; }
 
@@ -125,24 +130,62 @@ struct Receiver {
         return {};
     }
 
-    void offerResume(const std::string& name) {
-        if (!options.askYesNo || options.resumeDir.empty()) {
+    void log(const std::string& line) {
+        if (options.logLine) {
+            options.logLine(line);
+        }
+    }
+
+    // A partial of this name from an earlier call: continued when it is part of the same
+    // file and the user wants it; dropped when it is the same file, which comes again
+    // now; set aside when it is part of another one. Then the new announcement is noted.
+    void preparePartial(const std::string& name) {
+        if (options.resumeDir.empty()) {
             return;
         }
         std::error_code ec;
-        fs::path partial = options.resumeDir + name;
-        if (!fs::is_regular_file(partial, ec)) {
+        const std::string partial = options.resumeDir + name;
+        if (fs::is_regular_file(partial, ec)) {
+            const std::optional<Announcement> was = announcementOf(options.resumeDir, name);
+            if (was && sameFile(*was, announced)) {
+                auto size = fs::file_size(partial, ec);
+                if (!ec && size < z.transferLength && options.askYesNo &&
+                    options.askYesNo("File vorhanden - weiter downloaden?", "Sicherheitsabfrage")) {
+                    fs::copy_file(partial, options.targetDir + name,
+                                  fs::copy_options::overwrite_existing, ec);
+                }
+                dropPartial(options.resumeDir, name);
+            } else if (const std::string aside = setPartialAside(options.resumeDir, name);
+                       !aside.empty()) {
+                log("Teil einer anderen Datei gleichen Namens beiseitegelegt: " + aside);
+            } else {
+                // What cannot be set aside must still never be continued.
+                log("Teil einer anderen Datei gleichen Namens nicht fortgesetzt: " + partial);
+                dropAnnouncement(options.resumeDir, name);
+                return;
+            }
+        }
+        noteAnnouncement(options.resumeDir, name, announced);
+    }
+
+    // Whether the file has arrived whole, said at once when that changes. A whole file's
+    // announcement is no longer needed; one that grows beyond it may become a partial.
+    void noteWhole(bool whole) {
+        if (arrived == whole) {
             return;
         }
-        auto size = fs::file_size(partial, ec);
-        if (ec || size >= z.transferLength) {
+        arrived = whole;
+        if (options.fileWhole) {
+            options.fileWhole(fileName, whole);
+        }
+        if (options.resumeDir.empty()) {
             return;
         }
-        if (options.askYesNo("File vorhanden - weiter downloaden?", "Sicherheitsabfrage")) {
-            fs::copy_file(partial, options.targetDir + name, fs::copy_options::overwrite_existing,
-                          ec);
+        if (whole) {
+            dropAnnouncement(options.resumeDir, fileName);
+        } else {
+            noteAnnouncement(options.resumeDir, fileName, announced);
         }
-        fs::remove(partial, ec);
     }
 
     bool openTarget(const std::string& path) {
@@ -187,30 +230,31 @@ struct Receiver {
         std::string_view data(z.subpacketBuffer.data(),
                               static_cast<std::size_t>(z.subpacketLength));
         std::size_t nul = data.find('\0');
-        std::string_view announced = data.substr(0, nul);
+        std::string_view announcedName = data.substr(0, nul);
         std::string_view info =
             nul == std::string_view::npos ? std::string_view{} : data.substr(nul + 1);
         info = info.substr(0, info.find('\0'));
 
-        std::string name = uniqueName(reduceFileName(announced));
+        std::string name = uniqueName(reduceFileName(announcedName));
         if (name.empty()) {
             z.transferAborted = true;
             return;
         }
         z.screen.show(ScreenLine::FileName, name);
-        std::optional<std::uint64_t> announcedLength = parseLength(info);
-        z.transferLength = announcedLength.value_or(0);
+        announced = parseAnnouncement(info);
+        z.transferLength = announced.length.value_or(0);
         z.screen.show(ScreenLine::Length, std::to_string(z.transferLength));
         z.filePosition = 0;
         out.close();
         fileName = name;
-        limit = receiveLimit(announcedLength);
+        arrived = false;
+        limit = receiveLimit(announced.length);
         if (limit < z.transferLength) {
             refuseFile();
             return;
         }
 
-        offerResume(name);
+        preparePartial(name);
         if (!openTarget(options.targetDir + name)) {
             z.transferAborted = true;
             return;
@@ -276,6 +320,7 @@ struct Receiver {
                     z.transferAborted = true;
                     return;
                 }
+                noteWhole(true);
                 showStatus(z, "EOF empfangen!");
                 callPause(z, 1.0);
                 // The capability flags again, not the position: a sender reads them
@@ -324,6 +369,16 @@ struct Receiver {
                     return;
                 }
                 z.filePosition += length;
+                // Whole as announced: on its way to the disk before it is said to be.
+                if (length > 0 && z.filePosition == announced.length) {
+                    if (std::fflush(out.file) != 0) {
+                        z.transferAborted = true;
+                        return;
+                    }
+                    noteWhole(true);
+                } else if (announced.length && z.filePosition > *announced.length) {
+                    noteWhole(false);
+                }
                 z.screen.show(ScreenLine::Position, std::to_string(z.filePosition));
                 if (subpackets % 4 == 0) {
                     showRate(startMs);
@@ -381,6 +436,9 @@ struct Receiver {
                 default:
                     if (z.frameType == NO_BYTE && eofSeen) {
                         showError(z, "ZFIN TIME");
+                        // The sender's ZFIN may have been lost on the line; a sender
+                        // waiting for our ZFIN answers another ZRINIT with its ZFIN.
+                        sendReceiverInit();
                     }
                     ++idle;
             }
@@ -409,6 +467,16 @@ std::string reduceFileName(std::string_view announced) {
     return base + "." + sanitizedPart(announced.substr(dot + 1), 3);
 }
 
+Announcement parseAnnouncement(std::string_view info) {
+    Announcement announced;
+    announced.length = parseNumber(info, 10);
+    const std::size_t blank = info.find(' ');
+    if (blank != std::string_view::npos) {
+        announced.date = parseNumber(info.substr(blank + 1), 8);
+    }
+    return announced;
+}
+
 std::uint64_t receiveLimit(std::optional<std::uint64_t> announced) {
     if (!announced || *announced >= RECEIVE_FILE_LIMIT) {
         return RECEIVE_FILE_LIMIT;
@@ -420,7 +488,7 @@ int zmodemReceive(ZmodemState& z, const ReceiveOptions& options,
                   std::vector<std::string>* received) {
     zmodemBegin(z, true);
     z.crc32Mode = false;
-    Receiver receiver{z, options, received, {}, {}, false, false, {}, 0};
+    Receiver receiver{z, options, received, {}, {}, false, false, {}, 0, {}, false};
     receiver.run();
     receiver.out.close();
     callPause(z, 2.0);

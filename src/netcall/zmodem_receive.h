@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "netcall/partial_files.h"
 #include "netcall/zmodem_frame.h"
 
 namespace lv {
@@ -15,11 +16,20 @@ namespace lv {
 struct ReceiveOptions {
     // Where the received files land (the call's "temp/"); ends with '/'.
     std::string targetDir;
-    // Partial files of an earlier failed call ("resume<n>/"); ends with '/'. Empty: none.
+    // Partial files of an earlier failed call ("resume<n>/", partial_files.h); ends with
+    // '/'. Empty: none. The announcement of each file is noted there while it arrives,
+    // so that its part, should the call fail, can be continued with the same file only.
+    // A partial there of the file now offered is continued (when askYesNo says so) or
+    // dropped, since the file comes again; one of another file is set aside.
     std::string resumeDir;
     // Asks a Yes/No question (text, title). Empty in an unattended call: then no
     // download is continued from resumeDir.
     std::function<bool(std::string_view text, std::string_view title)> askYesNo;
+    // Told the name of each file as soon as it has arrived whole (its announced length
+    // is on its way to the disk, or its end came), before anything else is done; told
+    // again with `whole` false should bytes beyond the announced length follow before
+    // its end. May be empty.
+    std::function<void(const std::string& name, bool whole)> fileWhole;
     // Writes a line to the call's protocol. May be empty.
     std::function<void(std::string_view line)> logLine;
 };
@@ -53,6 +63,10 @@ inline constexpr std::uint64_t RECEIVE_FILE_LIMIT = std::uint64_t{2} << 30;
 // most RECEIVE_FILE_LIMIT (which alone holds when no length was announced). A file
 // announced beyond the limit is refused before its data.
 std::uint64_t receiveLimit(std::optional<std::uint64_t> announced);
+
+// The file information after the name in ZFILE: its length and its date (the second
+// field, octal), each missing when not given.
+Announcement parseAnnouncement(std::string_view info);
 
 // The announced name as a bare 8.3 name: the part before the first "." (at most 8
 // characters) and up to 3 characters after it, each character other than A-Z, a-z,

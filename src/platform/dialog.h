@@ -39,6 +39,9 @@ struct Control {
     // Lists: the face of the display font ("system" = fixed pitch), so that padded
     // columns line up; empty = the dialog's font.
     std::string fontFace{};
+    // Lists: typed letters and digits are the dialog's commands. They go to the system
+    // only; the list does not jump to a row that starts with one.
+    bool commandLetters = false;
     std::vector<std::uint32_t> rowColours{};  // Preview only, COLORREF 0x00BBGGRR
     std::uint32_t background = 0x00FFFFFF;
 };
@@ -75,7 +78,7 @@ enum class DialogEventKind {
     None,
     Button,            // id = button
     Toggle,            // id = check box, which was toggled
-    DoubleClick,       // id = list
+    DoubleClick,       // id = list, row = the row clicked (-1: not known)
     SelectionChanged,  // id = list or drop-down
     Char,              // id = control with the focus, ch = typed character
     Close,             // the close box
@@ -87,6 +90,7 @@ struct DialogEvent {
     int id = 0;
     int ch = 0;
     std::string text{};
+    int row = -1;
 };
 
 }  // namespace lv

@@ -102,8 +102,9 @@ struct PointerState {
 class PrintJob {
   public:
     virtual ~PrintJob() = default;
-    // The height of the page's printable area.
+    // The height and width of the page's printable area.
     virtual int pageHeight() = 0;
+    virtual int pageWidth() = 0;
     // The printer font: a serif face `height` units high, of the given weight (700 = bold).
     virtual void setFont(int height, int weight) = 0;
     // The drawn width of `text` in the printer font.

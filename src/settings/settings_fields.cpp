@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/encoding.h"
+#include "settings/com_port.h"
 #include "settings/password.h"
 #include "store/boards.h"
 
@@ -37,6 +38,12 @@ const auto& fieldOf(const SettingsFiles& files, Member member) {
     } else {
         return files.point.*member;
     }
+}
+
+// A baud rate of 0 or below would be replaced by the default at the next call.
+bool positiveNumber(std::string_view text) {
+    const std::optional<std::int64_t> v = wholeNumberOfKind(FieldKind::Int32, text);
+    return v && *v > 0;
 }
 
 }  // namespace
@@ -83,8 +90,8 @@ const std::array<SettingsField, SETTINGS_FIELD_COUNT> SETTINGS_FIELDS{{
     {"copiesIn", K::Int16, &P::copiesIn},
     {"copiesOut", K::Int16, &P::copiesOut},
     {"loginFlags", K::Bits, &P::loginFlags},
-    {"comPort", K::Text, &P::comPort},
-    {"baudRate", K::Int32, &P::baudRate},
+    {"comPort", K::Text, &P::comPort, namesComPort, COM_PORT_CHOICES},
+    {"baudRate", K::Int32, &P::baudRate, positiveNumber, "eine ganze Zahl über 0"},
     {"modemFlags", K::Bits, &P::modemFlags},
     {"modemInit", K::Text, &P::modemInit},
     {"dialCommand", K::Text, &P::dialCommand},
@@ -196,6 +203,9 @@ FieldSet setFieldFromText(SettingsFiles& files, const std::string& dataPath,
         if (!number) {
             return FieldSet::BadValue;
         }
+    }
+    if (field.accepts != nullptr && !field.accepts(text)) {
+        return FieldSet::BadValue;
     }
     if (field.kind == FieldKind::Secret && isMember<std::string Settings::*>(field.ref)) {
         if (!setProgramPassword(files.settings, upperCaseUtf8(text))) {

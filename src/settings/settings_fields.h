@@ -34,6 +34,10 @@ struct SettingsField {
     std::string_view name;
     FieldKind kind;
     FieldRef ref;
+    // For a field whose kind takes values the program cannot use: whether the text
+    // (already of the right kind) may be stored, and what the field expects.
+    bool (*accepts)(std::string_view text) = nullptr;
+    std::string_view expects = {};
 };
 
 inline constexpr int SETTINGS_FIELD_COUNT = 66;
@@ -57,7 +61,8 @@ bool fitsKind(FieldKind kind, std::int64_t value);
 
 enum class FieldSet { Done, BadValue, PasswordNotHashed, NotSaved };
 
-// Sets one field from its text: a number must be a whole number of the field's kind, a
+// Sets one field from its text: a number must be a whole number of the field's kind (and
+// a field with `accepts` takes only what that accepts), a
 // text that is not UTF-8 is taken as Windows-1252 (as the settings files take it) and has
 // its control bytes blanked (they would break the line structure), a program
 // password is upper-cased and hashed as in its dialog, an empty one removes it. Then

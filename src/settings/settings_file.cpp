@@ -191,12 +191,11 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                    SETTINGS_FILE_MODE);
+    int fd = createAsideFile(temp, SETTINGS_FILE_MODE);
     if (fd < 0) {
         return false;
     }
-    // An older temporary file may have had other permissions.
+    // Beneath a umask that takes more away the mode is set again.
     bool ok = ::fchmod(fd, SETTINGS_FILE_MODE) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {

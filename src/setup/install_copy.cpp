@@ -64,8 +64,7 @@ CopyOutcome installFile(const std::string& source, const std::string& target, bo
     const std::string temporary = target + ".setup-neu";
     Fd in, out;
     in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    ::unlink(temporary.c_str());
-    out.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    out.fd = createAsideFile(temporary, 0600);
     bool ok = in.fd >= 0 && out.fd >= 0 && copyBytes(in.fd, out.fd) &&
               ::fchmod(out.fd, st.st_mode & 07777) == 0 && ::fsync(out.fd) == 0;
     if (out.fd >= 0) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,53 +188,85 @@ bool newInstallJobs(const SetupPaths& paths, const InstallPlaces& places,
     return true;
 }
 
-std::vector<CopyJob> updateJobs(const SetupPaths& paths, const std::string& installDir) {
+// An update: the update set replaced, and whatever else of the list is missing (a run
+// that was cut short, a file the user removed) put in place.
+std::vector<CopyJob> updateJobs(const SetupPaths& paths, const std::string& installDir,
+                                const std::vector<CopyJob>& listed) {
     std::vector<CopyJob> jobs;
     for (const char* file : UPDATE_FILES) {
         jobs.push_back({true, paths.sourceDir + file, installDir + file});
     }
+    for (const CopyJob& job : listed) {
+        const bool updated = std::any_of(jobs.begin(), jobs.end(),
+                                         [&](const CopyJob& j) { return j.target == job.target; });
+        if (!updated && !exists(job.target)) {
+            jobs.push_back(job);
+        }
+    }
     return jobs;
 }
 
-// The "Kopiere" dialog over the copies; the failures, one line each.
-std::vector<std::string> copyAll(Ui& ui, const std::vector<CopyJob>& jobs) {
-    DialogForm form;
-    form.title = "Kopiere";
-    form.width = 392;
-    form.height = 116;
-    form.controls = {
-        makeControl(ControlKind::GroupBox, 0, "", 5, 0, 375, 80),
-        makeControl(ControlKind::Label, 0, "Quelle", 10, 20, 60, 20),
-        makeControl(ControlKind::Label, 0, "Ziel", 10, 50, 60, 20),
-        makeControl(ControlKind::Edit, COPY_SOURCE, "", 70, 20, 300, 20),
-        makeControl(ControlKind::Edit, COPY_TARGET, "", 70, 50, 300, 20),
-    };
-    for (Control& c : form.controls) {
-        c.enabled = c.kind != ControlKind::Edit;
+// The "Kopiere" dialog, open while setup puts the files in place; it shows each one
+// before it is written.
+class CopyDialog {
+  public:
+    explicit CopyDialog(Ui& ui) : ui_(ui) {
+        DialogForm form;
+        form.title = "Kopiere";
+        form.width = 392;
+        form.height = 116;
+        form.controls = {
+            makeControl(ControlKind::GroupBox, 0, "", 5, 0, 375, 80),
+            makeControl(ControlKind::Label, 0, "Quelle", 10, 20, 60, 20),
+            makeControl(ControlKind::Label, 0, "Ziel", 10, 50, 60, 20),
+            makeControl(ControlKind::Edit, COPY_SOURCE, "", 70, 20, 300, 20),
+            makeControl(ControlKind::Edit, COPY_TARGET, "", 70, 50, 300, 20),
+        };
+        for (Control& c : form.controls) {
+            c.enabled = c.kind != ControlKind::Edit;
+        }
+        dialog_ = ui_.openDialog(form);
     }
-    const int dialog = ui.openDialog(form);
+    ~CopyDialog() { ui_.closeDialog(dialog_); }
+    CopyDialog(const CopyDialog&) = delete;
+    CopyDialog& operator=(const CopyDialog&) = delete;
+
+    void show(const std::string& source, const std::string& target) {
+        ui_.setControlText(dialog_, COPY_SOURCE, source);
+        ui_.setControlText(dialog_, COPY_TARGET, target);
+        ui_.processEvents();
+    }
+
+  private:
+    Ui& ui_;
+    int dialog_ = -1;
+};
+
+// The copies; the failures, one line each.
+std::vector<std::string> copyAll(CopyDialog& dialog, const std::vector<CopyJob>& jobs) {
     std::vector<std::string> failures;
     for (const CopyJob& job : jobs) {
-        ui.setControlText(dialog, COPY_SOURCE, job.source);
-        ui.setControlText(dialog, COPY_TARGET, job.target);
-        ui.processEvents();
+        dialog.show(job.source, job.target);
         std::string error;
         if (installFile(job.source, job.target, job.overwrite, error) == CopyOutcome::Failed) {
             failures.push_back(job.source + " -> " + job.target + ": " + error);
         }
     }
-    ui.closeDialog(dialog);
     return failures;
 }
 
-bool writeInstallRecord(const SetupPaths& paths, const std::string& installDir) {
-    std::error_code ec;
-    std::filesystem::create_directories(paths.configDir, ec);
-    const std::string path = paths.configDir + INSTALL_RECORD_FILE;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << installDir << "/\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+// The menu files: in a new installation all of them, in an update those missing.
+bool writeMenuFiles(CopyDialog& dialog, const std::vector<MenuEntryFile>& files, bool missingOnly) {
+    for (const MenuEntryFile& f : files) {
+        if (missingOnly && exists(f.path)) {
+            continue;
+        }
+        dialog.show({}, f.path);
+        if (!writeSetupFile(f.path, f.text)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -295,8 +328,11 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
     if (!options.dir.empty()) {
         installDir = options.dir;
     }
+    // Only a recorded installation exists: the record is written last, so a run cut
+    // short before it is done again as a new installation.
     bool updateMode = false;
-    if (exists(rootedDirectory(typedDirectory(installDir, paths)) + PROGRAM_FILE)) {
+    if (exists(record) &&
+        exists(rootedDirectory(typedDirectory(installDir, paths)) + PROGRAM_FILE)) {
         updateMode = options.yes || ui.choose("Lorivane ist schon installiert!",
                                               "Update installieren|Neuinstallation", 0) == 0;
     }
@@ -310,15 +346,14 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
     std::string dirSlash = rootedDirectory(installDir);
 
     std::vector<CopyJob> jobs;
+    std::string error;
+    InstallPlaces places{dirSlash, paths.systemDir, paths.configDir};
+    if (!newInstallJobs(paths, places, jobs, error)) {
+        ui.messageBox(error + "\nEs wurde nichts kopiert.", "Fehler", Icon::Error);
+        return SetupResult::Failed;
+    }
     if (updateMode) {
-        jobs = updateJobs(paths, dirSlash);
-    } else {
-        std::string error;
-        InstallPlaces places{dirSlash, paths.systemDir, paths.configDir};
-        if (!newInstallJobs(paths, places, jobs, error)) {
-            ui.messageBox(error + "\nEs wurde nichts kopiert.", "Fehler", Icon::Error);
-            return SetupResult::Failed;
-        }
+        jobs = updateJobs(paths, dirSlash, jobs);
     }
     if (!exists(installDir)) {
         if (!options.yes &&
@@ -330,7 +365,10 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
         }
     }
 
-    const std::vector<std::string> failures = copyAll(ui, jobs);
+    // Every file is in place before the record is written and success is said, each
+    // shown in the dialog before it is written.
+    CopyDialog dialog(ui);
+    const std::vector<std::string> failures = copyAll(dialog, jobs);
     if (!failures.empty()) {
         std::string text = "Installation fehlgeschlagen, nicht kopiert:";
         for (const std::string& f : failures) {
@@ -339,13 +377,15 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
         ui.choose(text, "OK", 0);
         return SetupResult::Failed;
     }
+    if (!writeMenuFiles(dialog, menuEntryFiles(dirSlash, paths.dataHome, paths.configDir),
+                        updateMode)) {
+        ui.choose("Kann den Progman nicht finden", "OK", 0);
+        return SetupResult::Failed;
+    }
     if (!updateMode) {
-        if (!writeInstallRecord(paths, installDir)) {
+        dialog.show({}, record);
+        if (!writeSetupFile(record, installDir + "/\r\n")) {
             ui.messageBox("Kann " + record + " nicht schreiben", "Fehler", Icon::Error);
-            return SetupResult::Failed;
-        }
-        if (!writeMenuEntries(dirSlash, paths.dataHome, paths.configDir)) {
-            ui.choose("Kann den Progman nicht finden", "OK", 0);
             return SetupResult::Failed;
         }
     }

@@ -42,9 +42,11 @@ std::string setupUsage();
 
 enum class SetupResult { Installed, Updated, Cancelled, Failed };
 
-// The whole run: welcome, existing installation, directory, copying, the installation
-// record, the menu entries and the closing message. Nothing is written before the copy
-// step; "Installation erfolgreich!" only when every file was copied.
+// The whole run: welcome, existing installation, directory, copying, the menu entries,
+// the installation record and the closing message. Nothing is written before the copy
+// step. The record is written last, so only a whole installation counts as one; an
+// update puts back whatever of the list and the menu entries is missing.
+// "Installation erfolgreich!" only when every file is in place.
 SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& options);
 
 }  // namespace lv

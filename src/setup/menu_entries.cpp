@@ -1,36 +1,12 @@
 #include "setup/menu_entries.h"
 
 #include <filesystem>
-#include <fstream>
+
+#include "system/services.h"
 
 namespace lv {
 
 namespace {
-
-// Written beside the target and renamed over it.
-bool replaceFile(const std::string& path, const std::string& text) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (ec) {
-        return false;
-    }
-    const std::string temporary = path + ".setup-neu";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
-}
 
 // A desktop entry string value: '\' escaped, no line breaks.
 std::string entryValue(std::string_view text) {
@@ -82,8 +58,9 @@ std::string desktopExecArgument(std::string_view path) {
     return entryValue(out);
 }
 
-bool writeMenuEntries(const std::string& installDir, const std::string& dataHome,
-                      const std::string& configDir) {
+std::vector<MenuEntryFile> menuEntryFiles(const std::string& installDir,
+                                          const std::string& dataHome,
+                                          const std::string& configDir) {
     const std::string apps = dataHome + "applications/";
     const std::string icon = installDir + ICON_FILE;
     const std::string categories = std::string(MENU_CATEGORY) + ";";
@@ -101,22 +78,30 @@ bool writeMenuEntries(const std::string& installDir, const std::string& dataHome
         "    <Directory>lorivane.directory</Directory>\n";
     menu += "    <Include><Category>" + std::string(MENU_CATEGORY) + "</Category></Include>\n";
     menu += "  </Menu>\n</Menu>\n";
-    return replaceFile(apps + "lorivane.desktop",
-                       entry("Lorivane", "Offline lesen und schreiben in ZConnect-Netzen",
-                             desktopExecArgument(installDir + "lorivane"), icon,
-                             "Network;Email;" + categories)) &&
-           replaceFile(apps + "lorivane-anleitung.desktop",
-                       entry("Anleitung", "Die Anleitung zu Lorivane",
-                             open + desktopExecArgument(installDir + MANUAL_FILE), icon,
-                             "Office;" + categories)) &&
-           replaceFile(apps + "lorivane-history.desktop",
-                       entry("History", "Die Versionsgeschichte von Lorivane",
-                             open + desktopExecArgument(installDir + HISTORY_FILE), icon,
-                             "Office;" + categories)) &&
-           replaceFile(
-               dataHome + "desktop-directories/lorivane.directory",
-               "[Desktop Entry]\nType=Directory\nName=Lorivane\nIcon=" + entryValue(icon) + "\n") &&
-           replaceFile(configDir + "menus/applications-merged/lorivane.menu", menu);
+    return {
+        {apps + "lorivane.desktop",
+         entry("Lorivane", "Offline lesen und schreiben in ZConnect-Netzen",
+               desktopExecArgument(installDir + "lorivane"), icon, "Network;Email;" + categories)},
+        {apps + "lorivane-anleitung.desktop",
+         entry("Anleitung", "Die Anleitung zu Lorivane",
+               open + desktopExecArgument(installDir + MANUAL_FILE), icon, "Office;" + categories)},
+        {apps + "lorivane-history.desktop",
+         entry("History", "Die Versionsgeschichte von Lorivane",
+               open + desktopExecArgument(installDir + HISTORY_FILE), icon,
+               "Office;" + categories)},
+        {dataHome + "desktop-directories/lorivane.directory",
+         "[Desktop Entry]\nType=Directory\nName=Lorivane\nIcon=" + entryValue(icon) + "\n"},
+        {configDir + "menus/applications-merged/lorivane.menu", menu},
+    };
+}
+
+bool writeSetupFile(const std::string& path, std::string_view text) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) {
+        return false;
+    }
+    return replaceThroughAside(path, path + ".setup-neu", text, 0666, true);
 }
 
 }  // namespace lv

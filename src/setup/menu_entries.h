@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/shipped_files.h"
 
@@ -17,12 +18,22 @@ inline constexpr const char* MENU_CATEGORY = "X-Lorivane";
 // format asks, so blanks, quotes, '$', '\' and '%' in the path stay one word.
 std::string desktopExecArgument(std::string_view path);
 
-// Writes lorivane.desktop, lorivane-anleitung.desktop and lorivane-history.desktop into
-// dataHome + "applications/", lorivane.directory into dataHome + "desktop-directories/" and
-// the menu that groups them into configDir + "menus/applications-merged/", each replaced
-// atomically. `installDir` ends with '/'. False when a directory cannot be created or
-// a file cannot be written.
-bool writeMenuEntries(const std::string& installDir, const std::string& dataHome,
-                      const std::string& configDir);
+struct MenuEntryFile {
+    std::string path;
+    std::string text;
+};
+
+// The files of the program group: lorivane.desktop, lorivane-anleitung.desktop and
+// lorivane-history.desktop in dataHome + "applications/", lorivane.directory in dataHome +
+// "desktop-directories/" and the menu that groups them in configDir +
+// "menus/applications-merged/". `installDir` ends with '/'.
+std::vector<MenuEntryFile> menuEntryFiles(const std::string& installDir,
+                                          const std::string& dataHome,
+                                          const std::string& configDir);
+
+// Writes a file of the installation that setup makes itself (a menu file, lorivane.ini):
+// its directories created, the text written beside it and renamed over it, so the file is
+// whole or not there. False when it could not be written.
+bool writeSetupFile(const std::string& path, std::string_view text);
 
 }  // namespace lv

@@ -239,4 +239,14 @@ bool saveBoardList(const std::string& path, BoardTable& table) {
     return store::replaceFileAtomically(path, out);
 }
 
+bool saveBoardListKeeping(const std::string& path, BoardTable& table, int& index) {
+    if (index < 0 || index > table.boardLast()) {
+        return saveBoardList(path, table);
+    }
+    const std::uint32_t id = table.boards[static_cast<std::size_t>(index)].boardId;
+    const bool saved = saveBoardList(path, table);
+    index = boardIndexById(table, id).value_or(index);
+    return saved;
+}
+
 }  // namespace lv

@@ -95,6 +95,11 @@ BoardListLoadResult loadBoardList(Ui& ui, const std::string& path, BoardTable& t
 // written; the old file is then unchanged.
 bool saveBoardList(const std::string& path, BoardTable& table);
 
+// saveBoardList for a caller that holds an index into the table (the current board):
+// saving sorts the table, so `index` is set to where the board it named stands after the
+// save, found by its id. An index that named no board is left as it was.
+bool saveBoardListKeeping(const std::string& path, BoardTable& table, int& index);
+
 // The save order: boards 3 .. last stably sorted by boardSortKeyLess; 0..2 untouched.
 void sortBoards(BoardTable& table);
 

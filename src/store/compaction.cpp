@@ -200,7 +200,7 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::s
         return false;
     }
     const std::string newBodyPath = store::pendingBodyPath(messageDir, id);
-    files.newBody = ::open(newBodyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    files.newBody = createAsideFile(newBodyPath, 0644);
     if (files.newBody < 0) {
         return false;
     }
@@ -259,7 +259,7 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::s
     // Written under its final .new name only once complete (see recoverBoardFiles).
     const std::string pendingIndex = store::pendingIndexPath(messageDir, id);
     const std::string partial = pendingIndex + ".part";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = createAsideFile(partial, 0644);
     if (fd < 0) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -238,6 +239,14 @@ void countBoardMessages(Ui& ui, const std::string& messageDir, std::span<Board* 
 // the number of records marked.
 int markExpiredMessages(MessageList& list, int holdDays, PackedTimestamp now);
 
+// --- message ids of a board -----------------------------------------------------------
+
+// Calls `visit` with the message id of every index entry of the board that has one, in
+// file order, read from the index file alone (no body). A missing index holds none; a
+// damaged one gives the entries before the fault. The views last only for the call.
+void visitBoardMessageIds(const std::string& messageDir, std::uint32_t boardId,
+                          const std::function<void(std::string_view)>& visit);
+
 // --- filing messages ------------------------------------------------------------------
 
 // Bodies are addressed by 32-bit offsets; a body file never grows beyond this.
@@ -315,8 +324,45 @@ CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board);
 //   - every board an interrupted filing was writing (its note, see openAppendSession)
 //     is cut back to the end of its last complete record, index and body file in step;
 //   - table.nextBoardId passes every id whose files exist, so that an id handed out by a
-//     filing whose board list was never saved is not handed out again.
-// True when table.nextBoardId changed (the caller saves the board list).
-bool recoverStore(const std::string& messageDir, BoardTable& table);
+//     filing whose board list was never saved is not handed out again;
+//   - board files that no board of the table names become boards named
+//     orphanBoardName(id) (their ids are added to `attached` when given).
+// True when the table changed (the caller saves the board list).
+bool recoverStore(const std::string& messageDir, BoardTable& table,
+                  std::vector<std::uint32_t>* attached = nullptr);
+
+// --- checking a store ------------------------------------------------------------------
+
+// One inconsistency checkStore found.
+struct StoreInconsistency {
+    enum class Kind {
+        UnnamedFiles,           // board files whose id no board names (boardId)
+        DuplicateId,            // a second board with the same id (board)
+        IdNotHandedOut,         // an id at or beyond nextBoardId, or a damaged one (board)
+        InterruptedFiling,      // a filing note: a sort was cut short
+        InterruptedCompaction,  // files of a compaction beside the board's (boardId)
+        DamagedIndex,           // the index ends in a cut-off or impossible entry (board)
+        BodyMissing,            // an index entry points beyond the body file (board, record)
+    };
+    Kind kind = Kind::UnnamedFiles;
+    std::uint32_t boardId = 0;
+    int board = -1;  // index in the table, when a board is concerned
+    int record = 0;  // the entry concerned (1-based)
+};
+
+// Every inconsistency of the store against `table`, found by reading only (the board
+// files under the shared store lock, never a body): the index of each board against its
+// body file, files no board names, the ids, and what an interruption left for the
+// opening pass (recoverStore) to put right.
+std::vector<StoreInconsistency> checkStore(const std::string& messageDir, const BoardTable& table);
+
+// The name of a board made for files whose board the list no longer names.
+inline constexpr std::string_view ORPHAN_BOARD_PREFIX = "/VERWAIST/";
+std::string orphanBoardName(std::uint32_t boardId);
+
+// The ids of board files (any suffix: leftovers of a compaction too) in `messageDir`
+// that no board of `table` names, in ascending order. Reads the directory only.
+std::vector<std::uint32_t> unnamedBoardFiles(const std::string& messageDir,
+                                             const BoardTable& table);
 
 }  // namespace lv

@@ -117,7 +117,7 @@ bool renameDurably(const std::string& from, const std::string& to) {
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string temp = path + ".tmp";
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Fd fd(createAsideFile(temp, 0644));
     if (fd.get() < 0) {
         return false;
     }

@@ -152,7 +152,32 @@ bool cutBackNotedBoards(const std::string& messageDir) {
 
 }  // namespace store
 
-bool recoverStore(const std::string& messageDir, BoardTable& table) {
+std::string orphanBoardName(std::uint32_t boardId) {
+    return std::string(ORPHAN_BOARD_PREFIX) + std::to_string(boardId);
+}
+
+std::vector<std::uint32_t> unnamedBoardFiles(const std::string& messageDir,
+                                             const BoardTable& table) {
+    std::set<std::uint32_t> named;
+    for (const Board& b : table.boards) named.insert(b.boardId);
+    std::set<std::uint32_t> found;
+    DIR* dir = ::opendir(messageDir.c_str());
+    if (dir == nullptr) {
+        return {};
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        std::uint32_t id = 0;
+        std::string_view suffix;
+        if (store::boardIdOfName(entry->d_name, id, suffix) && !named.contains(id)) {
+            found.insert(id);
+        }
+    }
+    ::closedir(dir);
+    return {found.begin(), found.end()};
+}
+
+bool recoverStore(const std::string& messageDir, BoardTable& table,
+                  std::vector<std::uint32_t>* attached) {
     const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
     DIR* dir = ::opendir(messageDir.c_str());
     if (dir == nullptr) {
@@ -183,11 +208,31 @@ bool recoverStore(const std::string& messageDir, BoardTable& table) {
     if (noted) {
         store::cutBackNotedBoards(messageDir);
     }
+    bool changed = false;
     if (anyBoardFile && highestId >= table.nextBoardId && highestId < MAX_BOARD_ID) {
         table.nextBoardId = highestId + 1;
-        return true;
+        changed = true;
     }
-    return false;
+    // Files no board names (a board list that lost its entries): their names are gone, so
+    // they are shown under names of their own rather than staying invisible.
+    const PackedTimestamp today = timestampNow();
+    for (const std::uint32_t id :
+         anyBoardFile ? unnamedBoardFiles(messageDir, table) : std::vector<std::uint32_t>{}) {
+        if (table.boardLast() >= MAX_BOARDS - 1 || id >= MAX_BOARD_ID) {
+            continue;
+        }
+        Board board;
+        board.name = orphanBoardName(id);
+        board.comment = "eingehängt am: " + formatDate(today);
+        board.boardId = id;
+        table.boards.push_back(std::move(board));
+        invalidateBoardLookup(table);
+        if (attached != nullptr) {
+            attached->push_back(id);
+        }
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace lv

@@ -134,9 +134,11 @@ bool startForUser(Ui& ui, Clock& clock, const std::vector<std::string>& argv,
 namespace {
 
 // Starts the command and, with `wait`, polls the child until it ends while the interface
-// stays alive; with a limit >= 0 it is killed when that much of the clock has passed.
+// stays alive; with a limit >= 0 it is killed when that much of the clock has passed, and
+// when `keepGoing` (if any) says no.
 int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::string& workDir,
-        const ProgramStreams& streams, std::int64_t limitMs) {
+        const ProgramStreams& streams, std::int64_t limitMs,
+        const std::function<bool()>& keepGoing = {}) {
     std::vector<std::string> words = splitCommandLine(command);
     if (words.empty()) {
         return 0;
@@ -150,10 +152,17 @@ int run(Ui& ui, Clock& clock, std::string_view command, bool wait, const std::st
     }
     const std::int64_t deadline = clock.nowMs() + limitMs;
     int status = 0;
+    // Served once also for a program that ends at once, so that a row of quick programs
+    // (a sort's unpack steps) still lets the window see its events in between.
+    ui.processEvents();
     while (processRunning(pid, status)) {
         if (limitMs >= 0 && clock.nowMs() >= deadline) {
             stopProgram(pid);
             return RUN_TIMED_OUT;
+        }
+        if (keepGoing && !keepGoing()) {
+            stopProgram(pid);
+            return RUN_STOPPED;
         }
         ui.processEvents();
         clock.idle(RUN_POLL_MS);
@@ -172,6 +181,12 @@ int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_
                      const std::string& workDir, ProgramStreams streams) {
     streams.ownProcessGroup = true;
     return run(ui, clock, command, true, workDir, streams, limitMs);
+}
+
+int runWhile(Ui& ui, Clock& clock, std::string_view command, const std::function<bool()>& keepGoing,
+             ProgramStreams streams) {
+    streams.ownProcessGroup = true;
+    return run(ui, clock, command, true, {}, streams, -1, keepGoing);
 }
 
 std::string commandWord(const std::string& path) {
@@ -328,17 +343,104 @@ bool regularFileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool writeUserFile(const std::string& path, std::string_view bytes) {
-    // Created here only to give a new file its mode; the stream then writes it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0666 & ~userFileMask());
-        ::close(fd);
+int createAsideFile(const std::string& path, unsigned mode) {
+    ::unlink(path.c_str());
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+
+bool replaceThroughAside(const std::string& path, const std::string& aside, std::string_view bytes,
+                         unsigned mode, bool sync) {
+    const int fd = createAsideFile(aside, mode);
+    if (fd < 0) {
+        return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    const bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
+    if (::close(fd) != 0 || !written || ::rename(aside.c_str(), path.c_str()) != 0) {
+        ::unlink(aside.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Links followed before a chain counts as a loop (the system's own limit).
+constexpr int LINK_HOPS = 40;
+
+// The path a chain of links ends at (also a dangling link's target); the path itself when
+// it is no link.
+std::string followLinks(std::string path) {
+    for (int hop = 0; hop < LINK_HOPS; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec))) {
+            return path;
+        }
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) {
+            return path;
+        }
+        path = target.is_absolute() ? target.string()
+                                    : (fs::path(path).parent_path() / target).string();
+    }
+    return path;
+}
+
+// The system lets the user write the file, and its mode is not write-protected for the
+// user's class (so a write-protected file stays one also for root).
+bool mayReplace(const std::string& path, const struct stat& st) {
+    const mode_t bit = st.st_uid == ::geteuid()   ? S_IWUSR
+                       : st.st_gid == ::getegid() ? S_IWGRP
+                                                  : S_IWOTH;
+    return (st.st_mode & bit) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+UserFileResult writeUserFile(const std::string& path, std::string_view bytes) {
+    const std::string target = followLinks(path);
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        return UserFileResult::NotRegular;
+    }
+    if (exists && !mayReplace(target, old)) {
+        return UserFileResult::NotWritable;
+    }
+    // A name of its own beside the target, made by mkstemp: no file of the user's is
+    // ever taken for a stale one.
+    const std::size_t slash = target.rfind('/');
+    std::string aside = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+                        target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return UserFileResult::Failed;
+    }
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~userFileMask());
+    if (exists) {
+        // Root replacing another user's file leaves it that user's.
+        [[maybe_unused]] const int kept = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(aside.c_str(), target.c_str()) != 0) {
+        ::unlink(aside.c_str());
+        return UserFileResult::Failed;
+    }
+    return UserFileResult::Written;
+}
+
+std::string userFileFailureText(UserFileResult result, const std::string& shown) {
+    switch (result) {
+        case UserFileResult::NotRegular:
+            return shown + " ist keine normale Datei und wird nicht überschrieben";
+        case UserFileResult::NotWritable:
+            return shown + " ist schreibgeschützt und wird nicht überschrieben";
+        case UserFileResult::Written:
+        case UserFileResult::Failed:
+            break;
+    }
+    return "Fehler beim Schreiben von " + shown;
 }
 
 std::string queryClassesRoot(std::string_view key) {

@@ -3,6 +3,7 @@
 // directory name ends with '/'.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,15 @@ inline constexpr int RUN_TIMED_OUT = -2;
 int runAndWaitAtMost(Ui& ui, Clock& clock, std::string_view command, std::int64_t limitMs,
                      const std::string& workDir = {}, ProgramStreams streams = {});
 
+// runAndWait's result for a program that was stopped because it was not to go on.
+inline constexpr int RUN_STOPPED = -3;
+
+// As runAndWait with wait, but `keepGoing` is asked at every poll while the program runs:
+// when it says no, the program is killed, with everything it started, and the result is
+// RUN_STOPPED.
+int runWhile(Ui& ui, Clock& clock, std::string_view command, const std::function<bool()>& keepGoing,
+             ProgramStreams streams = {});
+
 // Writes all of `bytes` to the descriptor, again after an interrupted or short write;
 // false on an error or when the descriptor takes nothing.
 bool writeAll(int fd, std::string_view bytes);
@@ -84,10 +94,31 @@ bool copyFileLong(const std::string& source, const std::string& target);  // ove
 void createEmptyFileLong(const std::string& path);                        // when missing
 // A regular file (not a directory, pipe or device) exists at path; never blocks.
 bool regularFileExists(const std::string& path);
+// Creates `path` anew for writing with `mode` (a file written aside, renamed into place
+// later): a stale file or link of that name is removed first and the file is created
+// exclusively, so nothing is ever written through a link planted there. The descriptor,
+// or -1.
+int createAsideFile(const std::string& path, unsigned mode);
+
+// Replaces `path` by `bytes`: written to `aside` (createAsideFile with `mode`), flushed to
+// the disk when `sync`, then renamed over `path`. False on failure; `aside` is then gone
+// and `path` as it was.
+bool replaceThroughAside(const std::string& path, const std::string& aside, std::string_view bytes,
+                         unsigned mode, bool sync);
+
+enum class UserFileResult { Written, NotRegular, NotWritable, Failed };
+
 // Writes a file for the user or another program, outside the store (a file saved where
-// the user chose): a new file gets the user's own umask, not the private one of the data
-// directory; an existing file keeps its mode. False when it was not written in full.
-bool writeUserFile(const std::string& path, std::string_view bytes);
+// the user chose). The bytes go into a file beside the target that is then renamed over
+// it, so a failure leaves an existing file as it was. A link is followed to the file it
+// names, which is replaced the same way. A new file gets the user's own umask, not the
+// private one of the data directory; an existing file keeps its mode. Refused before
+// anything is written: a target that is not a regular file (directory, pipe, device), and
+// an existing file that is write-protected or that the user may not write.
+UserFileResult writeUserFile(const std::string& path, std::string_view bytes);
+
+// The notice for a result of writeUserFile other than Written; `shown` names the target.
+std::string userFileFailureText(UserFileResult result, const std::string& shown);
 
 // The MIME type name of an extension such as ".rtf", and for "<type>\SHELL\OPEN\COMMAND"
 // the Exec line of that type's default application. Empty when unknown.

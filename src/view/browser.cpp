@@ -67,6 +67,19 @@ void showBoardList(App& app) {
     placeRows(app, std::move(rows.rows), p.top, p.caret);
 }
 
+// The location line of levels 1 and 2: the current board with the counts of its list
+// as they are now.
+void showBoardTitle(App& app, Board& board) {
+    const MessageList& list = app.messageList;
+    if (board.countsStale && list.loaded && list.boardId == board.boardId) {
+        // The title counts what the list holds now (the mark stays for the board list).
+        countFromList(board, list, app.settings.point.referenceDate);
+    }
+    app.locationTitle =
+        messageListTitle(boardNameText(board.name), recordCount(list), board.newCount);
+    app.ui.setLocationText(app.locationTitle);
+}
+
 void showMessageList(App& app) {
     BrowserState& b = app.browser;
     if (app.currentBoard < 0 || app.currentBoard > app.boards.boardLast()) {
@@ -75,12 +88,7 @@ void showMessageList(App& app) {
     Board& board = app.boards.boards[static_cast<std::size_t>(app.currentBoard)];
     const MessageList& list = app.messageList;
     const PackedTimestamp ref = app.settings.point.referenceDate;
-    if (board.countsStale && list.loaded && list.boardId == board.boardId) {
-        // The title counts what the list holds now (the mark stays for the board list).
-        countFromList(board, list, ref);
-    }
-    app.locationTitle =
-        messageListTitle(boardNameText(board.name), recordCount(list), board.newCount);
+    showBoardTitle(app, board);
     std::vector<std::string> rows;
     b.rowMessage.clear();
     b.rowBoard.clear();
@@ -109,12 +117,17 @@ void showMessageList(App& app) {
     if (b.savedMessageRow >= 0) {
         caret = b.savedMessageRow;
     }
-    app.ui.setLocationText(app.locationTitle);
     showList(app, true);
     placeRows(app, std::move(rows), top, caret);
 }
 
+// The message and the location line together: a command at level 2 may have changed
+// the message's flags or its board's counts.
 void showMessageLevel(App& app) {
+    updateShownMessage(app);
+    if (app.currentBoard >= 0 && app.currentBoard <= app.boards.boardLast()) {
+        showBoardTitle(app, app.boards.boards[static_cast<std::size_t>(app.currentBoard)]);
+    }
     showList(app, false);
     drawView(app, app.browser.viewTop);
 }

@@ -48,6 +48,9 @@ struct BrowserState {
     // it is found again when a command reloads the list; "" = none shown.
     std::uint32_t shownBoardId = 0;
     std::string shownIdentity;
+    // The shown message's flags the display lines were made with (its own read mark
+    // included): a command that changes them has the lines made again.
+    std::uint16_t shownFlags = 0;
 
     // The reading walk.
     bool walkMode = false;

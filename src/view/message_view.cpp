@@ -17,6 +17,29 @@ namespace lv {
 namespace {
 
 constexpr int SEPARATOR_LENGTH = 78;
+
+// The marks of `before` moved onto `after`: the lines both begin with and end with
+// keep their marks (a header line more or less shifts the body), the changed ones
+// between lose theirs.
+std::vector<bool> carriedMarks(const std::vector<std::string>& before,
+                               const std::vector<bool>& marks,
+                               const std::vector<std::string>& after) {
+    std::vector<bool> out(after.size(), false);
+    const std::size_t common = std::min(before.size(), after.size());
+    std::size_t head = 0;
+    while (head < common && before[head] == after[head]) {
+        out[head] = head < marks.size() && marks[head];
+        ++head;
+    }
+    for (std::size_t tail = 1; head + tail <= common; ++tail) {
+        const std::size_t from = before.size() - tail;
+        if (before[from] != after[after.size() - tail]) {
+            break;
+        }
+        out[after.size() - tail] = from < marks.size() && marks[from];
+    }
+    return out;
+}
 constexpr int LINE_HEIGHT = DISPLAY_FONT_HEIGHT;  // at least 12
 // A drawn line ends this far before the window's right edge.
 constexpr int TEXT_RIGHT_MARGIN = 51;
@@ -119,6 +142,10 @@ int textAreaWidth(int windowWidth) {
 
 int wrapWidthFor(int lineChars) {
     return std::max(1, lineChars - 1);
+}
+
+int screenWrapWidth(App& app) {
+    return wrapWidthFor(charactersFitting(app, textAreaWidth(app.ui.mainWindowGeometry().width)));
 }
 
 std::vector<std::string> wrapBodyLine(std::string_view line, int width, bool iso1) {
@@ -311,9 +338,7 @@ void showCurrentMessage(App& app) {
     MessageList& list = app.messageList;
     const int n = app.currentMessage;
     const PackedTimestamp ref = app.settings.point.referenceDate;
-    WindowGeometry g = app.ui.mainWindowGeometry();
-    b.displayLine = produceDisplayLines(
-        list, n, app.currentBoard, wrapWidthFor(charactersFitting(app, textAreaWidth(g.width))));
+    b.displayLine = produceDisplayLines(list, n, app.currentBoard, screenWrapWidth(app));
     b.lineMark.assign(b.displayLine.size(), false);
     std::string reply = recordField(list, n, SLOT_REPLY_TO);
     b.replyAddress = reply.empty() ? recordField(list, n, SLOT_SENDER) : reply;
@@ -332,8 +357,27 @@ void showCurrentMessage(App& app) {
             board.lastArrival = beforeReference(ref);
         }
     }
+    b.shownFlags = valid ? recordFlags(list, n) : 0;
     b.scrollMax = std::max(0, static_cast<int>(b.displayLine.size()) - visibleLines(app));
     b.viewTop = 0;
+}
+
+void updateShownMessage(App& app) {
+    BrowserState& b = app.browser;
+    const MessageList& list = app.messageList;
+    const int n = app.currentMessage;
+    // Only the message the lines were made for: a reload may have renumbered the list
+    // (the shown message is found again after the command).
+    if (!list.loaded || list.boardId != b.shownBoardId ||
+        !recordHasIdentity(list, n, b.shownIdentity) || recordFlags(list, n) == b.shownFlags) {
+        return;
+    }
+    std::vector<std::string> lines =
+        produceDisplayLines(list, n, app.currentBoard, screenWrapWidth(app));
+    b.lineMark = carriedMarks(b.displayLine, b.lineMark, lines);
+    b.displayLine = std::move(lines);
+    b.shownFlags = recordFlags(list, n);
+    b.scrollMax = std::max(0, static_cast<int>(b.displayLine.size()) - visibleLines(app));
 }
 
 void drawView(App& app, int top) {

@@ -49,6 +49,9 @@ int textAreaWidth(int windowWidth);
 // and the blank put in front of it.
 int wrapWidthFor(int lineChars);
 
+// The wrap width of the message view in the main window as it is now.
+int screenWrapWidth(App& app);
+
 // The pieces of one body line (raw bytes), each a blank followed by the piece in UTF-8
 // (from ISO-8859-1 when `iso1`, else from the DOS code page).
 std::vector<std::string> wrapBodyLine(std::string_view line, int width, bool iso1);
@@ -69,6 +72,11 @@ std::vector<std::string> produceDisplayLines(const MessageList& list, int n, int
 // Builds the display of app.currentMessage, marks it read (counts, new mark of the
 // board), remembers its identity and sets the scroll range; drawing is left to drawView.
 void showCurrentMessage(App& app);
+
+// After a command at level 2: when the shown message's flags changed since its display
+// lines were made (hold/release), the lines are made again; the top line and
+// the marks of the lines that stayed the same are kept.
+void updateShownMessage(App& app);
 
 // Draws the visible lines from `top` (clamped) and sets viewTop.
 void drawView(App& app, int top);

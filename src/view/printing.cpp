@@ -1,5 +1,7 @@
 #include "view/printing.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "system/frame.h"
 #include "view/browser_state.h"
@@ -23,6 +25,17 @@ std::size_t prefixBytes(std::string_view text, int chars) {
         }
     }
     return pos;
+}
+
+// Widest letters measured over a run, as the screen measures its font.
+constexpr int PRINT_MEASURED_CHARS = 50;
+
+bool fontFits(const PrintMetrics& metrics) {
+    return metrics.lineHeight > PRINT_FONT_SHRINK;
+}
+
+void selectPrinterFont(PrintJob& job, const PrintMetrics& metrics) {
+    job.setFont(metrics.lineHeight - PRINT_FONT_SHRINK, PRINT_FONT_WEIGHT);
 }
 
 // One character fewer at the end of a UTF-8 text.
@@ -90,17 +103,65 @@ std::string printedText(std::string_view displayLine,
     return fitPrintLabel(label, width) + std::string(displayLine.substr(cut));
 }
 
+int printWrapWidth(PrintJob& job) {
+    const PrintMetrics metrics = printMetrics(job.pageHeight());
+    if (!fontFits(metrics)) {
+        return 1;  // nothing is printed on such a page
+    }
+    selectPrinterFont(job, metrics);
+    const int sample = job.textWidth(std::string(PRINT_MEASURED_CHARS, 'W'));
+    const int room = job.pageWidth() - PRINT_LEFT;
+    if (sample <= 0 || room <= 0) {
+        return 1;
+    }
+    return wrapWidthFor(room * PRINT_MEASURED_CHARS / sample);
+}
+
+std::string fitPrintWidth(std::string_view text, int room,
+                          const std::function<int(std::string_view)>& width) {
+    if (width(text) <= room) {
+        return std::string(text);
+    }
+    // The longest fitting start, by halving: a header line may be tens of kilobytes.
+    std::size_t fits = 0;
+    std::size_t tooLong = text.size();
+    while (tooLong - fits > 1) {
+        // A character's start near the middle, above it or else below it.
+        const std::size_t middle = fits + (tooLong - fits) / 2;
+        std::size_t mid = middle;
+        while (mid < tooLong && isContinuation(text[mid])) {
+            ++mid;
+        }
+        if (mid == tooLong) {
+            mid = middle;
+            while (mid > fits && isContinuation(text[mid])) {
+                --mid;
+            }
+        }
+        if (mid == fits) {
+            break;  // one character lies between: it does not fit
+        }
+        if (width(text.substr(0, mid)) <= room) {
+            fits = mid;
+        } else {
+            tooLong = mid;
+        }
+    }
+    return std::string(text.substr(0, fits));
+}
+
 bool printLines(PrintJob& job, const std::vector<std::string>& displayLines) {
     const PrintMetrics metrics = printMetrics(job.pageHeight());
-    if (metrics.lineHeight <= PRINT_FONT_SHRINK || !job.beginDocument(PRINT_DOCUMENT_NAME)) {
+    if (!fontFits(metrics) || !job.beginDocument(PRINT_DOCUMENT_NAME)) {
         return false;
     }
-    job.setFont(metrics.lineHeight - PRINT_FONT_SHRINK, PRINT_FONT_WEIGHT);
+    selectPrinterFont(job, metrics);
     auto width = [&job](std::string_view text) { return job.textWidth(text); };
+    const int room = job.pageWidth() - PRINT_LEFT;
     std::vector<std::string> printed;
     printed.reserve(displayLines.size());
     for (const std::string& line : displayLines) {
-        printed.push_back(printedText(line, width));
+        printed.push_back(fitPrintWidth(printedText(line, width), room, width));
     }
     const std::vector<PrintedPage> pages = layoutPrintPages(printed, metrics);
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -120,11 +181,11 @@ void printMessage(App& app) {
         return;
     }
     std::unique_ptr<PrintJob> job = app.ui.choosePrinter();
-    // The lines as the view produces them, with the window's wrap width; the view's own
-    // lines, marks and scroll position are not touched.
-    const WindowGeometry g = app.ui.mainWindowGeometry();
-    if (!job || !printLines(*job, produceDisplayLines(app.messageList, app.currentMessage,
-                                                      app.currentBoard, wrapWidthFor(g.width)))) {
+    // The lines as the view produces them, wrapped as on the screen unless the page is
+    // narrower; the view's own lines, marks and scroll position are not touched.
+    if (!job || !printLines(*job, produceDisplayLines(
+                                      app.messageList, app.currentMessage, app.currentBoard,
+                                      std::min(screenWrapWidth(app), printWrapWidth(*job))))) {
         showMessage(app.ui, "Der Drucker läßt sich nicht ansprechen");
     }
 }

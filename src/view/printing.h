@@ -49,12 +49,23 @@ std::string fitPrintLabel(std::string_view label,
 std::string printedText(std::string_view displayLine,
                         const std::function<int(std::string_view)>& width);
 
+// Characters per wrapped piece of a printed body line: as many of the printer font's
+// widest letters as fit from PRINT_LEFT to the page's right edge, less the leading blank.
+int printWrapWidth(PrintJob& job);
+
+// The longest start of `text` whose drawn width is at most `room` (whole characters).
+std::string fitPrintWidth(std::string_view text, int room,
+                          const std::function<int(std::string_view)>& width);
+
 // Prints display lines as the document PRINT_DOCUMENT_NAME on `job` in the printer font;
-// false when the printer cannot take it (a page too small for a line, refused, failed).
+// a line wider than the page (a long header) is cut at the page's edge, as the screen
+// clips it. False when the printer cannot take it (a page too small for a line, refused,
+// failed).
 bool printLines(PrintJob& job, const std::vector<std::string>& displayLines);
 
 // "&Drucken": prints app.currentMessage at level 2 on the printer chosen in the print
-// dialog. The screen's lines, marks and scroll position stay as they are.
+// dialog, its body wrapped as on the screen, and narrower where the page is narrower.
+// The screen's lines, marks and scroll position stay as they are.
 void printMessage(App& app);
 
 }  // namespace lv

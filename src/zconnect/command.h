@@ -1,6 +1,7 @@
 #pragma once
 // Packer command templates and the working directories of an import.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,19 @@ bool appendCommandWord(std::string& command, std::string_view value);
 // (byte-wise). Empty when the directory is missing.
 std::vector<std::string> listDirectoryFiles(const std::string& dir);
 
+// The regular files in `dir` and its subdirectories, as paths relative to `dir`, ordered
+// by path (byte-wise). Links are neither listed nor followed. Empty when `dir` is missing.
+std::vector<std::string> listFilesBelow(const std::string& dir);
+
+// What the entries below `dir` take: every file's length, and at least one block of the
+// file system for every entry, so that a flood of empty files counts too. Links are not
+// followed.
+std::int64_t bytesBelow(const std::string& dir);
+
+// Removes everything in `dir`, subdirectories included (a link itself, never what it
+// points to); `dir` stays.
+void emptyDirectory(const std::string& dir);
+
 // Deletes every file and link in `dir` (which ends with '/'); subdirectories stay. With
 // `removeDir` the directory itself is removed too when it is then empty.
 void clearDirectory(const std::string& dir, bool removeDir);
@@ -38,11 +52,18 @@ struct PackerTemplates {
 
 // zip/unzip take the target as "-d DIR", arj as a base directory after the archive;
 // lha and lhasa want "w=DIR" glued to the command letter, so the shipped adapter
-// lv-lha puts the directory there.
+// lv-lha puts the directory there. Archives are unpacked with their folders, so that
+// a/PUFFER and b/PUFFER stay two files, and nothing is overwritten: unzip and arj fail
+// rather than write an entry over another one.
 inline constexpr PackerTemplates kPackers[] = {
-    {"ZIP", "unzip -o -j -qq $A -d", "zip -j -q $A $F", ".ZIP"},
+    {"ZIP", "unzip -qq $A -d", "zip -j -q $A $F", ".ZIP"},
     {"LHA", "lv-lha x $A", "lv-lha a $A $F", ".LZH"},
-    {"ARJ", "arj e -y $A", "arj a -e -y $A $F", ".ARJ"},
+    {"ARJ", "arj x -jyc $A", "arj a -e -y $A $F", ".ARJ"},
 };
+
+// `unpackCommand` as it is run. The templates shipped before put every entry into one
+// folder, so that entries of the same name overwrote each other: a setting still holding
+// one is taken as the template that replaced it.
+std::string_view currentUnpackTemplate(std::string_view unpackCommand);
 
 }  // namespace lv

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@ void add(ImportResult& total, const SortResult& one) {
     ++total.buffers;
     total.messages += one.messages;
     total.filings += one.filings;
+    total.duplicates += one.duplicates;
 }
 
 // `base` + `extension`, or, when a file has that name, the first free base-1, base-2, ...
@@ -79,7 +81,26 @@ std::string packedName(SortContext& ctx, const std::string& path, BufferOrigin o
     return error ? std::string() : target;
 }
 
+// Runs the unpack template on `packed` into `target`, stopping it once what it wrote
+// passes `limit`. The exit status, -1 when it could not run, or RUN_STOPPED; a packer
+// that ended after writing too much counts as stopped too.
+int unpack(SortContext& ctx, const std::string& packed, const std::string& target,
+           std::int64_t limit) {
+    std::string command;
+    if (!substituteCommand(currentUnpackTemplate(ctx.settings.unpackCommand), packed, "", command))
+        return -1;
+    command += ' ';
+    appendCommandWord(command, target);
+    auto withinLimit = [&target, limit] { return bytesBelow(target) <= limit; };
+    const int status = runWhile(ctx.ui, ctx.clock, command, withinLimit);
+    return status == RUN_STOPPED || withinLimit() ? status : RUN_STOPPED;
+}
+
 }  // namespace
+
+std::int64_t unpackLimit(std::int64_t packedBytes, std::int64_t floorBytes) {
+    return std::max(packedBytes * kUnpackFactor, floorBytes);
+}
 
 bool looksLikePlainBuffer(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -140,17 +161,20 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
 
     std::string temp2 = ctx.dataPath + "temp2/";
     ensureDirectory(ctx.ui, temp2);
-    clearDirectory(temp2, false);
-    std::string command;
-    int status = -1;
-    if (substituteCommand(ctx.settings.unpackCommand, packed, "", command)) {
-        command += ' ';
-        appendCommandWord(command, temp2);
-        status = runAndWait(ctx.ui, ctx.clock, command, true);
-    }
-    const std::vector<std::string> names = listDirectoryFiles(temp2);
+    emptyDirectory(temp2);
+    const std::int64_t limit = unpackLimit(fileLength(packed), ctx.settings.unpackFloorBytes);
+    const int status = unpack(ctx, packed, temp2, limit);
+    const std::vector<std::string> names =
+        status == RUN_STOPPED ? std::vector<std::string>{} : listFilesBelow(temp2);
     result.status = ImportStatus::Sorted;
-    if (status != 0 || names.empty()) {
+    if (status == RUN_STOPPED) {
+        result.status = ImportStatus::Defective;
+        showMessage(ctx.ui, kDefectiveBufferText);
+        logSortProtocol(ctx,
+                        std::string(kDefectiveBufferText) + ": entpackt mehr als " +
+                            std::to_string(limit) +
+                            " Bytes, Entpacken abgebrochen, der Puffer bleibt erhalten: " + packed);
+    } else if (status != 0 || names.empty()) {
         result.status = ImportStatus::UnpackFailed;
         logSortProtocol(ctx, "Entpacken fehlgeschlagen (Status " + std::to_string(status) + ", " +
                                  std::to_string(names.size()) +
@@ -171,6 +195,10 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
     }
     ctx.suppressBoardSave = false;
     finishSort(ctx, shown);
+    // What an unpacked buffer held is in the packed one, which stays unless all was sorted.
+    emptyDirectory(temp2);
+    if (result.status == ImportStatus::Defective && status != RUN_STOPPED)
+        logSortProtocol(ctx, "Der gepackte Puffer bleibt erhalten: " + packed);
 
     if (workCopy)
         deleteFileLong(packed);

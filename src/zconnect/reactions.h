@@ -2,6 +2,7 @@
 // What the automatic reactions of a sort decide from a message alone: whether it is the
 // list service's board list, and how key ids are kept in pgp.lst.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,17 +11,27 @@
 namespace lv {
 
 // The list service of the active box: its sender name and the subject of its board-list
-// reply (as stored in the settings), and the box's host (box name + domain).
+// reply (as stored in the settings), the box's name and its host (box name + domain).
 struct ListService {
     std::string senderName;
     std::string replySubject;
+    std::string boxName;
     std::string host;
 };
 
+// A board list longer than this is no box's list of boards and is not taken.
+inline constexpr std::size_t kBoardListLimit = std::size_t{8} << 20;
+
 // The board-list reply of exactly this box's list service: the sender's address is
-// senderName "@" host, and the subject equals the reply subject, both compared
-// upper-cased. A look-alike at another host ("MAPS@ANDERE.BOX") is not the service.
+// senderName "@" host, the subject equals the reply subject, both compared upper-cased,
+// and the message comes from the box itself: its route (ROT, systems separated by '!')
+// is empty or names only the box (its name or host). A look-alike at another host
+// ("MAPS@ANDERE.BOX"), or one that came through other systems, is not the service.
 bool isListServiceReply(const HeaderFields& header, const ListService& service);
+
+// The board list file made of a reply's body: control bytes other than tab and line ends
+// become blanks.
+std::string boardListText(std::string_view body);
 
 // The line pgp.lst keeps for a key id: upper-cased, control bytes blanked.
 std::string pgpListEntry(std::string_view pgpId);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/ui.h"
 #include "store/append_batch.h"
@@ -106,6 +107,9 @@ class BoardFileCreator {
         }
         wake_.notify_one();
     }
+    // The board indices changed (the table was sorted): every board counts as not yet
+    // added.
+    void forgetIndices() { seen_.clear(); }
     // Waits until every board added has its files.
     void finish() {
         if (!thread_.joinable())
@@ -143,16 +147,74 @@ class BoardFileCreator {
     std::thread thread_;
 };
 
+void reachStep(const SortContext& ctx, SortStep step) {
+    if (ctx.stepReached)
+        ctx.stepReached(step);
+}
+
 struct LoopOutcome {
     SortStatus status = SortStatus::Sorted;
     int messages = 0;
     int filings = 0;
+    int duplicates = 0;
 };
+
+// What holds board indices while a sort routes, so that they are pointed at the same
+// boards again when saving the board list has sorted the table.
+struct RoutingIndices {
+    SortFiler& filer;
+    BoardFileCreator& creator;
+    std::vector<MailingList>& lists;
+    std::size_t savedBoards;  // boards 0 .. savedBoards - 1 are in the saved list
+};
+
+// Boards the routing created are put into the saved board list before anything is filed
+// into them or their files are made, so that a kill never leaves board files that no
+// board names. False when the list could not be saved; nothing may be filed into the
+// new boards then.
+bool saveCreatedBoards(SortContext& ctx, RoutingIndices& held) {
+    BoardTable& table = ctx.boards;
+    if (table.boards.size() == held.savedBoards) {
+        return true;
+    }
+    // The batch being written still names its boards by index.
+    if (!held.filer.settle(table)) {
+        return false;
+    }
+    reachStep(ctx, SortStep::BoardsCreated);
+    std::vector<std::uint32_t> ids;
+    ids.reserve(table.boards.size());
+    for (const Board& b : table.boards) ids.push_back(b.boardId);
+    const bool saved = saveBoardList(ctx.boardListPath, table);
+    std::unordered_map<std::uint32_t, int> indexOfId;
+    for (int i = 0; i <= table.boardLast(); ++i) {
+        indexOfId.emplace(table.boards[static_cast<std::size_t>(i)].boardId, i);
+    }
+    std::vector<int> newIndex(ids.size());
+    for (std::size_t old = 0; old < ids.size(); ++old) newIndex[old] = indexOfId.at(ids[old]);
+    held.filer.renumberBoards(newIndex);
+    for (MailingList& list : held.lists)
+        list.board = newIndex[static_cast<std::size_t>(list.board)];
+    if (ctx.currentBoard >= 0 && static_cast<std::size_t>(ctx.currentBoard) < ids.size()) {
+        ctx.currentBoard = newIndex[static_cast<std::size_t>(ctx.currentBoard)];
+    }
+    held.creator.forgetIndices();
+    if (!saved) {
+        logSortProtocol(ctx, "Brettliste konnte nicht gespeichert werden: " + ctx.boardListPath);
+        return false;
+    }
+    for (std::size_t old = held.savedBoards; old < ids.size(); ++old) {
+        held.creator.add(newIndex[old], ids[old]);
+    }
+    held.savedBoards = ids.size();
+    reachStep(ctx, SortStep::BoardListSaved);
+    return true;
+}
 
 LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::string& messageDir,
                          AppendSession& session, ProgressWindow& progress) {
     LoopOutcome out;
-    const std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
+    std::vector<MailingList> lists = buildMailingListTable(ctx.boards);
     const RoutingRules rules{ctx.sortingOwnMessage, ctx.settings.createCrossposts,
                              ctx.settings.copyOwnMailToPm, ctx.settings.holdDaysForNewBoards};
     BoardRouteCache routeCache;
@@ -163,6 +225,8 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
     // received message is filed to, on this thread, and the filing thread touches only
     // the files of the boards in its batch.
     SortFiler filer(buffer, session, !ctx.storeOutgoingCopy);
+    FiledMessageIds filed(messageDir);
+    RoutingIndices held{filer, creator, lists, ctx.boards.boards.size()};
     HeaderFields f;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
@@ -193,12 +257,20 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
                         routeRecipient(ctx.boards, lists, f, candidates, r, rules, now, routeCache);
                     if (!target)
                         continue;
+                    const std::uint32_t boardId =
+                        ctx.boards.boards[static_cast<std::size_t>(target->board)].boardId;
+                    // A message id names one message: what the board holds already (a
+                    // buffer sorted again) is not filed again, nor reacted to.
+                    if (!filed.fileOnce(boardId, f.messageId)) {
+                        ++out.duplicates;
+                        continue;
+                    }
                     // The automatic reactions see the message before it is filed.
                     if (ctx.reactions) {
                         ctx.reactions(RecipientFiling{f, body, r, *target, ctx.sortingOwnMessage});
                     }
-                    creator.add(target->board,
-                                ctx.boards.boards[static_cast<std::size_t>(target->board)].boardId);
+                    if (static_cast<std::size_t>(target->board) < held.savedBoards)
+                        creator.add(target->board, boardId);
                     const bool keepArrival = ctx.sortingOwnMessage && !target->listMatch;
                     filer.add({headerPos, pos, static_cast<std::uint32_t>(body.size()),
                                target->board, now, filingFlags(f, ctx.sortingOwnMessage, *target),
@@ -211,7 +283,7 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
         }
         pos += body.size();
         progress.update(pos, buffer.size());
-        if (filer.batchFull() && !filer.flush(ctx.boards)) {
+        if (filer.batchFull() && !(saveCreatedBoards(ctx, held) && filer.flush(ctx.boards))) {
             out.status = SortStatus::FileError;
             break;
         }
@@ -220,9 +292,14 @@ LoopOutcome sortMessages(SortContext& ctx, std::string_view buffer, const std::s
             break;
         }
     }
+    if (!saveCreatedBoards(ctx, held)) {
+        filer.dropCollected();
+        out.status = SortStatus::FileError;
+    }
     creator.finish();
     if (!filer.finish(ctx.boards))
         out.status = SortStatus::FileError;
+    reachStep(ctx, SortStep::Filed);
     out.filings = filer.written();
     return out;
 }
@@ -306,8 +383,10 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
             result.status = out.status;
             result.messages = out.messages;
             result.filings = out.filings;
+            result.duplicates = out.duplicates;
             if (!closeAppendSession(std::move(session)))
                 result.status = SortStatus::FileError;
+            reachStep(ctx, SortStep::FilingClosed);
         }
     }
 
@@ -317,8 +396,10 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
     } else if (result.status == SortStatus::FileError) {
         logSortProtocol(ctx, "Dateifehler beim Sortieren, der Puffer bleibt erhalten: " + path);
     }
-    if (!ctx.suppressBoardSave)
+    if (!ctx.suppressBoardSave) {
         finishSort(ctx, shown);
+        reachStep(ctx, SortStep::Finished);
+    }
     if (ctx.deleteBufferAfterSort && result.status == SortStatus::Sorted)
         deleteFileLong(path);
     return result;

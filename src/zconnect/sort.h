@@ -2,6 +2,7 @@
 // Sorting buffers into the store: importBuffer (unpacking when needed) and sortBuffer
 // (one plain buffer, message after message).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@ namespace lv {
 class Ui;
 class Clock;
 
+// What unpacking one buffer may write into temp2/: this many times the packed size, but
+// at least kUnpackFloorBytes. Beyond it the unpacker is stopped and the buffer counts as
+// damaged (a zip bomb).
+inline constexpr std::int64_t kUnpackFactor = 64;
+inline constexpr std::int64_t kUnpackFloorBytes = std::int64_t{256} << 20;
+
+// The bound for a packed buffer of `packedBytes`, with `floorBytes` as its least value.
+std::int64_t unpackLimit(std::int64_t packedBytes, std::int64_t floorBytes);
+
 // The box and user values a sort needs, taken from the settings by the caller.
 struct SortSettings {
     std::string boxName;
@@ -27,6 +37,7 @@ struct SortSettings {
     bool copyOwnMailToPm = false;   // "Briefkopie in PM"
     std::vector<std::string> filterEntries;
     int holdDaysForNewBoards = DEFAULT_HOLD_DAYS;
+    std::int64_t unpackFloorBytes = kUnpackFloorBytes;  // see unpackLimit
 };
 
 // One recipient of one message that is about to be filed; what the automatic reactions
@@ -37,6 +48,16 @@ struct RecipientFiling {
     std::size_t recipientNumber;  // 1-based
     RouteTarget target;
     bool ownMessage;
+};
+
+// The steps at which a sort has changed the store, in this order (a sort without new
+// boards has no BoardsCreated and BoardListSaved).
+enum class SortStep {
+    BoardsCreated,   // the routing made boards; neither the list nor their files are written
+    BoardListSaved,  // the list names them; nothing is filed into them yet
+    Filed,           // every filing is written; the filing note is still there
+    FilingClosed,    // the files are closed and the note is gone
+    Finished,        // the board list is saved; the buffer is not yet deleted
 };
 
 // Everything one sort works on. The store parts are the caller's; the sort changes them
@@ -70,6 +91,8 @@ struct SortContext {
     std::function<void(const HeaderFields&, std::string_view body)> storeOutgoingCopy;
     // Redraws the view after a sort.
     std::function<void()> refreshView;
+    // Told each step as it is reached (the kill tests end the process there).
+    std::function<void(SortStep)> stepReached;
 };
 
 enum class SortStatus {
@@ -81,8 +104,9 @@ enum class SortStatus {
 
 struct SortResult {
     SortStatus status = SortStatus::Missing;
-    int messages = 0;  // messages read, filtered ones included
-    int filings = 0;   // records appended to boards
+    int messages = 0;    // messages read, filtered ones included
+    int filings = 0;     // records appended to boards
+    int duplicates = 0;  // filings left out: the board held the message id already
 };
 
 // The defect text shown after the loop.
@@ -131,12 +155,15 @@ struct ImportResult {
     int buffers = 0;  // plain buffers sorted
     int messages = 0;
     int filings = 0;
+    int duplicates = 0;
 };
 
 // Entry point for a buffer file: sorts it directly when no unpacker is configured or
 // its first 20 bytes are text; otherwise unpacks it into temp2/ and sorts every file
-// found there in name order. With deleteBufferAfterSort (read and cleared on entry) the
-// buffer is deleted only when everything was sorted without defect.
+// found there, in its folders too, in path order. An unpacker that writes more than
+// unpackLimit is stopped and the buffer is Defective; temp2/ is left empty either way.
+// With deleteBufferAfterSort (read and cleared on entry) the buffer is deleted only when
+// everything was sorted without defect.
 ImportResult importBuffer(SortContext& ctx, const std::string& path,
                           BufferOrigin origin = BufferOrigin::Received);
 

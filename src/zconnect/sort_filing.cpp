@@ -1,5 +1,8 @@
 #include "zconnect/sort_filing.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <system_error>
 
 #include "zconnect/header.h"
@@ -45,6 +48,73 @@ class HeaderRecordEncoder final : public RecordEncoder {
 };
 
 }  // namespace
+
+namespace {
+
+// The table starts with this many slots and doubles when half of them are taken.
+constexpr std::size_t MESSAGE_ID_SLOTS = 1024;
+
+std::uint32_t pairHash(std::uint32_t boardId, std::string_view messageId) {
+    const std::uint64_t h =
+        std::hash<std::string_view>{}(messageId) ^ (boardId * 0x9E3779B97F4A7C15ull);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+bool FiledMessageIds::fileOnce(std::uint32_t boardId, std::string_view messageId) {
+    if (loadedBoards_.insert(boardId).second) {
+        visitBoardMessageIds(messageDir_, boardId,
+                             [&](std::string_view held) { insert(boardId, held); });
+    }
+    return insert(boardId, messageId);
+}
+
+bool FiledMessageIds::insert(std::uint32_t boardId, std::string_view messageId) {
+    // Offsets and lengths are 32-bit: a sort never holds ids of 4 GiB.
+    if (messageId.empty() || texts_.size() + messageId.size() > UINT32_MAX) {
+        return !messageId.empty();
+    }
+    if ((used_ + 1) * 2 > slots_.size()) {
+        grow();
+    }
+    const std::uint32_t hash = pairHash(boardId, messageId);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.length == 0) {
+            slot = {hash, boardId, static_cast<std::uint32_t>(texts_.size()),
+                    static_cast<std::uint32_t>(messageId.size())};
+            texts_.append(messageId);
+            ++used_;
+            return true;
+        }
+        if (slot.hash == hash && slot.boardId == boardId &&
+            std::string_view(texts_).substr(slot.offset, slot.length) == messageId) {
+            return false;
+        }
+    }
+}
+
+void FiledMessageIds::grow() {
+    std::vector<Slot> old(std::max(MESSAGE_ID_SLOTS, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.length == 0) {
+            continue;
+        }
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].length != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+void SortFiler::renumberBoards(const std::vector<int>& newIndex) {
+    for (PendingFiling& p : collecting_.filings) {
+        p.board = newIndex[static_cast<std::size_t>(p.board)];
+    }
+}
 
 SortFiler::SortFiler(std::string_view buffer, AppendSession& session, bool overlap)
     : buffer_(buffer), session_(session), overlap_(overlap) {}

@@ -4,8 +4,11 @@
 // on with the next. Each board gets its messages in buffer order.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "store/append_batch.h"
@@ -29,6 +32,36 @@ struct PendingFiling {
     ArrivalUpdate update = ArrivalUpdate::SetLastArrival;
 };
 
+// The message ids each board holds, so that a sort files a message into a board only when
+// the board does not hold it yet: sorting a buffer again (after a sort was cut short, or a
+// box sent it twice) files nothing twice. A board's ids are read from its index the first
+// time the sort routes a message to it, then kept up to date with what the sort files.
+// One open-addressing table over (board, id) pairs, the texts kept back to back: a lookup
+// for every filing must cost far less than filing it.
+class FiledMessageIds {
+  public:
+    explicit FiledMessageIds(std::string messageDir) : messageDir_(std::move(messageDir)) {}
+    // True when the board does not hold `messageId` yet; it counts as held from then on.
+    bool fileOnce(std::uint32_t boardId, std::string_view messageId);
+
+  private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t boardId = 0;
+        std::uint32_t offset = 0;  // in texts_
+        std::uint32_t length = 0;  // 0: a free slot (an empty id is never kept)
+    };
+    // False when the pair is in the table already (or the id is empty).
+    bool insert(std::uint32_t boardId, std::string_view messageId);
+    void grow();
+
+    std::string messageDir_;
+    std::unordered_set<std::uint32_t> loadedBoards_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::string texts_;
+};
+
 class SortFiler {
   public:
     // `overlap`: batches are written beside the routing; false when something else writes
@@ -48,6 +81,14 @@ class SortFiler {
     bool finish(BoardTable& boards);
     // Filings written so far (carried over).
     int written() const { return written_; }
+    // Waits for the batch being written and carries it over into `boards`, so that the
+    // board indices of the table may change. False once a write failed.
+    bool settle(BoardTable& boards) { return waitForWriting(boards); }
+    // The board indices of the filings collected so far, after the table was reordered:
+    // `newIndex[old]` is where the board at index `old` is now.
+    void renumberBoards(const std::vector<int>& newIndex);
+    // Drops the filings collected so far (they are not written).
+    void dropCollected() { collecting_.filings.clear(); }
 
   private:
     struct Batch {

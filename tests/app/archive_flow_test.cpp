@@ -2,11 +2,14 @@
 // buttons, pop-up items and the menu, through the dispatcher.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -14,12 +17,22 @@
 #include "app/commands_extract.h"
 #include "app/dispatch.h"
 #include "compose/uucode.h"
+#include "support/file_modes.h"
 #include "system/services.h"
 #include "view/browser.h"
 #include "view/store_fixture.h"
 
 namespace lv {
 namespace {
+
+// The number of entries of a directory.
+std::size_t entriesIn(const std::string& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) {
+        ++n;
+    }
+    return n;
+}
 
 struct ArchiveFlow : ::testing::Test, test::StoreFixture {
     int board = -1;
@@ -334,6 +347,102 @@ TEST_F(ArchiveFlow, ExtractionThatCannotBeWrittenSaysSoAndLeavesNoFile) {
     dispatch(app, {EventKind::Char, 0, KEY_NONE, 'z'});
     dispatch(app, ch('g'));
     EXPECT_TRUE(sawBox("Funktioniert nur im Inhalts und Nachrichtenmodus"));
+}
+
+// "Auslagern" (G) onto a path that is already there: a regular file is replaced whole or
+// stays as it was, whatever goes wrong; anything else is refused with a notice.
+TEST_F(ArchiveFlow, ExtractingOverAnExistingTargetReplacesItOrLeavesItAsItWas) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* name;
+        // Plants what lies at `path`; `outside` is a file a link may name.
+        void (*plant)(const std::string& path, const std::string& outside);
+        const char* notice;      // empty: written
+        const char* bytesAfter;  // what `path` reads afterwards (through a link)
+        int modeAfter;           // of the file `path` leads to, -1 = not looked at
+    };
+    const Row rows[] = {
+        {"existing writable file keeps its mode",
+         [](const std::string& p, const std::string&) {
+             test::writeFile(p, "alt");
+             ::chmod(p.c_str(), 0640);
+         },
+         "", "Hallo\r\n", 0640},
+        {"write-protected file is refused",
+         [](const std::string& p, const std::string&) {
+             test::writeFile(p, "alt");
+             ::chmod(p.c_str(), 0444);
+         },
+         " ist schreibgeschützt und wird nicht überschrieben", "alt", 0444},
+        {"link: the file it names is replaced, the link stays",
+         [](const std::string& p, const std::string& outside) {
+             test::writeFile(outside, "alt");
+             ::chmod(outside.c_str(), 0604);
+             fs::create_symlink(outside, p);
+         },
+         "", "Hallo\r\n", 0604},
+        {"dangling link: the file it names is created",
+         [](const std::string& p, const std::string& outside) { fs::create_symlink(outside, p); },
+         "", "Hallo\r\n", -1},
+        {"named pipe is refused",
+         [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
+         " ist keine normale Datei und wird nicht überschrieben", nullptr, -1},
+        {"directory is refused",
+         [](const std::string& p, const std::string&) { fs::create_directories(p + "/drin"); },
+         " ist keine normale Datei und wird nicht überschrieben", nullptr, -1},
+    };
+    addMessage(board, {"a@x", "", "x"});
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string dir = tmp.path() + "ziel" + std::to_string(k++) + "/";
+        fs::create_directories(dir);
+        const std::string path = dir + "x.txt";
+        const std::string outside = tmp.path() + "draussen" + std::to_string(k) + ".txt";
+        r.plant(path, outside);
+        const auto kindBefore = fs::symlink_status(path).type();
+        read(board, 1);
+        ui.answerFile(path);
+        dispatch(app, ch('g'));
+        if (*r.notice != '\0') {
+            EXPECT_TRUE(sawBox(path + r.notice));
+        } else {
+            EXPECT_FALSE(sawBox("Fehler beim Schreiben von " + path));
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), kindBefore);
+        if (r.bytesAfter != nullptr) {
+            EXPECT_EQ(test::readFile(path), r.bytesAfter);
+        }
+        if (r.modeAfter >= 0) {
+            EXPECT_EQ(test::modeOf(fs::canonical(path).string()), r.modeAfter);
+        }
+        EXPECT_EQ(entriesIn(dir), 1u);  // nothing written aside is left behind
+        EXPECT_EQ(ui.unanswered(), 0);
+    }
+}
+
+// A write that fails half-way (the file size limit is reached): the old file is whole.
+TEST_F(ArchiveFlow, ExtractionThatFailsHalfWayLeavesTheOldFileWhole) {
+    const std::string path = tmp.path() + "x.txt";
+    test::writeFile(path, "alt");
+    addMessage(board,
+               {"a@x", "", "x", "hans@box.zer", test::AFTER, 0, std::string(8192, 'y') + "\r\n"});
+    read(board, 1);
+    const std::string expected = "said=1 old=alt entries=" + std::to_string(entriesIn(tmp.path()));
+    // In a child: the limit and the ignored signal stay there.
+    const auto extractUnderLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ui.answerFile(path);
+        dispatch(app, ch('g'));
+        const bool said = sawBox("Fehler beim Schreiben von " + path);
+        std::fprintf(stderr, "said=%d old=%s entries=%zu\n", said ? 1 : 0,
+                     test::readFile(path).c_str(), entriesIn(tmp.path()));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(extractUnderLimit(), ::testing::ExitedWithCode(0), expected);
 }
 
 // A desktop whose only known type, *.lvt, opens with a viewer that copies the file it is

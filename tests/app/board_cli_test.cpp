@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -158,6 +162,24 @@ TEST_F(BoardCli, ExtractWritesTheBodyAsStoredAndPrintsThePath) {
     // A directory that is not there: the write fails, nothing is left.
     EXPECT_EQ(run("extract", {"/T", "4", tmp.path() + "fehlt/x"}), 1);
     EXPECT_FALSE(std::filesystem::exists(tmp.path() + "fehlt"));
+}
+
+// A write that fails half-way (the file size limit): status 1, and neither the file nor
+// what was written beside it is left.
+TEST_F(BoardCli, ExtractThatFailsHalfWayLeavesNothing) {
+    addMessage(board, {"g@x", "", "Gross", "hans@box.zer", test::AFTER, 0, std::string(8192, 'y')});
+    const std::string dir = tmp.path() + "aus/";
+    std::filesystem::create_directories(dir);
+    const auto extractUnderLimit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int status = run("extract", {"/T", "3", dir + "gross.txt"});
+        std::fprintf(stderr, "status=%d left=%d\n", status, std::filesystem::is_empty(dir) ? 0 : 1);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(extractUnderLimit(), ::testing::ExitedWithCode(0), "status=1 left=0");
 }
 
 TEST_F(BoardCli, NewBoardAndEditBoardStoreWhatTheDialogStores) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
+
+#include "support/scoped_env.h"
 
 namespace lv {
 namespace {
@@ -43,8 +48,27 @@ TEST(ProgramOptions, DemoPathChoice) {
     setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
     EXPECT_EQ(demoDataPath(""), "/run/user/1000/lorivane-demo/");
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(demoDataPath(""), "/tmp/lorivane-demo/");
-    EXPECT_EQ(demoSpoolPath("/tmp/lorivane-demo/"), "/tmp/lorivane-demo.spool/");
+    // The shared temporary directory: a name of this user's own.
+    const std::string uid = std::to_string(geteuid());
+    {
+        const test::ScopedEnv tmp("TMPDIR", nullptr);
+        EXPECT_EQ(demoDataPath(""), "/tmp/lorivane-demo-" + uid + "/");
+    }
+    {
+        const test::ScopedEnv tmp("TMPDIR", "/var/tmp");
+        EXPECT_EQ(demoDataPath(""), "/var/tmp/lorivane-demo-" + uid + "/");
+    }
+    EXPECT_EQ(demoSpoolPath("/tmp/lorivane-demo-0/"), "/tmp/lorivane-demo-0.spool/");
+}
+
+// An empty directory is no directory: it would fall back to the default data directory.
+TEST(ProgramOptions, EmptyDataDirectoryIsRefused) {
+    const char* a[] = {"lorivane", "--data", ""};
+    EXPECT_FALSE(parseProgramOptions(3, a).error.empty());
+    const char* b[] = {"lorivane", "--data="};
+    EXPECT_FALSE(parseProgramOptions(2, b).error.empty());
+    const char* c[] = {"lorivane", "--data=/x"};
+    EXPECT_EQ(parseProgramOptions(2, c).dataDir, "/x");
 }
 
 }  // namespace

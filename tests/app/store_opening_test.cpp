@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +34,18 @@ struct StoreOpening : ::testing::Test, test::StoreFixture {
     StoreOpening() { EXPECT_TRUE(app.lock.acquire(app.dataPath)); }
 
     // Sorts a buffer into `boards` as the program does (the board list saved unless
-    // `saveBoardList` is false, as when the program is killed before the end).
-    SortResult sort(BoardTable& boards, const std::string& bytes, bool saveList = true) {
+    // `saveBoardList` is false, as when the program is killed before the end). `adjust`
+    // may change the sort before it starts.
+    SortResult sort(BoardTable& boards, const std::string& bytes, bool saveList = true,
+                    const std::function<void(SortContext&)>& adjust = {}) {
         const std::string path = app.dataPath + "puffer";
         test::writeFile(path, bytes);
         SortContext ctx(app.ui, app.clock, boards);
         prepareSort(app, ctx);
         ctx.suppressBoardSave = !saveList;
+        if (adjust) {
+            adjust(ctx);
+        }
         return sortBuffer(ctx, path);
     }
 
@@ -42,9 +55,12 @@ struct StoreOpening : ::testing::Test, test::StoreFixture {
         if (!index) {
             return {"(kein Brett " + name + ")"};
         }
+        return shownAt(*index);
+    }
+    std::vector<std::string> shownAt(int index) {
         MessageList list;
         loadMessageList(ui, list, app.box.messageDir,
-                        app.boards.boards[static_cast<std::size_t>(*index)]);
+                        app.boards.boards[static_cast<std::size_t>(index)]);
         std::vector<std::string> out;
         for (int n = 1; n <= recordCount(list); ++n) {
             std::string body;
@@ -106,6 +122,131 @@ TEST_F(StoreOpening, BoardsOfASortWhoseListWasNeverSavedLendNoFilesToNewBoards) 
     loadBoards(app);
     EXPECT_EQ(shown("/NEU/ZWEI"), (std::vector<std::string>{"n2:neu zwei"}));
 }
+
+// --- killed sorts -------------------------------------------------------------------------
+
+// What the program exits with where the kill table ends it.
+constexpr int KILLED = 77;
+
+// A moment of a sort to kill at: a step of the sort, the routing of a message (before
+// anything is written), the middle of a write (the first write that takes a file beyond
+// a size limit kills the program, SIGXFSZ), or none (the sort runs through).
+struct SortKill {
+    const char* name;
+    std::optional<SortStep> step;
+    const char* whileRouting;  // the message id being routed
+    rlim_t fileSizeLimit;
+    // What the kill leaves: the saved board list names the new boards; the filing note.
+    bool listSaved;
+    bool noteLeft;
+};
+
+// The board list the sort writes is far below this, the body file of /NEU/EINS beyond it.
+constexpr rlim_t BODY_FILE_LIMIT = 2048;
+
+const SortKill SORT_KILLS[] = {
+    {"WhileRoutingTheThirdMessage", std::nullopt, "m3", 0, false, false},
+    {"BeforeTheNewBoardsAreSaved", SortStep::BoardsCreated, nullptr, 0, false, false},
+    {"WhileTheBoardListIsWritten", std::nullopt, nullptr, 64, false, false},
+    {"AfterTheNewBoardsAreSaved", SortStep::BoardListSaved, nullptr, 0, true, false},
+    {"WhileABodyFileIsWritten", std::nullopt, nullptr, BODY_FILE_LIMIT, true, true},
+    {"AfterEveryFilingIsWritten", SortStep::Filed, nullptr, 0, true, true},
+    {"AfterTheFilingNoteIsRemoved", SortStep::FilingClosed, nullptr, 0, true, false},
+    {"AfterTheFinalSave", SortStep::Finished, nullptr, 0, true, false},
+    {"NotKilled", std::nullopt, nullptr, 0, true, false},
+};
+
+void PrintTo(const SortKill& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string privateMail(const std::string& id, const std::string& body) {
+    return "EMP: punkt@box.zer\r\nEMP: zweit@box.zer\r\nABS: hans@box.zer\r\nMID: " + id +
+           "\r\nEDA: 20261210093000W+1\r\nLEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string crosspost(const std::string& id, const std::string& body) {
+    return "EMP: /ALT\r\nEMP: /NEU/ZWEI\r\nABS: hans@box.zer\r\nMID: " + id +
+           "\r\nEDA: 20261210093000W+1\r\nLEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct KilledSort : StoreOpening, ::testing::WithParamInterface<SortKill> {};
+
+// The program is killed at one moment of a sort, starts again (the opening pass) and sorts
+// the same buffer again, as after a kill it does (by hand, from temp/unsortiert/, a box
+// that sends it once more). Afterwards every message is filed exactly once into each of
+// its boards, a crosspost once into each, private mail to two addressees once, and no
+// file under msgs0/ is left that no board names.
+TEST_P(KilledSort, EveryMessageEndsUpFiledOnceAndEveryFileNamed) {
+    const SortKill& row = GetParam();
+    loadBoards(app);
+    ASSERT_TRUE(createBoard(app.boards, "/ALT", 0, 0));
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    // The box sent its first message twice in the same buffer.
+    const std::string zwei(2 * BODY_FILE_LIMIT, 'z');
+    const std::string buffer = zcMessage("/ALT", "m1", "eins") +
+                               zcMessage("/NEU/EINS", "m2", zwei) + crosspost("m3", "drei") +
+                               privateMail("m4", "vier") + zcMessage("/ALT", "m1", "eins");
+    auto crossposts = [](SortContext& ctx) { ctx.settings.createCrossposts = true; };
+    auto killed = [&row](int status) {
+        if (row.fileSizeLimit != 0) {
+            return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+        }
+        return WIFEXITED(status) &&
+               WEXITSTATUS(status) == (row.step || row.whileRouting ? KILLED : 0);
+    };
+    // The program, run to the row's moment.
+    auto program = [&] {
+        sort(app.boards, buffer, true, [&](SortContext& ctx) {
+            crossposts(ctx);
+            // From here on: the buffer is written.
+            if (row.fileSizeLimit != 0) {
+                const rlimit limit{row.fileSizeLimit, row.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ctx.stepReached = [&row](SortStep step) {
+                if (row.step == step) {
+                    _exit(KILLED);
+                }
+            };
+            if (row.whileRouting != nullptr) {
+                ctx.reactions = [&row](const RecipientFiling& filing) {
+                    if (filing.header.messageId == row.whileRouting) {
+                        _exit(KILLED);
+                    }
+                };
+            }
+        });
+        _exit(0);
+    };
+    EXPECT_EXIT(program(), killed, "");
+    EXPECT_EQ(test::readFile(app.box.boardList).find("/NEU/EINS\r\n") != std::string::npos,
+              row.listSaved);
+    EXPECT_EQ(fileExistsLong(app.box.messageDir + store::FILING_NOTE_FILE), row.noteLeft);
+
+    // The program starts again, and the buffer is sorted again.
+    loadBoards(app);
+    const SortResult again = sort(app.boards, buffer, true, crossposts);
+    ASSERT_EQ(again.status, SortStatus::Sorted);
+
+    EXPECT_EQ(shown("/ALT"), (std::vector<std::string>{"m1:eins", "m3:drei"}));
+    EXPECT_EQ(shown("/NEU/EINS"), (std::vector<std::string>{"m2:" + zwei}));
+    EXPECT_EQ(shown("/NEU/ZWEI"), (std::vector<std::string>{"m3:drei"}));
+    EXPECT_EQ(shownAt(BOARD_PRIVATE), (std::vector<std::string>{"m4:vier"}));
+    // Filed this time and left out as held already add up to the filings of the buffer.
+    EXPECT_EQ(again.filings + again.duplicates, 7);
+    EXPECT_TRUE(unnamedBoardFiles(app.box.messageDir, app.boards).empty());
+    EXPECT_TRUE(checkStore(app.box.messageDir, app.boards).empty());
+    for (const Board& b : app.boards.boards) {
+        EXPECT_FALSE(b.name.starts_with(ORPHAN_BOARD_PREFIX)) << b.name;
+    }
+    EXPECT_TRUE(ui.boxes().empty()) << ui.boxes()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KilledSort, ::testing::ValuesIn(SORT_KILLS),
+                         [](const ::testing::TestParamInfo<SortKill>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace lv

@@ -93,7 +93,7 @@ TEST_F(SettingsCommand, FreshSlotListsEveryFieldWithTheCallAndMapsDefaults) {
         } else if (f.name == "packCommand") {
             expected += "zip -j -q $A $F";
         } else if (f.name == "unpackCommand") {
-            expected += "unzip -o -j -qq $A -d";
+            expected += "unzip -qq $A -d";
         } else if (f.name == "packerExtension") {
             expected += ".ZIP";
         } else if (f.name == "colourBackground") {

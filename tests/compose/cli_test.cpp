@@ -29,7 +29,7 @@ TEST_F(CliTest, ComposeThenOutgoing) {
     ASSERT_EQ(cliCompose(app,
                          {"--to", "/T/TEST", "--to", "bert@box.de", "--subject", "CLI", "--text",
                           file("body.txt"), "--ref", "1@x.de"},
-                         out, err),
+                         stdin, out, err),
               0)
         << contents(err);
     const std::string printed = contents(out);
@@ -51,7 +51,7 @@ TEST_F(CliTest, BinaryWithComment) {
     writeFile(file("a.bin"), std::string("\0\1\2", 3));
     ASSERT_EQ(
         cliCompose(app, {"--to", "bert@box.de", "--binary", file("a.bin"), "--comment", "Daten"},
-                   out, err),
+                   stdin, out, err),
         0);
     const auto o = outgoingRecords();
     ASSERT_EQ(o.size(), 1u);
@@ -61,11 +61,11 @@ TEST_F(CliTest, BinaryWithComment) {
 }
 
 TEST_F(CliTest, BadArguments) {
-    EXPECT_EQ(cliCompose(app, {"--subject", "x"}, out, err), 2);
-    EXPECT_EQ(cliCompose(app, {"--to"}, out, err), 2);
-    EXPECT_EQ(
-        cliCompose(app, {"--to", "a@b", "--subject", "x", "--text", file("fehlt.txt")}, out, err),
-        1);
+    EXPECT_EQ(cliCompose(app, {"--subject", "x"}, stdin, out, err), 2);
+    EXPECT_EQ(cliCompose(app, {"--to"}, stdin, out, err), 2);
+    EXPECT_EQ(cliCompose(app, {"--to", "a@b", "--subject", "x", "--text", file("fehlt.txt")}, stdin,
+                         out, err),
+              1);
     EXPECT_TRUE(outgoingRecords().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "netcall/capi_transport.h"
 #include "netcall/copies.h"
 #include "netcall/janus_login.h"
+#include "netcall/partial_files.h"
 #include "netcall/session.h"
 #include "netcall/tcp_modem.h"
 #include "netcall/zmodem_receive.h"
@@ -35,7 +37,7 @@
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "point_setup.h"
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 #include "support/box_clock.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
@@ -389,9 +391,109 @@ TEST_F(CallTest, DroppedLineKeepsTheMessagesAndTheDownloadResumesByteForByte) {
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
 }
 
+// A download broke off; the next call finds PUFFER.ZIP at the box again, another file
+// or the same. The part is continued only with the same file; a part of another is set
+// aside (the protocol says where) and the new buffer comes whole and is sorted; the same
+// file, coming whole to an unattended call, leaves no stale part behind.
+struct NextOfferRow {
+    const char* name;
+    // Changes the box's PUFFER.ZIP (its bytes from noisyText(300'000)) before the
+    // next call; empty: none.
+    std::function<void(CallTest& t)> change;
+    bool unattended;
+    const char* board;  // where the next call's buffer is sorted
+    bool setAside;
+    bool sameLength;  // the box's PUFFER.ZIP keeps its length
+};
+
+// Stored, not compressed, so that the same length of text gives the same length of zip.
+const char* const STORED = "-0";
+
+const NextOfferRow NEXT_OFFER_ROWS[] = {
+    {"OtherFile",
+     [](CallTest& t) {
+         t.queueAtBox("PUFFER.ZIP", zcMessage("/T/NEU", "neu@testbox", noisyText(200'000)), STORED);
+     },
+     false, "/T/NEU", true, false},
+    {"OtherFileOfTheSameLength",
+     [](CallTest& t) {
+         std::string text = noisyText(300'000);
+         std::reverse(text.begin(), text.end());
+         // Board and id as long as those of the first buffer.
+         t.queueAtBox("PUFFER.ZIP", zcMessage("/T/ANDR", "ander@testbox", text), STORED);
+         // zip gives the archive the date of its newest file; make sure it differs.
+         const fs::path queued = t.boxOut() + "PUFFER.ZIP";
+         fs::last_write_time(queued, fs::last_write_time(queued) + std::chrono::hours(1));
+     },
+     false, "/T/ANDR", true, true},
+    {"SameFileUnattended", {}, true, "/T/TEST", false, true},
+};
+
+void PrintTo(const NextOfferRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct NextOffer : CallTest, ::testing::WithParamInterface<NextOfferRow> {};
+
+TEST_P(NextOffer, ContinuesOnlyTheSameFile) {
+    const NextOfferRow& row = GetParam();
+    queueOutgoing(1);
+    const std::string first =
+        queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "gross@testbox", noisyText(300'000)), STORED);
+    app.batch = row.unattended;
+    {
+        BoxProcess box(spool.path(), {"--drop-after", "60000"});
+        call(box);
+    }
+    const std::string resume = dir.path() + "resume0/";
+    const std::string partial = test::readFile(resume + "PUFFER.ZIP");
+    ASSERT_GT(partial.size(), 10'000u);
+    ASSERT_LT(partial.size(), first.size());
+    std::vector<std::string> log = logTexts(dir.path());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Unvollständig empfangen, zum Fortsetzen: " + resume + "PUFFER.ZIP"),
+              log.end());
+
+    if (row.change) {
+        row.change(*this);
+    }
+    EXPECT_EQ(fs::file_size(boxOut() + "PUFFER.ZIP") == first.size(), row.sameLength);
+    ui.answerYesNo(true);
+    const std::size_t boxesBefore = ui.boxes().size();
+    {
+        BoxProcess box(spool.path(), {});
+        call(box);
+    }
+
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(boardCount(row.board), 1);
+    EXPECT_EQ(outgoingCount(), 0);
+    // No question: a part of another file is never continued, and nothing unattended asks.
+    for (std::size_t i = boxesBefore; i < ui.boxes().size(); ++i) {
+        EXPECT_NE(ui.boxes()[i].text, "File vorhanden - weiter downloaden?");
+    }
+    EXPECT_TRUE(listDirectoryFiles(resume).empty());
+    const std::string aside = resume + ASIDE_DIR_NAME + "PUFFER.ZIP";
+    log = logTexts(dir.path());
+    const bool asideLogged =
+        std::find(log.begin(), log.end(),
+                  "Teil einer anderen Datei gleichen Namens beiseitegelegt: " + aside) != log.end();
+    EXPECT_EQ(asideLogged, row.setAside);
+    EXPECT_EQ(fs::exists(aside), row.setAside);
+    if (row.setAside) {
+        EXPECT_TRUE(test::readFile(aside) == partial);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NextOffer, ::testing::ValuesIn(NEXT_OFFER_ROWS),
+                         [](const ::testing::TestParamInfo<NextOfferRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A box that sends a file beyond what it announced: the call takes no more than the
-// margin, ends with the failed receive and says why in the protocol; what arrived is
-// not sorted but kept as the part of a failed receive, and the messages stay queued.
+// margin, ends with the failed receive and says why in the protocol; what arrived of it
+// is not sorted but kept as the part of a failed receive, the buffer that came whole
+// before it is sorted, and the messages stay queued.
 TEST_F(CallTest, FileBeyondItsAnnouncedLengthEndsTheCallAsAFailedReceive) {
     queueOutgoing(1);
     queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
@@ -405,7 +507,7 @@ TEST_F(CallTest, FileBeyondItsAnnouncedLengthEndsTheCallAsAFailedReceive) {
     const std::string partial = dir.path() + "resume0/zero";
     ASSERT_TRUE(fs::exists(partial));
     EXPECT_LE(fs::file_size(partial), RECEIVE_SIZE_MARGIN);
-    EXPECT_EQ(boardCount("/T/TEST"), -1);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
     EXPECT_EQ(outgoingCount(), 1);
 }
 
@@ -548,21 +650,44 @@ constexpr int KILLED = 77;
 // An interrupted call and what the next one makes of the files it left.
 struct InterruptRow {
     const char* name;
-    bool (*killNow)(const std::string& dataPath);
+    // Given the data directory and the box's queue.
+    bool (*killNow)(const std::string& dataPath, const std::string& boxOut);
     std::vector<std::string> sortedBoards;  // each with one message afterwards
     std::vector<std::string> resumed;       // in the resume directory
     std::vector<std::string> kept;          // new in temp/unsortiert/
+    // The box did not count C.ZIP as sent and offers it again to the next call, which
+    // runs unattended.
+    bool sentAgain = false;
 };
 
 const InterruptRow INTERRUPT_ROWS[] = {
     {"WhileTheThirdFileArrives",
-     [](const std::string& dataPath) { return fs::exists(dataPath + "temp/C.ZIP"); },
+     [](const std::string& dataPath, const std::string&) {
+         return fs::exists(dataPath + "temp/C.ZIP");
+     },
      {"/T/EINS", "/T/ZWEI"},
-     {"C.ZIP"},
+     {"C.ZIP", "C.ZIP.info"},
      {}},
+    // The box has counted every file as sent.
+    {"RightAfterTheLastByte",
+     [](const std::string& dataPath, const std::string& boxOut) {
+         std::error_code error;
+         return fs::file_size(dataPath + "temp/C.ZIP", error) == fs::file_size(boxOut + "C.ZIP");
+     },
+     {"/T/EINS", "/T/ZWEI", "/T/DREI"},
+     {},
+     {}},
+    {"WhileTheThirdFileArrivesThenItComesAgain",
+     [](const std::string& dataPath, const std::string&) {
+         return fs::exists(dataPath + "temp/C.ZIP");
+     },
+     {"/T/EINS", "/T/ZWEI", "/T/DREI"},
+     {},
+     {},
+     true},
     // A's sort is done, B's unpack runs.
     {"WhileTheSecondBufferIsSorted",
-     [](const std::string& dataPath) {
+     [](const std::string& dataPath, const std::string&) {
          const std::optional<CallNote> note = readCallNote(dataPath);
          return note && note->sorting && note->complete == std::vector<std::string>{"C.ZIP"};
      },
@@ -578,9 +703,10 @@ void PrintTo(const InterruptRow& row, std::ostream* os) {
 struct Interrupted : CallTest, ::testing::WithParamInterface<InterruptRow> {
     void callUntilKilled() {
         const std::string dataPath = dir.path();
-        bool (*killNow)(const std::string&) = GetParam().killNow;
-        ui.setEventHandler([this, dataPath, killNow](const Event&) {
-            if (killNow(dataPath)) {
+        const std::string out = boxOut();
+        bool (*killNow)(const std::string&, const std::string&) = GetParam().killNow;
+        ui.setEventHandler([this, dataPath, out, killNow](const Event&) {
+            if (killNow(dataPath, out)) {
                 _exit(KILLED);
             }
             ui.queueEvent({EventKind::Repaint});
@@ -609,8 +735,11 @@ TEST_P(Interrupted, NextCallSortsWhatArrivedAndLosesNothing) {
     loadBoards(app);
     ui.setEventHandler([this](const Event& e) { handleEvent(app, e); });
     for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
-        fs::remove(boxOut() + name);
+        if (!row.sentAgain || std::string(name) != "C.ZIP") {
+            fs::remove(boxOut() + name);
+        }
     }
+    app.batch = row.sentAgain;
     BoxProcess box(spool.path(), {});
     call(box);
 
@@ -1166,19 +1295,93 @@ TEST_F(CapiCallTest, CloseButtonStopsADialThatGetsNoAnswer) {
     EXPECT_EQ(outgoingCount(), 1);
 }
 
-TEST_F(CapiCallTest, MissingLibrarySkipsTheCallSilently) {
-    setenv("LORIVANE_CAPI_LIB", (dir.path() + "keine.so").c_str(), 1);
+// CAPI that cannot be started, at the call's start or again for a redial: the call
+// ends as failed, the notice and the protocol say why, and the messages stay queued.
+struct CapiStartRow {
+    const char* name;
+    bool missingLibrary;       // $LORIVANE_CAPI_LIB names a file that is not there
+    const char* registerInfo;  // LORIVANE_FAKECAPI_REGISTER_INFO; empty: none
+    bool cli;                  // lorivane-cli call, else F2
+    const char* failure;       // the reason; empty: the missing library's
+    bool dialed;               // a first dial failed before
+};
+
+const CapiStartRow CAPI_START_ROWS[] = {
+    {"MissingLibrary", true, "", false, "", false},
+    {"MissingLibraryFromTheCli", true, "", true, "", false},
+    {"RegistrationRefused", false, "0:1108", false, "CAPI-Anmeldung fehlgeschlagen: Info 1108",
+     false},
+    {"RegistrationRefusedForTheRedial", false, "1:1108", false,
+     "CAPI-Anmeldung fehlgeschlagen: Info 1108", true},
+    {"RegistrationRefusedForTheRedialFromTheCli", false, "1:1108", true,
+     "CAPI-Anmeldung fehlgeschlagen: Info 1108", true},
+};
+
+void PrintTo(const CapiStartRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct CapiStart : CapiCallTest, ::testing::WithParamInterface<CapiStartRow> {
+    ~CapiStart() override {
+        unsetenv("LORIVANE_FAKECAPI_REGISTER_INFO");
+        unsetenv("LORIVANE_FAKECAPI_REGISTERED");
+    }
+};
+
+TEST_P(CapiStart, EndsTheCallAsFailedAndSaysWhy) {
+    const CapiStartRow& row = GetParam();
+    const std::string library = dir.path() + "keine.so";
+    if (row.missingLibrary) {
+        setenv("LORIVANE_CAPI_LIB", library.c_str(), 1);
+    }
+    if (row.registerInfo[0] != '\0') {
+        setenv("LORIVANE_FAKECAPI_REGISTER_INFO", row.registerInfo, 1);
+    }
+    unsetenv("LORIVANE_FAKECAPI_REGISTERED");
+    // The first dial fails, so that a redial follows.
+    setenv("LORIVANE_FAKECAPI_B3_INFO", "3301", 1);
+    app.settings.point.dialAttempts = 1;
+    app.settings.point.dialPause = 2;
+    const std::string failure =
+        row.failure[0] != '\0' ? row.failure : "CAPI-Treiber nicht gefunden: " + library;
     queueOutgoing(1);
+    saveForNextProgram();
 
-    startNetCall(app);
+    std::string notices;
+    bool failed = false;
+    if (row.cli) {
+        CliCaller cli(dir.path());
+        failed = cliCall(cli.app, "TestBox") == 1;
+        notices = contentsOf(cli.notices);
+    } else {
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        failed = app.call.callError;
+        EXPECT_EQ(app.call.callErrorText, failure);
+        EXPECT_FALSE(app.call.callRunning);
+        for (const std::string& text : boxTexts()) {
+            notices += text + "\n";
+        }
+    }
 
-    EXPECT_FALSE(app.call.callRunning);
-    EXPECT_TRUE(ui.statusLines().empty());
-    EXPECT_TRUE(boxTexts().empty());
-    EXPECT_EQ(logTexts(dir.path()),
-              std::vector<std::string>{"Netzanruf gestartet an Server: TESTBOX"});
+    EXPECT_TRUE(failed);
+    EXPECT_NE(notices.find("Fehler: " + failure), std::string::npos) << notices;
+    std::vector<std::string> log = {"Netzanruf gestartet an Server: TESTBOX", failure};
+    if (row.dialed) {
+        log.push_back("Kein Connect");
+    }
+    if (row.cli) {
+        log.push_back("Fehler: " + failure);
+    }
+    log.push_back("Netzanruf beendet");
+    EXPECT_EQ(logTexts(dir.path()), log);
+    loadBoards(app);
     EXPECT_EQ(outgoingCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CapiStart, ::testing::ValuesIn(CAPI_START_ROWS),
+                         [](const ::testing::TestParamInfo<CapiStartRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CapiCallTest, CliBoxSwitchesToCapiAndCliCallGoesOverIsdn) {
     app.settings.point.modemFlags &= ~MODEM_USE_CAPI;
@@ -1507,6 +1710,93 @@ TEST_P(EarlyEnd, ReportsAndKeepsTheMessagesQueued) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, EarlyEnd, ::testing::ValuesIn(EARLY_END_ROWS),
                          [](const ::testing::TestParamInfo<EarlyEndRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A box whose number or name was never set is not called, from any of the three
+// starts; the notice says what is missing and where to set it. Sysop mode dials nothing
+// and needs no number.
+enum class CallStart { F2, Batch, Cli };
+
+struct UnconfiguredRow {
+    const char* name;
+    CallStart start;
+    const char* phone;
+    const char* boxName;
+    bool sysop;
+    const char* missing;  // empty: the call is not refused
+};
+
+const UnconfiguredRow UNCONFIGURED_ROWS[] = {
+    {"F2WithoutNumber", CallStart::F2, "", "TESTBOX", false, "Telefon"},
+    {"F2WithBlankNumber", CallStart::F2, "  ", "TESTBOX", false, "Telefon"},
+    {"BatchWithoutBoxName", CallStart::Batch, "127.0.0.1:1", "", false, "Boxname"},
+    {"CliWithoutEither", CallStart::Cli, "", "", false, "Telefon und Boxname"},
+    {"SysopModeWithoutNumber", CallStart::F2, "", "TESTBOX", true, ""},
+};
+
+void PrintTo(const UnconfiguredRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Unconfigured : CallTest, ::testing::WithParamInterface<UnconfiguredRow> {};
+
+TEST_P(Unconfigured, IsRefusedBeforeAnythingIsPacked) {
+    const UnconfiguredRow& row = GetParam();
+    PointData& p = app.settings.point;
+    p.phoneNumber = row.phone;
+    p.boxName = row.boxName;
+    if (row.sysop) {
+        p.sysopFlags = SYSOP_MODE_ACTIVE;
+        p.sysopImportFile = spool.path() + "ein.puf";
+        p.sysopExportFile = spool.path() + "aus.puf";
+    }
+    queueOutgoing(1);
+    saveForNextProgram();
+
+    std::string notices;
+    bool failed = false;
+    if (row.start == CallStart::F2) {
+        dispatch(app, {EventKind::KeyDown, 0, KEY_F2});
+        failed = app.call.callError;
+        for (const std::string& text : boxTexts()) {
+            notices += text + "\n";
+        }
+    } else if (row.start == CallStart::Batch) {
+        ScriptedUi batchUi;
+        ProgramOptions options;
+        options.dataDir = dir.path();
+        options.boxName = "testbox";
+        App run(batchUi, clock);
+        EXPECT_EQ(runProgram(run, options), 0);
+        failed = run.call.callError;
+    } else {
+        CliCaller cli(dir.path());
+        failed = cliCall(cli.app, "") != 0;
+        notices = contentsOf(cli.notices);
+    }
+
+    const std::string log = test::readFile(dir.path() + "lvlog.txt");
+    if (row.missing[0] == '\0') {
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(log.find("Netzanruf nicht möglich"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(spool.path() + "aus.puf"));
+        return;
+    }
+    const std::string text = std::string("Netzanruf nicht möglich, es fehlt: ") + row.missing +
+                             " (einzutragen unter Einstellungen → Point, \"Pointdaten\")";
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(logTexts(dir.path()), std::vector<std::string>{text});
+    if (row.start != CallStart::Batch) {
+        EXPECT_NE(notices.find(text), std::string::npos) << notices;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "ausgang.ZIP"));
+    EXPECT_FALSE(fs::exists(app.box.outgoingBuffer));
+    EXPECT_EQ(outgoingCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Unconfigured, ::testing::ValuesIn(UNCONFIGURED_ROWS),
+                         [](const ::testing::TestParamInfo<UnconfiguredRow>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -224,6 +224,21 @@ TEST_F(SysopTest, EmptyImportNameOnlyExportsAndAnExistingExportKeepsItsMode) {
     EXPECT_EQ(outgoingCount(), 0);
 }
 
+// The export is written aside first; a link planted under that name beforehand is
+// never written through.
+TEST_F(SysopTest, APlantedLinkInPlaceOfTheStagedExportIsNotWrittenThrough) {
+    app.settings.point.sysopImportFile.clear();
+    const std::string outside = dir.path() + "draussen.txt";
+    test::writeFile(outside, "nicht anfassen");
+    fs::create_symlink(outside, exportFile() + ".neu");
+    queueOutgoing("Frage");
+    startNetCall(app);
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_EQ(test::readFile(outside), "nicht anfassen");
+    EXPECT_NE(test::readFile(exportFile()).find("BET:\tFrage\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(exportFile() + ".neu")));
+}
+
 TEST_F(SysopTest, Janus2LoginStillExportsOneJanusBufferWithoutAskingTheChoice) {
     app.settings.point.loginFormat = LOGIN_FORMAT_JANUS2;
     queueOutgoing("Frage");
@@ -595,6 +610,74 @@ TEST(SysopCrash, KilledExchangeLosesNothingAndExportsNothingTwice) {
         EXPECT_FALSE(next.call.callError) << next.call.callErrorText;
         EXPECT_EQ(occurrences(test::readFile(p.exportFile()), "BET:\tFrage\r\n"), 1u);
     }
+}
+
+// What an exchange cut short after its sort leaves for the next one, and what a mailbox
+// that hands over the same messages again does. The next exchange files nothing twice;
+// a file its note names as sorted is deleted without being sorted again.
+struct ResortRow {
+    const char* name;
+    // Turns the state after a complete sort of the import file (not deleted, the note
+    // written) into the state of the row.
+    void (*arrange)(Point& p);
+    bool sortedAgain;
+};
+
+const ResortRow RESORT_ROWS[] = {
+    {"KilledBeforeTheNote", [](Point& p) { fs::remove(p.dir.path() + SYSOP_IMPORT_NOTE); }, true},
+    {"KilledAfterTheNote", [](Point&) {}, false},
+    {"SentAgainByTheMailbox",
+     [](Point& p) {
+         const std::string bytes = test::readFile(p.importFile());
+         fs::remove(p.importFile());
+         test::writeFile(p.importFile(), bytes);
+     },
+     true},
+};
+
+TEST(SysopResort, TheNextExchangeFilesNothingTwice) {
+    for (const ResortRow& row : RESORT_ROWS) {
+        SCOPED_TRACE(row.name);
+        Point p;
+        const std::string import =
+            zcMessage("/T/SYSOP", "m1@testbox") + zcMessage("/T/SYSOP", "m2@testbox");
+        test::writeFile(p.importFile(), import);
+        // The exchange that was cut short before it deleted the import file.
+        p.app.settings.point.sysopFlags &= ~SYSOP_DELETE_BUFFER;
+        startNetCall(p.app);
+        ASSERT_FALSE(p.app.call.callError) << p.app.call.callErrorText;
+        ASSERT_TRUE(fs::exists(p.importFile()));
+        ASSERT_EQ(p.boardCount("/T/SYSOP"), 2);
+        row.arrange(p);
+
+        p.app.settings.point.sysopFlags |= SYSOP_DELETE_BUFFER;
+        startNetCall(p.app);
+        EXPECT_FALSE(p.app.call.callError) << p.app.call.callErrorText;
+        EXPECT_EQ(p.boardCount("/T/SYSOP"), 2);
+        EXPECT_FALSE(fs::exists(p.importFile()));
+        EXPECT_FALSE(fs::exists(p.dir.path() + SYSOP_IMPORT_NOTE));
+        const std::string importLine = "Import: " + std::to_string(import.size()) + "\r\n";
+        EXPECT_EQ(occurrences(p.log(), importLine), row.sortedAgain ? 2u : 1u);
+        EXPECT_EQ(occurrences(p.log(), p.importFile() + " ist schon einsortiert"),
+                  row.sortedAgain ? 0u : 1u);
+    }
+}
+
+// A mailbox that keeps the import file (no deleting set) does not get it sorted at every
+// exchange, until it writes a new one.
+TEST_F(SysopTest, AKeptImportFileIsSortedOnceUntilTheMailboxWritesANewOne) {
+    app.settings.point.sysopFlags &= ~SYSOP_DELETE_BUFFER;
+    test::writeFile(importFile(), zcMessage("/T/SYSOP", "m1@testbox"));
+    startNetCall(app);
+    startNetCall(app);
+    EXPECT_EQ(boardCount("/T/SYSOP"), 1);
+    EXPECT_EQ(occurrences(log(), importFile() + " ist schon einsortiert"), 1u);
+    EXPECT_TRUE(fs::exists(importFile()));
+    fs::remove(importFile());
+    test::writeFile(importFile(),
+                    zcMessage("/T/SYSOP", "m1@testbox") + zcMessage("/T/SYSOP", "m2@testbox"));
+    startNetCall(app);
+    EXPECT_EQ(boardCount("/T/SYSOP"), 2);
 }
 
 // --- the entry points --------------------------------------------------------------------

@@ -1,8 +1,12 @@
 // Our ZModem against the real lrzsz sz and rz, over a socketpair (raw, or with a telnet
 // server in front of the peer), with and without a seeded line simulator in between.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,10 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include "netcall/partial_files.h"
 #include "netcall/telnet.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
 #include "support/temp_dir.h"
+#include "zconnect/command.h"
 #include "zmodem_peer.h"
 
 namespace lv {
@@ -97,6 +103,9 @@ struct OurEnd {
     int fd;
 };
 
+// The date of every file sz sends, so that sz announces a file the same in every run.
+constexpr std::time_t SZ_FILE_DATE = 1'766'404'800;  // 22.12.2025 12:00 UTC
+
 // sz sends `files` (from a directory of its own); we receive into `target`.
 Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std::string>& options,
                       const std::string& target, const FaultPlan* plan = nullptr,
@@ -107,6 +116,8 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
     argv.insert(argv.end(), options.begin(), options.end());
     for (const TestFile& f : files) {
         writeFile(source.path() + f.name, f.bytes);
+        const timespec dated[2] = {{SZ_FILE_DATE, 0}, {SZ_FILE_DATE, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, (source.path() + f.name).c_str(), dated, 0), 0);
         argv.push_back(f.name);
     }
     Peer sz(argv, source.path(), bufferBytes);
@@ -292,8 +303,8 @@ struct FaultRow {
     double flip, drop, garble;
 };
 
-// A lost byte between ZDLE and an escaped byte leaves ZDLE ZDLE, which this receiver
-// takes for a cancel; drops towards it are therefore rarer than the other faults.
+// The faulty line leaves out faults that would spell a cancel (ZDLE CAN), which this
+// receiver honours at once.
 const FaultRow FAULT_ROWS[] = {
     {"flipped_bits_from_sz", false, 1e-4, 0, 0},
     {"flipped_bits_to_rz", true, 1e-4, 0, 0},
@@ -336,9 +347,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoisyLine,
                                     viaName(std::get<1>(info.param));
                          });
 
-// The line dies in the middle of a file: the part received so far stays; moved to the
-// resume directory (as the call does after a failed receive) it is continued on the
-// next call, after the question, and the result is byte for byte the original.
+// The line dies in the middle of a file: the part received so far stays, its
+// announcement (sz's length and date) noted in the resume directory; moved there (as the
+// call does after a failed receive) it is continued on the next call, after the
+// question, and the result is byte for byte the original.
 class CutLine : public ::testing::TestWithParam<Via> {};
 
 TEST_P(CutLine, ThenResume) {
@@ -348,7 +360,9 @@ TEST_P(CutLine, ThenResume) {
     TempDir resume;
     FaultPlan cut;
     cut.cutAfter = 120000;
-    Outcome first = receiveFromSz(files, {}, target.path(), &cut, 0, nullptr, via);
+    ReceiveOptions noting;
+    noting.resumeDir = resume.path();
+    Outcome first = receiveFromSz(files, {}, target.path(), &cut, 0, &noting, via);
     EXPECT_EQ(first.transferFailed, 1);
     std::string partial = readFile(target.path() + "BOX.ZIP");
     ASSERT_GT(partial.size(), 0u);
@@ -369,8 +383,39 @@ TEST_P(CutLine, ThenResume) {
     EXPECT_EQ(asked[0].first, "File vorhanden - weiter downloaden?");
     EXPECT_EQ(asked[0].second, "Sicherheitsabfrage");
     EXPECT_NE(second.screen.find("RESUME!"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(resume.path() + "BOX.ZIP"));
+    EXPECT_TRUE(listDirectoryFiles(resume.path()).empty());
     expectFiles(files, target.path());
+}
+
+// The box has another BOX.ZIP for the next call: its part is not continued with the new
+// file (no question), but set aside, and the new file comes whole.
+TEST_P(CutLine, ThenAnotherFileOfTheSameName) {
+    const Via via = GetParam();
+    TempDir target;
+    TempDir resume;
+    FaultPlan cut;
+    cut.cutAfter = 120000;
+    ReceiveOptions options;
+    options.resumeDir = resume.path();
+    Outcome first = receiveFromSz({{"BOX.ZIP", test::randomBytes(300000, 31)}}, {}, target.path(),
+                                  &cut, 0, &options, via);
+    EXPECT_EQ(first.transferFailed, 1);
+    const std::string partial = readFile(target.path() + "BOX.ZIP");
+    std::filesystem::rename(target.path() + "BOX.ZIP", resume.path() + "BOX.ZIP");
+
+    int asked = 0;
+    options.askYesNo = [&](std::string_view, std::string_view) {
+        ++asked;
+        return true;
+    };
+    const std::vector<TestFile> other = {{"BOX.ZIP", test::randomBytes(250000, 32)}};
+    Outcome second = receiveFromSz(other, {}, target.path(), nullptr, 0, &options, via);
+    EXPECT_EQ(second.transferFailed, 0) << second.screen;
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(second.screen.find("RESUME!"), std::string::npos);
+    expectFiles(other, target.path());
+    EXPECT_EQ(readFile(resume.path() + ASIDE_DIR_NAME + "BOX.ZIP"), partial);
+    EXPECT_TRUE(listDirectoryFiles(resume.path()).empty());
 }
 
 // "No" to the question: the partial file is deleted and the file comes from the start.
@@ -379,12 +424,19 @@ TEST(Faults, ResumeDeclinedStartsAfresh) {
     TempDir target;
     TempDir resume;
     writeFile(resume.path() + "BOX.ZIP", "stale bytes that must not end up in the file");
+    // Noted as sz announces the file: its length and date.
+    noteAnnouncement(resume.path(), "BOX.ZIP", {files[0].bytes.size(), SZ_FILE_DATE});
+    int asked = 0;
     ReceiveOptions options;
     options.resumeDir = resume.path();
-    options.askYesNo = [](std::string_view, std::string_view) { return false; };
+    options.askYesNo = [&](std::string_view, std::string_view) {
+        ++asked;
+        return false;
+    };
     Outcome o = receiveFromSz(files, {}, target.path(), nullptr, 0, &options);
     EXPECT_EQ(o.transferFailed, 0);
-    EXPECT_FALSE(std::filesystem::exists(resume.path() + "BOX.ZIP"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(listDirectoryFiles(resume.path()).empty());
     expectFiles(files, target.path());
 }
 

@@ -1,6 +1,7 @@
 #include "zmodem_peer.h"
 
 #include "netcall/telnet.h"
+#include "netcall/zmodem_frame.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -180,7 +181,7 @@ void PeerClock::wait(short event, int ms) {
     now_ += ms > 0 ? ms : 1;
 }
 
-std::string FaultyLine::damage(std::string_view bytes, bool apply) {
+std::string FaultyLine::damage(std::string_view bytes, bool apply, char& previous) {
     if (!apply) {
         return std::string(bytes);
     }
@@ -189,14 +190,26 @@ std::string FaultyLine::damage(std::string_view bytes, bool apply) {
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     for (char c : bytes) {
         double r = chance(random_);
+        // ZDLE followed by CAN is a cancel, which the receiver honours at once by design;
+        // a fault that would spell one (by changing or losing the byte after a ZDLE, or
+        // by making a CAN) is left out, so that the outcome does not hang on which
+        // bytes a retransmission happens to put under the faults.
+        const bool afterZdle = previous == static_cast<char>(ZDLE);
+        previous = c;
+        char damaged = c;
         if (r < plan_.flipRate) {
-            ++faults_;
-            out += static_cast<char>(c ^ (1 << (random_() % 8)));
+            damaged = static_cast<char>(c ^ (1 << (random_() % 8)));
         } else if (r < plan_.flipRate + plan_.dropRate) {
-            ++faults_;
+            if (!afterZdle) {
+                ++faults_;
+                continue;
+            }
         } else if (r < plan_.flipRate + plan_.dropRate + plan_.garbleRate) {
+            damaged = static_cast<char>(random_() & 0xFF);
+        }
+        if (damaged != c && !afterZdle && damaged != static_cast<char>(ZDLE)) {
             ++faults_;
-            out += static_cast<char>(random_() & 0xFF);
+            out += damaged;
         } else {
             out += c;
         }
@@ -208,7 +221,7 @@ bool FaultyLine::write(std::string_view bytes) {
     if (cut_) {
         return false;
     }
-    return inner_.write(damage(bytes, plan_.damageOutgoing));
+    return inner_.write(damage(bytes, plan_.damageOutgoing, previousOut_));
 }
 
 int FaultyLine::read(char* buffer, int max) {
@@ -227,8 +240,8 @@ int FaultyLine::read(char* buffer, int max) {
         return n;
     }
     received_ += n;
-    std::string damaged =
-        damage(std::string_view(buffer, static_cast<std::size_t>(n)), plan_.damageIncoming);
+    std::string damaged = damage(std::string_view(buffer, static_cast<std::size_t>(n)),
+                                 plan_.damageIncoming, previousIn_);
     std::copy(damaged.begin(), damaged.end(), buffer);
     return static_cast<int>(damaged.size());
 }

@@ -117,7 +117,8 @@ class FaultyLine final : public Line {
     int faults() const { return faults_; }
 
   private:
-    std::string damage(std::string_view bytes, bool apply);
+    // `previous`: the last byte the direction carried before `bytes`, as sent.
+    std::string damage(std::string_view bytes, bool apply, char& previous);
 
     Line& inner_;
     FaultPlan plan_;
@@ -125,6 +126,8 @@ class FaultyLine final : public Line {
     std::int64_t received_ = 0;
     bool cut_ = false;
     int faults_ = 0;
+    char previousIn_ = 0;
+    char previousOut_ = 0;
 };
 
 // A line whose input is what the test queued and whose output is recorded. A queued

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "netcall/partial_files.h"
 #include "netcall/status_window.h"
 #include "netcall/zmodem_receive.h"
 #include "netcall/zmodem_send.h"
 #include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "zconnect/command.h"
 #include "zmodem_peer.h"
 
 namespace lv {
@@ -230,27 +232,124 @@ TEST(Receive, ZsinitIsAcknowledged) {
     EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "x");
 }
 
-// A partial file in the resume directory that is not shorter than announced is left
-// alone and not offered.
-TEST(Receive, ResumeFileNotShorterIsLeftAlone) {
+// A partial of f.dat in the resume directory when the box offers f.dat ("abc", date 0 as
+// fileInfo gives it): continued only when its note names the same length and date, and
+// the user wants it; the same file that comes again is not kept besides; a partial of
+// another file is set aside, never continued.
+struct PartialRow {
+    const char* name;
+    std::string partial;
+    const char* note;  // the note beside it; nullptr: none
+    std::string info;  // the file information offered
+    bool attended;     // a question can be answered (Yes)
+    bool asked;
+    std::size_t resumedFrom;
+    bool setAside;
+};
+
+const PartialRow PARTIAL_ROWS[] = {
+    {"SameFileIsContinued", "ab", "3 0\n", "3 0 100644", true, true, 2, false},
+    {"SameFileUnattendedComesWhole", "ab", "3 0\n", "3 0 100644", false, false, 0, false},
+    {"SameFileAlreadyWholeComesAgain", "abc", "3 0\n", "3 0 100644", true, false, 0, false},
+    {"OtherLengthIsSetAside", "ab", "5 0\n", "3 0 100644", true, false, 0, true},
+    {"OtherDateIsSetAside", "ab", "3 1\n", "3 0 100644", true, false, 0, true},
+    {"NoDateOfferedIsNeverContinued", "ab", "3 -\n", "3", true, false, 0, true},
+    {"NoNoteIsSetAside", "ab", nullptr, "3 0 100644", true, false, 0, true},
+    {"DamagedNoteIsSetAside", "ab", "3 0", "3 0 100644", true, false, 0, true},
+};
+
+class PartialInResume : public ::testing::TestWithParam<PartialRow> {};
+
+TEST_P(PartialInResume, IsContinuedOnlyWithTheSameFile) {
+    const PartialRow& row = GetParam();
     ReceiverRun r;
     TempDir resume;
-    writeFile(resume.path() + "f.dat", "0123456789");
+    writeFile(resume.path() + "f.dat", row.partial);
+    if (row.note != nullptr) {
+        writeFile(resume.path() + "f.dat.info", row.note);
+    }
     int asked = 0;
+    std::vector<std::string> logged;
     r.options.resumeDir = resume.path();
-    r.options.askYesNo = [&](std::string_view, std::string_view) {
-        ++asked;
-        return true;
-    };
-    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
-    r.line.queueAfter(hexHeader(ZRPOS, 0),
-                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 3));
+    if (row.attended) {
+        r.options.askYesNo = [&](std::string_view, std::string_view) {
+            ++asked;
+            return true;
+        };
+    }
+    r.options.logLine = [&](std::string_view line) { logged.emplace_back(line); };
+    const std::string content = "abc";
+    const std::size_t from = row.resumedFrom;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket("f.dat"s + '\0' + row.info + '\0', ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, static_cast<std::uint32_t>(from)),
+                      binHeader(ZDATA, static_cast<std::uint32_t>(from)) +
+                          subpacket(content.substr(from), ZCRCE) + hexHeader(ZEOF, 3));
     r.queueEnd();
+
     EXPECT_EQ(r.run(), 0);
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(readFile(resume.path() + "f.dat"), "0123456789");
-    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abc");
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), content);
+    EXPECT_EQ(asked, row.asked ? 1 : 0);
+    EXPECT_EQ(r.screen.everShown(ScreenLine::Status, "RESUME!"), from > 0);
+    // Nothing of f.dat stays in the resume directory: it came whole.
+    EXPECT_EQ(listDirectoryFiles(resume.path()), std::vector<std::string>{});
+    const std::string aside = resume.path() + ASIDE_DIR_NAME + "f.dat";
+    if (row.setAside) {
+        EXPECT_EQ(readFile(aside), row.partial);
+        EXPECT_EQ(logged, std::vector<std::string>{
+                              "Teil einer anderen Datei gleichen Namens beiseitegelegt: " + aside});
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(aside));
+        EXPECT_TRUE(logged.empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Receive, PartialInResume, ::testing::ValuesIn(PARTIAL_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While a file arrives its announcement waits in the resume directory, for its part to
+// be continued should the call fail; the file is said to be whole the moment its
+// announced length is written, even when its end never comes, and no longer whole when
+// it grows beyond.
+struct WholeRow {
+    const char* name;
+    std::vector<std::string> subpackets;
+    std::vector<std::pair<bool, std::string>> told;  // whole, the file's bytes on disk then
+    bool noteLeft;                                   // the announcement stays in resume
+};
+
+const WholeRow WHOLE_ROWS[] = {
+    {"LastByteWithoutItsEnd", {"ab", "c"}, {{true, "abc"}}, false},
+    {"GrowsBeyondItsLength", {"abc", "d"}, {{true, "abc"}, {false, "abc"}}, true},
+    {"CutShort", {"ab"}, {}, true},
+};
+
+class WholeFile : public ::testing::TestWithParam<WholeRow> {};
+
+TEST_P(WholeFile, IsSaidAtItsLastByte) {
+    const WholeRow& row = GetParam();
+    ReceiverRun r;
+    TempDir resume;
+    std::vector<std::pair<bool, std::string>> told;
+    r.options.resumeDir = resume.path();
+    r.options.fileWhole = [&](const std::string& name, bool whole) {
+        EXPECT_EQ(name, "f.dat");
+        told.emplace_back(whole, readFile(r.dir.path() + name));
+    };
+    std::string data;
+    for (const std::string& part : row.subpackets) {
+        data += subpacket(part, &part == &row.subpackets.back() ? ZCRCE : ZCRCG);
+    }
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
+    // The sender falls silent after the data: no end of file comes.
+    r.line.queueAfter(hexHeader(ZRPOS, 0), binHeader(ZDATA, 0) + data);
+
+    EXPECT_EQ(r.run(), 1);
+    EXPECT_EQ(told, row.told);
+    EXPECT_EQ(announcementOf(resume.path(), "f.dat").has_value(), row.noteLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receive, WholeFile, ::testing::ValuesIn(WHOLE_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Names from the line become bare 8.3 names inside the target directory.
 TEST(Receive, PathFromTheLineStaysInTheDirectory) {
@@ -410,6 +509,23 @@ const EndlessRow ENDLESS_ROWS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Receive, EndlessInput, ::testing::ValuesIn(ENDLESS_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The sender's ZFIN after the last file is damaged on the line: silence, then ZRINIT
+// again, which the sender answers with its ZFIN once more.
+TEST(Receive, LostZfinAfterTheLastFileIsAskedForAgain) {
+    ReceiverRun r;
+    std::string damagedZfin = hexHeader(ZFIN, 0);
+    damagedZfin[6] ^= 1;
+    r.line.queue(binHeader(ZFILE, 0) + subpacket(fileInfo("f.dat", 3), ZCRCW));
+    r.line.queueAfter(hexHeader(ZRPOS, 0),
+                      binHeader(ZDATA, 0) + subpacket("abc", ZCRCE) + hexHeader(ZEOF, 3));
+    r.line.queueAfter(OUR_ZRINIT, damagedZfin);
+    r.queueEnd();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(readFile(r.dir.path() + "f.dat"), "abc");
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Error, "ZFIN TIME"));
+    EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "Beende..."));
+}
 
 TEST(Receive, SilentSenderGetsZrinitEveryFourSeconds) {
     ReceiverRun r;

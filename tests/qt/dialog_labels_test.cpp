@@ -22,7 +22,7 @@
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_ui.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 #include "view/store_fixture.h"
 
 namespace lv {

@@ -201,6 +201,33 @@ TEST_F(MainWindowTest, CaretAndSelectionAreIndependent) {
     EXPECT_EQ(ui.listTopRow(), 0);
 }
 
+TEST_F(MainWindowTest, CaretRowIsFramedNotFilledLikeASelection) {
+    ui.setListSelection({3});
+    ui.setListCaret(1);
+    ui.processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), main().list());
+    const QImage shot = main().list()->viewport()->grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral(LV_BINARY_DIR "/qt_main_window_caret.png")));
+    auto rowRect = [this](int row) {
+        return main().list()->visualRect(main().list()->model()->index(row, 0));
+    };
+    // Right of every row's text: the row's own background.
+    auto background = [&](int row) {
+        const QRect r = rowRect(row);
+        return shot.pixel(r.right() - 4, r.center().y());
+    };
+    const QRgb plain = background(0);
+    EXPECT_EQ(background(1), plain) << "the caret row is filled";
+    EXPECT_NE(background(3), plain) << "the selected row is not filled";
+    // The caret still shows: its row's top edge is drawn on.
+    const QRect caret = rowRect(1);
+    int drawn = 0;
+    for (int x = caret.left(); x <= caret.right(); ++x) {
+        drawn += shot.pixel(x, caret.top()) != plain ? 1 : 0;
+    }
+    EXPECT_GT(drawn, caret.width() / 4);
+}
+
 TEST_F(MainWindowTest, KeysBecomeEventsAndCursorKeysStillMoveTheCaret) {
     ASSERT_EQ(QApplication::focusWidget(), main().list());
     ui.setListCaret(0);
@@ -224,6 +251,54 @@ TEST_F(MainWindowTest, KeysBecomeEventsAndCursorKeysStillMoveTheCaret) {
     EXPECT_TRUE(events[4].ctrl);
     // 'l' did not jump to a row by its letter; Down moved the caret one row.
     EXPECT_EQ(ui.listCaretRow(), 1);
+}
+
+TEST_F(MainWindowTest, KeysReachTheWindowAfterAMenuClosedWithEscape) {
+    struct Row {
+        const char* name;
+        int key;
+        QString text;
+        bool toNextMenu;  // Right in the open menu first: the bar shows its next menu
+        EventKind kind;
+        int code;  // the key, or the character
+    };
+    const Row rows[] = {
+        {"F2", Qt::Key_F2, {}, false, EventKind::KeyDown, KEY_F2},
+        {"F6", Qt::Key_F6, {}, false, EventKind::KeyDown, KEY_F6},
+        {"L", Qt::Key_L, "l", false, EventKind::Char, 'l'},
+        {"F2 after the next menu", Qt::Key_F2, {}, true, EventKind::KeyDown, KEY_F2},
+    };
+    QMenuBar* bar = main().menuBar();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QPoint at = bar->actionGeometry(bar->actions()[0]).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        ui.processEvents();
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        if (r.toNextMenu) {
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &right);
+            ui.processEvents();
+            ASSERT_NE(QApplication::activePopupWidget(), menu);
+            menu = QApplication::activePopupWidget();
+            ASSERT_NE(menu, nullptr);
+        }
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &escape);
+        ui.processEvents();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        events.clear();
+
+        postKey(QEvent::KeyPress, r.key, Qt::NoModifier, r.text);
+        ui.processEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, r.kind);
+        EXPECT_EQ(r.kind == EventKind::Char ? events[0].ch : events[0].key, r.code);
+        EXPECT_EQ(QApplication::focusWidget(), main().list());
+    }
 }
 
 TEST_F(MainWindowTest, CloseBoxIsReportedAndTheWindowStays) {

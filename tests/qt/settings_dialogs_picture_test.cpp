@@ -18,8 +18,8 @@
 #include "platform/clock.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/qt_ui.h"
-#include "settings/point_dialog.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/point_dialog.h"
+#include "settings_dialogs/user_lists.h"
 #include "shown_windows.h"
 #include "support/temp_dir.h"
 

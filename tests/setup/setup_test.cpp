@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
+#include <set>
 
 #include "platform/scripted/scripted_ui.h"
 #include "setup/install_list.h"
@@ -201,7 +206,18 @@ TEST_F(Setup, UpdateReplacesOnlyTheUpdateSet) {
     EXPECT_EQ(readFile(installDir + "lorivane.svg"), "alt");
     EXPECT_EQ(readFile(installDir + "notizen.txt"), "meins");
     EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"), installDir + "\r\n");
-    EXPECT_EQ(filesInHome(), before);  // no menu entries, nothing else new
+    // Nothing else new but the menu entries this installation lacked.
+    std::set<std::string> expected(before.begin(), before.end());
+    for (const char* made :
+         {".config/menus", ".config/menus/applications-merged",
+          ".config/menus/applications-merged/lorivane.menu", ".local", ".local/share",
+          ".local/share/applications", ".local/share/applications/lorivane-anleitung.desktop",
+          ".local/share/applications/lorivane-history.desktop",
+          ".local/share/applications/lorivane.desktop", ".local/share/desktop-directories",
+          ".local/share/desktop-directories/lorivane.directory"}) {
+        expected.insert(made);
+    }
+    EXPECT_EQ(filesInHome(), std::vector<std::string>(expected.begin(), expected.end()));
     EXPECT_EQ(ui.boxes()[0].buttons, "Update installieren|Neuinstallation");
     EXPECT_EQ(lastBox(), SUCCESS);
 }
@@ -278,6 +294,82 @@ TEST_F(Setup, DirOptionWinsOverTheRecordedInstallationWithoutDialogs) {
     EXPECT_TRUE(ui.dialogs().size() == 1 && ui.dialogs()[0].form.title == "Kopiere");
     // Found installed there now: the same command updates.
     ASSERT_EQ(run(yes), SetupResult::Updated);
+}
+
+// setup --yes killed (kill -9) at each moment between two files: just before it writes
+// each file of the installation. Run again, it completes the installation and says so.
+TEST_F(Setup, KilledBeforeEachFileARerunCompletesTheInstallation) {
+    installList(
+        "1\nlorivane\nlorivane\n1\nlorivane.svg\nlorivane.svg\n"
+        "0\nlorivane-cli\nlorivane-cli\n");
+    SetupOptions yes;
+    yes.yes = true;
+    yes.dir = installDir;
+    const std::string apps = paths.dataHome + "applications/";
+    // Every file of the installation, in the order setup writes them.
+    const std::vector<std::string> files = {
+        installDir + "lorivane",
+        installDir + "lorivane.svg",
+        installDir + "lorivane-cli",
+        apps + "lorivane.desktop",
+        apps + "lorivane-anleitung.desktop",
+        apps + "lorivane-history.desktop",
+        paths.dataHome + "desktop-directories/lorivane.directory",
+        paths.configDir + "menus/applications-merged/lorivane.menu",
+        paths.configDir + "lorivane.ini",
+    };
+    for (const std::string& killedBefore : files) {
+        SCOPED_TRACE("killed before " + killedBefore);
+        fs::remove_all(paths.homeDir);
+        fs::create_directories(paths.homeDir);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The "Kopiere" dialog (the only one with --yes) names each file before it is
+            // written, and lets events through then.
+            ScriptedUi killed;
+            killed.setEventHandler([&](const Event&) {
+                if (killed.controlText(0, 101) == killedBefore) {
+                    ::raise(SIGKILL);
+                }
+            });
+            for (std::size_t i = 0; i <= files.size(); ++i) {
+                killed.queueEvent({EventKind::Timer});
+            }
+            runSetup(killed, paths, yes);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_FALSE(fs::exists(killedBefore));
+
+        ScriptedUi again;
+        EXPECT_EQ(runSetup(again, paths, yes), SetupResult::Installed);
+        for (const std::string& f : files) {
+            EXPECT_TRUE(fs::is_regular_file(f)) << f;
+        }
+        EXPECT_EQ(readFile(installDir + "lorivane.svg"), "<svg/>");
+        EXPECT_EQ(again.boxes().back().text, SUCCESS);
+    }
+}
+
+// An installation an earlier setup left without its menu entries and icon: the update
+// puts them back.
+TEST_F(Setup, UpdateCompletesWhatAnEarlierRunLeftOut) {
+    installList("1\nlorivane\nlorivane\n1\nlorivane.svg\nlorivane.svg\n");
+    fs::create_directories(installDir);
+    writeFile(installDir + "lorivane", "alt");
+    fs::create_directories(paths.configDir);
+    writeFile(paths.configDir + "lorivane.ini", installDir + "\r\n");
+    SetupOptions yes;
+    yes.yes = true;
+    ASSERT_EQ(run(yes), SetupResult::Updated);
+    EXPECT_EQ(readFile(installDir + "lorivane"), "neu lorivane");
+    EXPECT_EQ(readFile(installDir + "lorivane.svg"), "<svg/>");
+    EXPECT_TRUE(fs::is_regular_file(paths.dataHome + "applications/lorivane.desktop"));
+    EXPECT_TRUE(fs::is_regular_file(paths.configDir + "menus/applications-merged/lorivane.menu"));
+    EXPECT_EQ(lastBox(), SUCCESS);
 }
 
 TEST(SetupOptions, CommandLine) {

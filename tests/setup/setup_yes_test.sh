@@ -31,14 +31,17 @@ done
 grep -qx "Exec=\"$dir/lorivane\"" "$apps/lorivane.desktop" || fail "Exec line"
 [ -f "$HOME/.config/menus/applications-merged/lorivane.menu" ] || fail "menu file"
 
-# Installed: the same command updates (only the update set), also when started from
-# another directory (setup then takes the files beside itself).
+# Installed: the same command updates (it replaces only the update set and puts back
+# what is missing), also when started from another directory (setup then takes the
+# files beside itself).
 echo "meins" > "$dir/notizen.txt"
-rm "$dir/lorivane.svg"
+echo "<svg/>" > "$dir/lorivane.svg"
+rm "$apps/lorivane-history.desktop"
 (cd "$HOME" && "$staging/setup" --dir "$dir" --yes) 2> "$work/err" || { cat "$work/err"; fail "update"; }
 grep -q "Installation erfolgreich!" "$work/err" || fail "no success message for the update"
-[ ! -e "$dir/lorivane.svg" ] || fail "update copied a file outside the update set"
+[ "$(cat "$dir/lorivane.svg")" = "<svg/>" ] || fail "update replaced a file outside the update set"
 [ "$(cat "$dir/notizen.txt")" = "meins" ] || fail "update touched another file"
+[ -f "$apps/lorivane-history.desktop" ] || fail "update did not put back a missing menu entry"
 
 # A malformed list: nothing copied, a non-zero status, the reason on stderr.
 cp -r "$staging" "$work/bad"

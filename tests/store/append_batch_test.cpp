@@ -191,6 +191,8 @@ TEST(AppendFilingsToBoards, OpeningTheStoreFinishesInterruptedCompactionsBeforeF
     }
     BoardTable table;
     makeSpecialBoards(table);
+    table.boards.push_back(boards[3]);
+    table.boards.push_back(boards[4]);
     table.nextBoardId = 20;
     EXPECT_FALSE(recoverStore(d, table));
     AppendSessionPtr session = openAppendSession(d);

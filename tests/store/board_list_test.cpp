@@ -172,6 +172,39 @@ TEST_F(BoardListFile, SaveSortsUserBoards) {
                            std::string(OUTGOING_BOARD_NAME), ">> Archiv", "/A", "/Z"}));
 }
 
+TEST_F(BoardListFile, SaveKeepingFindsTheHeldBoardAgainAfterTheSort) {
+    struct Row {
+        const char* name;
+        int held;  // index before the save
+        int after;
+    };
+    // Before the save: 3 "/Z", 4 ">> Archiv", 5 "/A"; after it ">> Archiv", "/A", "/Z".
+    const Row rows[] = {
+        {"a board that moves down", 3, 5},
+        {"a board that moves up", 5, 4},
+        {"a special board stays", BOARD_OUTGOING, BOARD_OUTGOING},
+        {"an index that names no board is left", 99, 99},
+        {"no current board", -1, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        table = {};
+        makeSpecialBoards(table);
+        for (const char* name : {"/Z", ">> Archiv", "/A"}) {
+            createBoard(table, name, 14, 0);
+        }
+        const std::string heldName =
+            r.held >= 0 && r.held <= table.boardLast() ? table.boards[r.held].name : "";
+        int index = r.held;
+        ASSERT_TRUE(saveBoardListKeeping(path(), table, index));
+        EXPECT_EQ(table.boards[4].name, "/A");  // the table was sorted
+        EXPECT_EQ(index, r.after);
+        if (!heldName.empty()) {
+            EXPECT_EQ(table.boards[index].name, heldName);
+        }
+    }
+}
+
 TEST_F(BoardListFile, SaveFailureLeavesTheOldFile) {
     makeSpecialBoards(table);
     EXPECT_FALSE(saveBoardList(dir.path() + "missing/lorb0.dat", table));

@@ -208,6 +208,7 @@ TEST_F(Compaction, InterruptedAtAnyStepLeavesACompleteBoard) {
         // The program that holds the lock opens the store.
         BoardTable table;
         makeSpecialBoards(table);
+        table.boards.push_back(board);
         table.nextBoardId = board.boardId + 1;
         EXPECT_FALSE(recoverStore(state.path(), table));
         EXPECT_EQ(contents(state.path()), row.expected);

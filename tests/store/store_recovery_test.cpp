@@ -86,6 +86,7 @@ TEST(StoreRecovery, BoardsInTheFilingNoteAreCutBackToTheirLastCompleteRecord) {
                             std::to_string(files.bodiesBefore.size()) + "\n9 0 0\n4 1");
         BoardTable table;
         makeSpecialBoards(table);
+        table.boards.push_back(files.board);
         table.nextBoardId = 13;
         EXPECT_FALSE(recoverStore(d, table));
         EXPECT_FALSE(std::filesystem::exists(d + store::FILING_NOTE_FILE));

@@ -92,6 +92,23 @@ TEST(RunAndWait, WaitsForTheProgramAndKeepsTheUiAlive) {
     EXPECT_EQ(runAndWait(ui, clock, "/no/such/program", true), -1);
 }
 
+// A writer that never ends on its own is stopped once it has written too much.
+TEST(RunWhile, StopsTheProgramWhenItIsNotToGoOn) {
+    test::TempDir tmp;
+    ScriptedUi ui;
+    SteadyClock clock;
+    const std::string out = tmp.path() + "out";
+    int asked = 0;
+    auto small = [&] {
+        ++asked;
+        return fileLength(out) < (1 << 20);
+    };
+    EXPECT_EQ(runWhile(ui, clock, "sh -c \"yes > '" + out + "'\"", small), RUN_STOPPED);
+    EXPECT_GE(fileLength(out), 1 << 20);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(runWhile(ui, clock, "sh -c \"exit 3\"", [] { return true; }), 3);
+}
+
 TEST(RunAndWait, AProgramThatCannotStartSaysSo) {
     ScriptedUi ui;
     VirtualClock clock;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/dispatch.h"
 #include "view/columns.h"
 #include "view/message_view.h"
 #include "view/store_fixture.h"
@@ -233,6 +234,74 @@ TEST_F(Browser, ScrollingRedrawsOnlyAChangedTop) {
     scrollView(app, ScrollCode::Thumb, 5);
     EXPECT_EQ(ui.messageArea().scrollPos, 5);
     EXPECT_EQ(ui.messageArea().lines.size(), static_cast<std::size_t>(visibleLines(app) + 1));
+}
+
+TEST_F(Browser, HoldAtTheMessageShowsTheFlagAndKeepsTopAndMarks) {
+    ui.setEventHandler([this](const Event& e) { dispatch(app, e); });
+    int b = addBoard("/T");
+    std::string body;
+    for (int i = 0; i < 100; ++i) {
+        body += "Zeile " + std::to_string(i) + "\r\n";
+    }
+    addMessage(b, {"a@x", "", "S", "a@x", test::AFTER, FLAG_READ, body});
+    app.viewLevel = ViewLevel::MessageList;
+    openBoard(app, b);
+    app.viewLevel = ViewLevel::Message;
+    app.currentMessage = 1;
+    showCurrentMessage(app);
+    refreshView(app);
+    scrollView(app, ScrollCode::PageDown);
+    const int top = app.browser.viewTop;
+    ASSERT_GT(top, 0);
+    const std::vector<std::string> before = app.browser.displayLine;
+    auto lineOf = [this](const std::string& text) {
+        const auto& lines = app.browser.displayLine;
+        return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), text) -
+                                        lines.begin());
+    };
+    const std::string body40 = " Zeile 40";
+    ASSERT_LT(lineOf(body40), before.size());
+    app.browser.lineMark[0] = true;  // the first header line
+    app.browser.lineMark[lineOf(body40)] = true;
+    auto held = [this] {
+        for (const std::string& l : app.browser.displayLine) {
+            if (l.find("Flags:") != std::string::npos &&
+                l.find("archiviert") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto drawnHeld = [this] {
+        for (const AreaLine& line : ui.messageArea().lines) {
+            for (const AreaSegment& seg : line.segments) {
+                if (seg.text.find("archiviert") != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_FALSE(held());
+
+    // The first press adds a header line ("Flags: archiviert"), the second takes it away.
+    for (const bool nowHeld : {true, false}) {
+        SCOPED_TRACE(nowHeld ? "held" : "released");
+        dispatch(app, {EventKind::Char, 0, KEY_NONE, ','});
+        EXPECT_EQ(held(), nowHeld);
+        EXPECT_EQ(app.browser.displayLine.size(), before.size() + (nowHeld ? 1 : 0));
+        EXPECT_EQ(app.browser.viewTop, top);
+        EXPECT_EQ(ui.messageArea().scrollPos, top);
+        ASSERT_EQ(app.browser.lineMark.size(), app.browser.displayLine.size());
+        EXPECT_TRUE(app.browser.lineMark[0]);
+        EXPECT_TRUE(app.browser.lineMark[lineOf(body40)]);
+        EXPECT_EQ(std::count(app.browser.lineMark.begin(), app.browser.lineMark.end(), true), 2);
+    }
+    EXPECT_EQ(app.browser.displayLine, before);
+    // What is drawn is the list's line too: scrolled to the top, the flag shows.
+    dispatch(app, {EventKind::Char, 0, KEY_NONE, ','});
+    scrollView(app, ScrollCode::Top);
+    EXPECT_TRUE(drawnHeld());
 }
 
 TEST_F(Browser, ToggleBoardViewSwitchesTheButtonAndGoesToTheTop) {

@@ -9,6 +9,17 @@
 namespace lv {
 namespace {
 
+// A printer font whose every character (not byte) is `units` wide.
+std::function<int(std::string_view)> unitsPerCharacter(int units) {
+    return [units](std::string_view t) {
+        int chars = 0;
+        for (unsigned char c : t) {
+            chars += (c & 0xC0) != 0x80;
+        }
+        return chars * units;
+    };
+}
+
 TEST(PrintLayout, LinesOnPages) {
     struct Row {
         const char* name;
@@ -48,13 +59,7 @@ TEST(PrintLayout, LinesOnPages) {
 
 TEST(PrintLayout, HeaderLabelsFitTheirColumn) {
     // 47 units a character: 12 characters fit into 600 units, with 36 units to spare.
-    auto width = [](std::string_view t) {
-        int chars = 0;
-        for (unsigned char c : t) {
-            chars += (c & 0xC0) != 0x80;
-        }
-        return chars * 47;
-    };
+    const auto width = unitsPerCharacter(47);
     struct Row {
         const char* name;
         std::string displayLine;
@@ -74,6 +79,29 @@ TEST(PrintLayout, HeaderLabelsFitTheirColumn) {
     }
 }
 
+TEST(PrintLayout, LinesWiderThanThePageAreCutAtWholeCharacters) {
+    const auto width = unitsPerCharacter(10);
+    struct Row {
+        const char* name;
+        std::string text;
+        int room;
+        std::string printed;
+    };
+    const Row rows[] = {
+        {"a line that fits stays", " Hallo", 60, " Hallo"},
+        {"cut to the characters that fit", " Hallo Welt", 55, " Hall"},
+        {"an umlaut is never cut in half", " Grüße", 45, " Gr\xC3\xBC"},
+        {"an umlaut that does not fit is left out", " Grüße", 35, " Gr"},
+        {"before an umlaut", " Grüße", 25, " G"},
+        {"nothing fits", "Grüße", 5, ""},
+        {"a very long line", std::string(60000, 'x'), 1000, std::string(100, 'x')},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(fitPrintWidth(r.text, r.room, width), r.printed);
+    }
+}
+
 struct Printing : ::testing::Test, test::StoreFixture {
     int board = -1;
 
@@ -81,9 +109,9 @@ struct Printing : ::testing::Test, test::StoreFixture {
         ui.setEventHandler([this](const Event& e) { dispatch(app, e); });
         board = addBoard("/T");
     }
-    void readFirst(const std::string& body) {
+    void readFirst(const std::string& body, const std::string& subject = "Drucktest") {
         addMessage(board,
-                   {"m@x", "", "Drucktest", "hans@box.zer (Hans)", test::AFTER, FLAG_READ, body});
+                   {"m@x", "", subject, "hans@box.zer (Hans)", test::AFTER, FLAG_READ, body});
         app.viewLevel = ViewLevel::MessageList;
         openBoard(app, board);
         app.currentMessage = 1;
@@ -146,6 +174,68 @@ TEST_F(Printing, KeyDPrintsTheMessageOnThreePagesAndLeavesTheScreen) {
     EXPECT_EQ(app.browser.viewTop, top);
     EXPECT_EQ(ui.messageAreaDraws(), draws);
     EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(Printing, LongLinesWrapAsOnTheScreenAndStayOnThePage) {
+    // One body line of 270 characters in words, and a subject longer than any page.
+    std::string longLine;
+    for (int i = 0; longLine.size() < 270; ++i) {
+        longLine += "Wort" + std::to_string(i % 10) + " ";
+    }
+    longLine.resize(270);
+    readFirst(longLine + "\r\n", std::string(400, 'S'));
+    const std::vector<std::string> screen = app.browser.displayLine;
+    const std::size_t firstBody = screen.size() - 4;  // the 270 characters wrap into 4
+    ASSERT_EQ(screen[firstBody - 1].rfind(" ===", 0), 0u);
+    std::string shownText;
+    for (std::size_t i = firstBody; i < screen.size(); ++i) {
+        shownText += screen[i];
+    }
+
+    struct Row {
+        const char* name;
+        int pageWidth;
+        bool asOnScreen;
+    };
+    const Row rows[] = {
+        {"a page wider than the screen takes the screen's lines", 8000 * 210 / 297, true},
+        {"a page narrower than the screen wraps narrower", 2000, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::size_t jobs = ui.printJobs().size();
+        ui.answerPrinter(8000, r.pageWidth);
+        dispatch(app, {EventKind::Button, 111});
+        ASSERT_EQ(ui.printJobs().size(), jobs + 1);
+        const ScriptedUi::PrintRecord& job = ui.printJobs().back();
+        ASSERT_EQ(job.pages.size(), 1u);
+        const int charWidth = job.fontHeight / 2;
+        std::vector<std::string> body;
+        bool inBody = false;
+        for (const auto& line : job.pages[0]) {
+            EXPECT_LE(60 + static_cast<int>(line.text.size()) * charWidth, r.pageWidth)
+                << line.text;
+            if (inBody) {
+                body.push_back(line.text);
+            }
+            inBody = inBody || line.text.rfind(" ===", 0) == 0;
+        }
+        if (r.asOnScreen) {
+            EXPECT_EQ(body, std::vector<std::string>(screen.begin() + firstBody, screen.end()));
+        } else {
+            EXPECT_GT(body.size(), 4u);
+            // Only the blanks at the breaks differ: no character of the line is lost.
+            std::string printedText;
+            for (const std::string& piece : body) {
+                printedText += piece;
+            }
+            std::erase(printedText, ' ');
+            std::string expected = shownText;
+            std::erase(expected, ' ');
+            EXPECT_EQ(printedText, expected);
+        }
+    }
+    EXPECT_EQ(app.browser.displayLine, screen);
 }
 
 TEST_F(Printing, OutsideAMessageNothingIsPrinted) {

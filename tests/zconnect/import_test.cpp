@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "platform/process.h"
 #include "sort_fixture.h"
 #include "system/services.h"
@@ -48,6 +50,21 @@ class Import : public SortFixture {
             ASSERT_TRUE(substituteCommand(packer(name).packCommand, archive, work + file, command));
             ASSERT_EQ(runAndWait(ui, clock, command, true), 0) << command;
         }
+        std::filesystem::remove_all(work);
+    }
+
+    // a/PUFFER (mail1) and b/PUFFER (mail2) packed by `packCommand` + archive + both paths,
+    // run in the folder that holds a/ and b/.
+    void packTwoFolders(const std::string& packCommand, const std::string& archive) {
+        std::string work = dir.path() + "packen/";
+        for (const char* folder : {"a/", "b/"}) {
+            std::string sub = work + folder;
+            ASSERT_TRUE(ensureDirectory(ui, sub));
+        }
+        writeFile(work + "a/PUFFER", mail1);
+        writeFile(work + "b/PUFFER", mail2);
+        const std::string command = packCommand + " " + archive + " a/PUFFER b/PUFFER";
+        ASSERT_EQ(runAndWait(ui, clock, command, true, work), 0) << command;
         std::filesystem::remove_all(work);
     }
 
@@ -121,10 +138,11 @@ TEST_F(Import, FileChosenByTheUserIsUnpackedFromACopy) {
     EXPECT_FALSE(fileExistsLong(dir.path() + "mein puffer.ZIP"));
     EXPECT_TRUE(listDirectoryFiles(dir.path() + "temp/").empty());
 
+    // Sorted again: the board holds the message already.
     ctx.deleteBufferAfterSort = true;
-    importBuffer(ctx, chosen, BufferOrigin::ChosenByUser);
+    EXPECT_EQ(importBuffer(ctx, chosen, BufferOrigin::ChosenByUser).duplicates, 1);
     EXPECT_FALSE(fileExistsLong(chosen));
-    EXPECT_EQ(filedByName("/A").size(), 2u);
+    EXPECT_EQ(filedByName("/A").size(), 1u);
 }
 
 TEST_F(Import, DefectiveBufferInsideKeepsTheArchive) {
@@ -137,8 +155,123 @@ TEST_F(Import, DefectiveBufferInsideKeepsTheArchive) {
     EXPECT_TRUE(fileExistsLong(archive));
     EXPECT_EQ(filedByName("/A").size(), 1u);
     EXPECT_EQ(filed(BOARD_PRIVATE).size(), 1u);  // the next file is still sorted
-    EXPECT_TRUE(fileExistsLong(dir.path() + "temp2/a.brt"));
-    EXPECT_FALSE(fileExistsLong(dir.path() + "temp2/b.prv"));
+    // What the defective file held is in the archive that stays.
+    EXPECT_TRUE(listFilesBelow(dir.path() + "temp2/").empty());
+    EXPECT_NE(protocol().find("bleibt erhalten: " + archive), std::string::npos) << protocol();
+}
+
+// Archives made by the packers themselves, as a box makes them: one buffer of the same
+// name in each of two folders.
+struct FoldersRow {
+    const char* name;
+    const char* packer;
+    const char* packCommand;
+};
+
+class SameNameInTwoFolders : public Import, public testing::WithParamInterface<FoldersRow> {};
+
+TEST_P(SameNameInTwoFolders, EveryEntryIsSorted) {
+    usePacker(GetParam().packer);
+    const std::string archive = dir.path() + "puffer" + ctx.settings.packerExtension;
+    packTwoFolders(GetParam().packCommand, archive);
+
+    ctx.deleteBufferAfterSort = true;
+    const ImportResult result = importBuffer(ctx, archive);
+    EXPECT_EQ(result.status, ImportStatus::Sorted) << protocol();
+    EXPECT_EQ(result.buffers, 2);
+    EXPECT_EQ(filedByName("/A").size(), 1u);
+    EXPECT_EQ(filed(BOARD_PRIVATE).size(), 1u);
+    EXPECT_FALSE(fileExistsLong(archive));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SameNameInTwoFolders,
+                         testing::Values(FoldersRow{"Zip", "ZIP", "zip -q"},
+                                         FoldersRow{"Lha", "LHA", "lha aq"},
+                                         FoldersRow{"Arj", "ARJ", "arj a -y"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A data directory set up before keeps the templates that unpacked into one folder.
+TEST_F(Import, EarlierFlatTemplateUnpacksWithFolders) {
+    ctx.settings.unpackCommand = "unzip -o -j -qq $A -d";
+    ctx.settings.packerExtension = ".ZIP";
+    const std::string archive = dir.path() + "puffer.ZIP";
+    packTwoFolders("zip -q", archive);
+    EXPECT_EQ(importBuffer(ctx, archive).status, ImportStatus::Sorted) << protocol();
+    EXPECT_EQ(filedByName("/A").size(), 1u);
+    EXPECT_EQ(filed(BOARD_PRIVATE).size(), 1u);
+}
+
+// Two entries of one path (a hand-made archive): the second may not replace the first.
+TEST_F(Import, ZipEntryOverAnotherFailsAndKeepsTheArchive) {
+    usePacker("ZIP");
+    const std::string archive = dir.path() + "puffer.ZIP";
+    packTwoFolders("zip -q", archive);
+    std::string bytes = readFile(archive);
+    for (std::size_t at = bytes.find("b/PUFFER"); at != std::string::npos;
+         at = bytes.find("b/PUFFER", at))
+        bytes[at] = 'a';
+    writeFile(archive, bytes);
+
+    ctx.deleteBufferAfterSort = true;
+    const ImportResult result = importBuffer(ctx, archive);
+    EXPECT_EQ(result.status, ImportStatus::UnpackFailed);
+    EXPECT_TRUE(fileExistsLong(archive));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+}
+
+// An archive may close a folder to everyone (mode 000); unzip gives it that mode at its
+// end. What is in it is sorted all the same, and nothing stays behind.
+TEST_F(Import, FolderClosedByTheArchiveIsSortedAndCleared) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root enters any folder";
+    usePacker("ZIP");
+    std::string work = dir.path() + "packen/";
+    std::string folder = work + "zu/";
+    ASSERT_TRUE(ensureDirectory(ui, folder));
+    writeFile(folder + "PUFFER", mail1);
+    const std::string archive = dir.path() + "zu.ZIP";
+    // The folder's entry first, with the closed mode; its file after it.
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + archive + " zu", true, work), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + archive + " zu/PUFFER", true, work), 0);
+    std::filesystem::remove_all(work);
+
+    EXPECT_EQ(importBuffer(ctx, archive).status, ImportStatus::Sorted) << protocol();
+    EXPECT_EQ(filedByName("/A").size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+}
+
+// A zip bomb made by zip: a small archive that unpacks to far more than it may.
+TEST_F(Import, ZipBombIsStoppedKeptAndLeavesNothing) {
+    usePacker("ZIP");
+    ctx.settings.unpackFloorBytes = std::int64_t{1} << 20;
+    std::string work = dir.path() + "packen/";
+    ASSERT_TRUE(ensureDirectory(ui, work));
+    const std::size_t unpacked = std::size_t{32} << 20;
+    writeFile(work + "PUFFER", std::string(unpacked, '\0'));
+    const std::string archive = dir.path() + "bombe.ZIP";
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q -j " + archive + " " + work + "PUFFER", true), 0);
+    std::filesystem::remove_all(work);
+    const std::int64_t limit = unpackLimit(fileLength(archive), ctx.settings.unpackFloorBytes);
+    ASSERT_LT(limit, static_cast<std::int64_t>(unpacked));
+
+    ctx.deleteBufferAfterSort = true;
+    const ImportResult result = importBuffer(ctx, archive);
+    EXPECT_EQ(result.status, ImportStatus::Defective);
+    EXPECT_EQ(result.buffers, 0);
+    EXPECT_TRUE(fileExistsLong(archive));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+    EXPECT_NE(protocol().find("mehr als " + std::to_string(limit) + " Bytes"), std::string::npos)
+        << protocol();
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{std::string(kDefectiveBufferText)}));
+}
+
+TEST(UnpackLimit, SixtyFourTimesThePackedSizeButAtLeastTheFloor) {
+    EXPECT_EQ(unpackLimit(1 << 20, kUnpackFloorBytes), kUnpackFloorBytes);
+    EXPECT_EQ(unpackLimit(std::int64_t{16} << 20, kUnpackFloorBytes), std::int64_t{1} << 30);
+    EXPECT_EQ(kUnpackFloorBytes, std::int64_t{256} << 20);
 }
 
 struct FailRow {

@@ -63,7 +63,7 @@ TEST(Reactions, StatusLinesMarkAutomaticMessages) {
 }
 
 TEST(Reactions, ListServiceIsOnlyTheServiceOfThisBox) {
-    const ListService service{"MAPS", "RE: LIST OTHER BRETTER", "BOX.de"};
+    const ListService service{"MAPS", "RE: LIST OTHER BRETTER", "BOX", "BOX.de"};
     struct Row {
         const char* sender;
         const char* subject;
@@ -87,7 +87,7 @@ TEST(Reactions, ListServiceIsOnlyTheServiceOfThisBox) {
     HeaderFields f;
     f.sender = "@BOX.de";
     f.subject = "";
-    EXPECT_FALSE(isListServiceReply(f, ListService{"", "", "BOX.de"}));
+    EXPECT_FALSE(isListServiceReply(f, ListService{"", "", "BOX", "BOX.de"}));
 }
 
 TEST(Reactions, KeyListEntriesIgnoreLetterCase) {

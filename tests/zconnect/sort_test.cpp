@@ -422,6 +422,48 @@ TEST_F(Sort, BufferOfSeveralBatchesKeepsTheOrderOnEveryBoard) {
     }
 }
 
+// Boards made in each batch are in the saved list before the batch is written, and the
+// save, which sorts the table, moves neither a filing nor the shown board to another board.
+TEST_F(Sort, BoardsMadeInEachBatchAreSavedBeforeItIsWrittenAndKeepTheirFilings) {
+    const int m = addBoard("/M");
+    const int z = addBoard("/Z");
+    ctx.currentBoard = z;
+    const int messages = static_cast<int>(SORT_FILING_BATCH) + 3;
+    std::string buffer = message({"EMP: /A0", "MID: a0"}, "a0");
+    for (int i = 1; i < messages - 2; ++i) {
+        buffer += message({"EMP: /M", "MID: m" + std::to_string(i)}, "m");
+    }
+    // Past the first batch: /A1 sorts before every board, /Z is the shown one.
+    buffer += message({"EMP: /A1", "MID: a1"}, "a1") + message({"EMP: /Z", "MID: z"}, "z");
+    std::vector<std::string> savedLists;
+    ctx.stepReached = [&](SortStep step) {
+        if (step == SortStep::BoardListSaved) {
+            savedLists.push_back(readFile(ctx.boardListPath));
+        }
+        if (step == SortStep::Filed) {
+            savedLists.push_back("filed");
+        }
+    };
+    const Board shownBoard = boards.boards[static_cast<std::size_t>(z)];
+    const SortResult result = sortBuffer(ctx, writeBuffer("gross", buffer));
+    ASSERT_EQ(result.status, SortStatus::Sorted);
+    EXPECT_EQ(result.filings, messages);
+    ASSERT_EQ(savedLists.size(), 3u);
+    EXPECT_NE(savedLists[0].find("/A0\r\n"), std::string::npos);
+    EXPECT_EQ(savedLists[0].find("/A1\r\n"), std::string::npos);
+    EXPECT_NE(savedLists[1].find("/A1\r\n"), std::string::npos);
+    EXPECT_EQ(savedLists[2], "filed");
+    EXPECT_EQ(filedByName("/A0").size(), 1u);
+    ASSERT_EQ(filedByName("/A1").size(), 1u);
+    EXPECT_EQ(filedByName("/A1")[0].body, "a1");
+    ASSERT_EQ(filedByName("/Z").size(), 1u);
+    EXPECT_EQ(filedByName("/Z")[0].body, "z");
+    EXPECT_EQ(filedByName("/M").size(), static_cast<std::size_t>(messages - 3));
+    EXPECT_NE(*boardIndexByName(boards, "/M"), m);
+    EXPECT_EQ(boards.boards[static_cast<std::size_t>(ctx.currentBoard)].boardId,
+              shownBoard.boardId);
+}
+
 struct DefectRow {
     const char* name;
     std::string third;
@@ -527,13 +569,14 @@ TEST_F(Sort, MissingBufferDoesNothing) {
     EXPECT_FALSE(fileExistsLong(ctx.boardListPath));
 }
 
+// A board the sort creates is saved at once all the same (see the kill table below).
 TEST_F(Sort, BoardListIsSavedUnlessSuppressed) {
-    const std::string buffer = message({"EMP: /NEU", "MID: m1"}, "eins");
+    addBoard("/ALT");
     ctx.suppressBoardSave = true;
-    sortBuffer(ctx, writeBuffer("p1", buffer));
+    sortBuffer(ctx, writeBuffer("p1", message({"EMP: /ALT", "MID: m1"}, "eins")));
     EXPECT_FALSE(fileExistsLong(ctx.boardListPath));
     ctx.suppressBoardSave = false;
-    sortBuffer(ctx, writeBuffer("p2", buffer));
+    sortBuffer(ctx, writeBuffer("p2", message({"EMP: /NEU", "MID: m1"}, "eins")));
     EXPECT_NE(readFile(ctx.boardListPath).find("/NEU\r\n"), std::string::npos);
 }
 

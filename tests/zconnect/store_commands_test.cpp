@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/sort_settings.h"
 #include "cli/cli_app.h"
@@ -12,6 +13,7 @@
 #include "support/file_modes.h"
 #include "system/frame.h"
 #include "system/services.h"
+#include "zconnect/command.h"
 
 namespace lv::test {
 namespace {
@@ -52,6 +54,33 @@ class Cli : public SortFixture {
     Capture out, err;
 };
 
+// lorivane-cli import of archives a box packs: every buffer in every folder is sorted; a
+// bomb is refused and kept.
+TEST_F(Cli, ImportOfPackedBuffersWithFoldersAndOfABomb) {
+    cli.settings.unpackCommand = std::string(kPackers[0].unpackCommand);
+    cli.settings.packerExtension = std::string(kPackers[0].extension);
+    cli.settings.unpackFloorBytes = std::int64_t{1} << 20;
+    std::string work = dir.path() + "packen/";
+    for (const char* folder : {"a/", "b/", "c/"}) {
+        std::string sub = work + folder;
+        ASSERT_TRUE(ensureDirectory(ui, sub));
+    }
+    writeFile(work + "a/PUFFER", message({"EMP: /A", "MID: m1"}, "a"));
+    writeFile(work + "b/PUFFER", message({"EMP: /B", "MID: m2"}, "b"));
+    writeFile(work + "c/PUFFER", std::string(std::size_t{32} << 20, 'x'));
+    const std::string packed = dir.path() + "puffer.zip";
+    const std::string bomb = dir.path() + "bombe.zip";
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + packed + " a/PUFFER b/PUFFER", true, work), 0);
+    ASSERT_EQ(runAndWait(ui, clock, "zip -q " + bomb + " c/PUFFER", true, work), 0);
+
+    ASSERT_EQ(cliImport(cli, packed, true), CLI_OK) << err.text();
+    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 2, doppelt: 0\n");
+    EXPECT_FALSE(fileExistsLong(packed));
+    EXPECT_EQ(cliImport(cli, bomb, true), CLI_FAILED);
+    EXPECT_TRUE(fileExistsLong(bomb));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "temp2/"));
+}
+
 TEST_F(Cli, ImportThenBoardsListAndShow) {
     import(message({"EMP: /Gr\x81n", "ABS: x@y (Herr \x84)", "MID: m1",
                     "BET: Gr\x81\xe1"
@@ -59,7 +88,7 @@ TEST_F(Cli, ImportThenBoardsListAndShow) {
                     "EDA: 19990201134507W+1"},
                    "Text\r\n\x81\r\n") +
            message({"EMP: /GR\x81N", "EMP: ich@box", "ABS: z@y", "MID: m2", "BET: zwei"}, "2"));
-    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 3\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 2, abgelegt: 3, doppelt: 0\n");
 
     Capture boardsOut;
     cli.out = boardsOut.file();
@@ -138,7 +167,7 @@ TEST_F(Cli, DefectiveImportFailsAndKeepsTheFile) {
     const std::string path = writeBuffer("puffer", message({"EMP: /A", "MID: m1"}, "x") + "\r\n");
     EXPECT_EQ(cliImport(cli, path, true), CLI_FAILED);
     EXPECT_TRUE(fileExistsLong(path));
-    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1, doppelt: 0\n");
 }
 
 TEST_F(Cli, ControlBytesInHeadersReachNoTerminal) {
@@ -171,7 +200,7 @@ TEST_F(Cli, WhatImportCreatesInAnOpenDataDirectoryIsPrivate) {
     store.err = err.file();
     EXPECT_EQ(cliImport(store, buffer, false), CLI_FAILED);
 
-    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1\n");
+    EXPECT_EQ(out.text(), "Nachrichten: 1, abgelegt: 1, doppelt: 0\n");
     ASSERT_TRUE(fileExistsLong(data + PROTOCOL_FILE));
     int entries = 0;
     EXPECT_EQ(notPrivateBelow(data, entries), std::vector<std::string>{});

@@ -12,6 +12,10 @@
 //   LORIVANE_FAKECAPI_DROP_AFTER   the network clears after this many bytes to the program
 //   LORIVANE_FAKECAPI_CONF_DELAY_MS each DATA_B3_CONF comes this late
 //   LORIVANE_FAKECAPI_SILENT_AFTER  after this many messages put, nothing answers any more
+//   LORIVANE_FAKECAPI_REGISTER_INFO count:info (hex): after `count` registrations of the
+//                                  process, registering fails with info (the count is
+//                                  kept in LORIVANE_FAKECAPI_REGISTERED, so that it
+//                                  outlives the library's unloading)
 //   LORIVANE_FAKECAPI_LOG          every message put (">") and fetched ("<"), one a line
 
 #include <arpa/inet.h>
@@ -82,6 +86,8 @@ struct Line {
     long dropAfter = -1;
     long confDelayMs = 0;
     long silentAfter = -1;
+    long registrationsAllowed = -1;
+    unsigned registerInfo = 0;
     std::FILE* log = nullptr;
 
     // Registration.
@@ -170,6 +176,13 @@ void readConfiguration() {
     line.dropAfter = envNumber("LORIVANE_FAKECAPI_DROP_AFTER", -1);
     line.confDelayMs = envNumber("LORIVANE_FAKECAPI_CONF_DELAY_MS", 0);
     line.silentAfter = envNumber("LORIVANE_FAKECAPI_SILENT_AFTER", -1);
+    line.registrationsAllowed = -1;
+    const std::string refusal = env("LORIVANE_FAKECAPI_REGISTER_INFO");
+    if (const std::size_t colon = refusal.find(':'); colon != std::string::npos) {
+        line.registrationsAllowed = std::strtol(refusal.c_str(), nullptr, 10);
+        line.registerInfo =
+            static_cast<unsigned>(std::strtoul(refusal.c_str() + colon + 1, nullptr, 16));
+    }
     if (line.log != nullptr) {
         std::fclose(line.log);
         line.log = nullptr;
@@ -552,6 +565,13 @@ __attribute__((visibility("default"))) unsigned capi20_register(unsigned maxLogi
                   maxBDataBlocks, maxBDataLen);
     }
     readConfiguration();
+    const long registered = envNumber("LORIVANE_FAKECAPI_REGISTERED", 0);
+    if (line.registrationsAllowed >= 0 && registered >= line.registrationsAllowed) {
+        logLine("register %u %u %u refused %X", maxLogicalConnection, maxBDataBlocks, maxBDataLen,
+                line.registerInfo);
+        return line.registerInfo;
+    }
+    setenv("LORIVANE_FAKECAPI_REGISTERED", std::to_string(registered + 1).c_str(), 1);
     resetCall();
     line.maxBlocks = maxBDataBlocks;
     line.maxLength = maxBDataLen;

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "platform/terminal_text.h"
+
 namespace lv {
 
 namespace {
 
+// A notice may quote what a message's sender wrote: one line, no control characters.
 std::string oneLine(std::string_view text) {
-    std::string s(text);
+    std::string s = terminalText(text);
     for (char& c : s) {
         if (c == '|' || c == '\r' || c == '\n') {
             c = ' ';
@@ -62,7 +65,7 @@ void ConsoleUi::closeStatusWindow() {
 }
 
 void ConsoleUi::statusPrint(std::string_view text, bool endLine) {
-    std::fwrite(text.data(), 1, text.size(), status_);
+    printTerminalText(status_, text);
     if (endLine) {
         std::fputc('\n', status_);
     }

@@ -62,7 +62,7 @@ DialogWindow::DialogWindow(const DialogForm& form, QWidget* parent)
         if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) {
             combo->lineEdit()->installEventFilter(this);
         }
-        controls_.push_back({c.kind, c.id, w, c.text});
+        controls_.push_back({c.kind, c.id, w, c.text, isList(c.kind) && c.commandLetters});
     }
     // Group boxes frame other controls; they must not cover them.
     for (const Entry& e : controls_) {
@@ -135,7 +135,9 @@ QWidget* DialogWindow::makeWidget(const Control& c) {
                 list->addItem(toQString(row));
             }
             connect(list, &QListWidget::itemDoubleClicked, this,
-                    [this, id] { push(DialogEventKind::DoubleClick, id); });
+                    [this, id, list](QListWidgetItem* item) {
+                        push(DialogEventKind::DoubleClick, id, 0, {}, list->row(item));
+                    });
             connect(list, &QListWidget::itemSelectionChanged, this,
                     [this, id] { push(DialogEventKind::SelectionChanged, id); });
             return list;
@@ -176,7 +178,7 @@ DialogEvent DialogWindow::takeEvent() {
     return e;
 }
 
-void DialogWindow::push(DialogEventKind kind, int id, int ch, std::string text) {
+void DialogWindow::push(DialogEventKind kind, int id, int ch, std::string text, int row) {
     if (updating_) {
         return;
     }
@@ -185,6 +187,7 @@ void DialogWindow::push(DialogEventKind kind, int id, int ch, std::string text) 
     e.id = id;
     e.ch = ch;
     e.text = std::move(text);
+    e.row = row;
     events_.push_back(std::move(e));
 }
 
@@ -429,6 +432,9 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
             for (const Entry& entry : controls_) {
                 if (entry.widget == w || entry.widget->isAncestorOf(w)) {
                     push(DialogEventKind::Char, entry.id, e->ch);
+                    if (entry.commandLetters && e->ch > ' ' && !e->ctrl) {
+                        return true;  // the command only, no jump in the list first
+                    }
                     break;
                 }
             }

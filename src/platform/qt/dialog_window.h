@@ -50,11 +50,12 @@ class DialogWindow : public QDialog {
         int id;
         QWidget* widget;
         std::string text;  // labels, buttons, check boxes, group boxes: as last set
+        bool commandLetters = false;
     };
     const Entry* find(int id) const;
     Entry* find(int id);
     QWidget* makeWidget(const Control& c);
-    void push(DialogEventKind kind, int id, int ch = 0, std::string text = {});
+    void push(DialogEventKind kind, int id, int ch = 0, std::string text = {}, int row = -1);
     void pushDrop(const QMimeData* data);
 
     std::vector<Entry> controls_;

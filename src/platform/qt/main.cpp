@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/demo_box.h"
+#include "app/demo_directory.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/console/console_ui.h"
@@ -27,6 +28,10 @@ int run(lv::Ui& ui, lv::Clock& clock, lv::ProgramOptions options) {
         lv::programInstalled(LV_TESTBOX_PROGRAM) ? LV_TESTBOX_PROGRAM : "lorivane-testbox";
     const std::string data = lv::demoDataPath(options.dataDir);
     const std::string spool = lv::demoSpoolPath(data);
+    // Before the test box reads its spool: both directories must be the demo's own.
+    if (!lv::claimDemoDirectories(ui, data, spool, options.dataDir.empty())) {
+        return 1;
+    }
     lv::DemoBox box(program, spool);
     if (box.port() == 0) {
         lv::reportNotStarted(ui, "lorivane-testbox");

@@ -18,6 +18,7 @@
 #include <QStringListModel>
 #include <QToolButton>
 
+#include "platform/qt/caret_delegate.h"
 #include "platform/qt/key_translation.h"
 #include "platform/qt/message_area.h"
 #include "platform/qt/qt_convert.h"
@@ -107,6 +108,7 @@ MainWindow::MainWindow(std::function<void(const Event&)> sink)
     client_->installEventFilter(this);
 
     list_->setModel(rows_);
+    list_->setItemDelegate(new CaretDelegate(list_));
     list_->setUniformItemSizes(true);  // 14000 rows stay fast
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -165,6 +167,20 @@ void MainWindow::setMenu(const std::vector<MenuItem>& items) {
         if (item.title) {
             menu = menuBar()->addMenu(toQString(item.text));
             menuActions_[item.id] = menu->menuAction();
+            // Escape in a menu leaves the bar holding the focus (Qt's keyboard mode),
+            // where every key but the bar's own would be lost: what had the focus when
+            // the menu opened gets it back. The bar takes it only after the menu has
+            // gone, hence queued.
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                QWidget* focus = QApplication::focusWidget();
+                if (focus != nullptr && focus != menuBar() && isAncestorOf(focus)) {
+                    focusBeforeMenuBar_ = focus;
+                }
+            });
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { leaveMenuBar(); }, Qt::QueuedConnection);
+            });
         } else if (item.text.empty()) {
             if (menu == nullptr) {
                 break;  // a second end in a row ends the table
@@ -187,6 +203,17 @@ void MainWindow::setMenu(const std::vector<MenuItem>& items) {
             menuActions_[id] = action;
         }
     }
+}
+
+void MainWindow::leaveMenuBar() {
+    if (QApplication::activePopupWidget() != nullptr || QApplication::focusWidget() != menuBar()) {
+        return;  // another menu of the bar is open, or the focus is elsewhere already
+    }
+    QWidget* back = focusBeforeMenuBar_;
+    if (back == nullptr || !back->isVisible()) {
+        back = list_->isVisible() ? static_cast<QWidget*>(list_) : client_;
+    }
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::setMenuEnabled(int id, bool enabled) {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <string>
@@ -61,6 +62,7 @@ class MainWindow : public QMainWindow {
     QWidget* control(int id) const;
     QAction* menuAction(int id) const;
     ClientArea* clientArea() const { return client_; }
+    MessageAreaWidget* messageArea() const { return messageArea_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +74,9 @@ class MainWindow : public QMainWindow {
   private:
     QWidget* makeControl(const MainControl& control);
     bool handleKey(QObject* watched, QKeyEvent* event);
+    // After a menu of the bar closed: the focus goes back to where it was before the bar
+    // took it, so that keys reach the window again.
+    void leaveMenuBar();
 
     std::function<void(const Event&)> sink_;
     ClientArea* client_;
@@ -82,6 +87,7 @@ class MainWindow : public QMainWindow {
     std::map<int, QWidget*> controls_;  // by id, the list included once placed
     std::map<int, MainControlKind> kinds_;
     std::map<int, QAction*> menuActions_;  // by menu id, titles included
+    QPointer<QWidget> focusBeforeMenuBar_;
 };
 
 // The client area: background (colour or tiled picture), the separator lines, and the

@@ -15,6 +15,8 @@ class MessageAreaWidget : public QWidget {
 
     // Keeps the area and its font, places the widget and redraws it.
     void showArea(const MessageArea& area, const QFont& font);
+    // What is drawn now.
+    const MessageArea& area() const { return area_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

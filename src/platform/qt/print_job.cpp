@@ -22,6 +22,10 @@ int QtPrintJob::pageHeight() {
     return printer_->height();
 }
 
+int QtPrintJob::pageWidth() {
+    return printer_->width();
+}
+
 void QtPrintJob::setFont(int height, int weight) {
     font_.setPixelSize(height);
     font_.setWeight(static_cast<QFont::Weight>(weight));

@@ -22,6 +22,7 @@ class QtPrintJob final : public PrintJob {
     ~QtPrintJob() override;
 
     int pageHeight() override;
+    int pageWidth() override;
     void setFont(int height, int weight) override;
     int textWidth(std::string_view text) override;
     bool beginDocument(std::string_view name) override;

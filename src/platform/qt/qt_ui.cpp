@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/qt/about_window.h"
@@ -51,6 +52,18 @@ QRect screenArea(const QWidget* near) {
 void centre(QWidget* window, const QRect& over) {
     window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
 }
+
+// Counts one wait for the user for as long as it lasts.
+class UserWait {
+  public:
+    explicit UserWait(int& depth) : depth_(depth) { ++depth_; }
+    ~UserWait() { --depth_; }
+    UserWait(const UserWait&) = delete;
+    UserWait& operator=(const UserWait&) = delete;
+
+  private:
+    int& depth_;
+};
 
 }  // namespace
 
@@ -106,6 +119,7 @@ bool QtUi::waitForEvent() {
         if (!mainOpen_) {
             return false;  // nothing could ever arrive
         }
+        UserWait wait(waiting_);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     deliverOne();
@@ -138,6 +152,7 @@ QWidget* QtUi::topWindow() const {
 void QtUi::messageBox(std::string_view text, std::string_view title, Icon icon) {
     QMessageBox box(boxIcon(icon), toQString(title), toQString(text), QMessageBox::Ok, topWindow());
     box.setTextFormat(Qt::PlainText);
+    UserWait wait(waiting_);
     box.exec();
 }
 
@@ -149,6 +164,7 @@ bool QtUi::askYesNo(std::string_view text, std::string_view title, Icon icon) {
     QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);  // the close box answers No
+    UserWait wait(waiting_);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -174,6 +190,7 @@ int QtUi::choose(const ChoiceBox& choice) {
     if (QPushButton* b = button(choice.closeIndex)) {
         box.setEscapeButton(b);
     }
+    UserWait wait(waiting_);
     box.exec();
     const auto it = std::find(list.begin(), list.end(), box.clickedButton());
     return it == list.end() ? choice.closeIndex : static_cast<int>(it - list.begin());
@@ -184,6 +201,10 @@ int QtUi::choose(const ChoiceBox& choice) {
 DialogWindow* QtUi::dialog(int handle) const {
     const auto it = dialogs_.find(handle);
     return it == dialogs_.end() ? nullptr : it->second.get();
+}
+
+DialogWindow* QtUi::newestDialog() const {
+    return dialogs_.empty() ? nullptr : dialogs_.rbegin()->second.get();
 }
 
 int QtUi::openDialog(const DialogForm& form) {
@@ -210,6 +231,7 @@ DialogEvent QtUi::waitDialogEvent(int handle) {
         return closed;  // a dialog that is gone can only be closed
     }
     while (!window->hasEvent()) {
+        UserWait wait(waiting_);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return window->takeEvent();
@@ -217,6 +239,17 @@ DialogEvent QtUi::waitDialogEvent(int handle) {
 
 void QtUi::closeDialog(int handle) {
     dialogs_.erase(handle);
+    // Window 1 owns every dialog, so the window system hands the focus back to window 1
+    // (or to nothing), which the dialog beneath blocks. Once the closed window is gone,
+    // that dialog takes the focus, so keys reach it at once.
+    if (DialogWindow* beneath = newestDialog()) {
+        QTimer::singleShot(0, beneath, [this, beneath] {
+            const QWindow* focus = QGuiApplication::focusWindow();
+            if (focus == nullptr || focus == main_->windowHandle()) {
+                beneath->activateWindow();
+            }
+        });
+    }
 }
 
 void QtUi::setControlText(int d, int id, std::string_view text) {
@@ -275,17 +308,20 @@ void QtUi::setControlLook(int d, int id, std::string_view fontFace, std::uint32_
 
 std::string QtUi::chooseOpenFile(std::string_view title, std::string_view filterName,
                                  std::string_view pattern, std::string_view directory) {
+    UserWait wait(waiting_);
     return toUtf8(QFileDialog::getOpenFileName(topWindow(), toQString(title), toQString(directory),
                                                fileFilter(filterName, pattern)));
 }
 
 std::string QtUi::chooseSaveFile(std::string_view title, std::string_view filterName,
                                  std::string_view pattern, std::string_view directory) {
+    UserWait wait(waiting_);
     return toUtf8(QFileDialog::getSaveFileName(topWindow(), toQString(title), toQString(directory),
                                                fileFilter(filterName, pattern)));
 }
 
 std::string QtUi::chooseDirectory(std::string_view title, std::string_view directory) {
+    UserWait wait(waiting_);
     std::string chosen = toUtf8(
         QFileDialog::getExistingDirectory(topWindow(), toQString(title), toQString(directory)));
     if (!chosen.empty() && chosen.back() != '/') {
@@ -295,6 +331,7 @@ std::string QtUi::chooseDirectory(std::string_view title, std::string_view direc
 }
 
 bool QtUi::chooseColour(std::uint32_t initial, std::uint32_t& chosen) {
+    UserWait wait(waiting_);
     const QColor c = QColorDialog::getColor(fromColorRef(initial), topWindow());
     if (!c.isValid()) {
         return false;
@@ -306,6 +343,7 @@ bool QtUi::chooseColour(std::uint32_t initial, std::uint32_t& chosen) {
 
 std::string QtUi::chooseFont(std::string_view face) {
     bool ok = false;
+    UserWait wait(waiting_);
     const QFont font = QFontDialog::getFont(&ok, makeFont(face, 0), topWindow());
     return ok ? toUtf8(font.family()) : std::string();
 }
@@ -316,6 +354,7 @@ std::unique_ptr<PrintJob> QtUi::choosePrinter() {
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
     printer->setResolution(PRINTER_DOTS_PER_INCH);
     QPrintDialog dialog(printer.get(), topWindow());
+    UserWait wait(waiting_);
     if (dialog.exec() != QDialog::Accepted || !printer->isValid()) {
         return nullptr;
     }
@@ -392,6 +431,7 @@ void QtUi::openAbout(bool splash, std::string_view info) {
     }
     AboutWindow window(false, toQString(info));
     centre(&window, screenArea(main_.get()));
+    UserWait wait(waiting_);
     window.exec();  // closes on "&OK", the key O or the close box
 }
 
@@ -468,6 +508,7 @@ void QtUi::setBackgroundPicture(std::string_view picturePath) {
 }
 
 int QtUi::popupMenu(std::string_view items, int x, int y) {
+    UserWait wait(waiting_);
     return main_->popupMenu(items, x, y);
 }
 

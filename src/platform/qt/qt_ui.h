@@ -116,10 +116,16 @@ class QtUi final : public Ui {
     // The windows themselves, for tests and screenshots.
     MainWindow& mainWindow() { return *main_; }
     DialogWindow* dialog(int handle) const;
+    DialogWindow* newestDialog() const;  // nullptr when none is open
     ProgressWindow* progressWindow() const { return progress_.get(); }
     StatusWindow* statusWindow() const { return status_.get(); }
     AboutWindow* aboutWindow() const { return about_.get(); }
     TooltipWindow& tooltipWindow() { return *tooltip_; }
+
+    // True while the program waits for the user: in waitForEvent or waitDialogEvent with
+    // nothing to deliver, or in a message box, chooser or popup menu. The window harness
+    // of the tests acts only then.
+    bool waitingForUser() const { return waiting_ > 0; }
 
   private:
     void post(const Event& event);
@@ -135,6 +141,7 @@ class QtUi final : public Ui {
     std::unique_ptr<MainWindow> main_;
     std::map<int, std::unique_ptr<DialogWindow>> dialogs_;
     int nextDialog_ = 1;
+    int waiting_ = 0;  // nested waits for the user
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<StatusWindow> status_;
     std::unique_ptr<AboutWindow> about_;

@@ -236,6 +236,7 @@ class ScriptedPrintJob final : public PrintJob {
   public:
     explicit ScriptedPrintJob(ScriptedUi::PrintRecord& record) : record_(record) {}
     int pageHeight() override { return record_.pageHeight; }
+    int pageWidth() override { return record_.pageWidth; }
     void setFont(int height, int weight) override {
         record_.fontHeight = height;
         record_.fontWeight = weight;
@@ -274,7 +275,8 @@ std::unique_ptr<PrintJob> ScriptedUi::choosePrinter() {
         return nullptr;
     }
     printJobs_.push_back({});
-    printJobs_.back().pageHeight = printers_.front();
+    printJobs_.back().pageHeight = printers_.front().first;
+    printJobs_.back().pageWidth = printers_.front().second;
     printers_.pop_front();
     return std::make_unique<ScriptedPrintJob>(printJobs_.back());
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -33,6 +34,7 @@ class ScriptedUi final : public Ui {
     // What a print job received; fontHeight 0 = no font set.
     struct PrintRecord {
         int pageHeight = 0;
+        int pageWidth = 0;
         int fontHeight = 0;
         int fontWeight = 0;
         std::string documentName;
@@ -50,9 +52,12 @@ class ScriptedUi final : public Ui {
     void answerColour(std::optional<std::uint32_t> colour) { colours_.push_back(colour); }
     void answerFont(std::string face) { fonts_.push_back(std::move(face)); }
     void answerPopup(int index) { popups_.push_back(index); }
-    // The print dialog chooses a printer whose page is `pageHeight` units high. A character
-    // of the printer font is half the font's height wide.
-    void answerPrinter(int pageHeight) { printers_.push_back(pageHeight); }
+    // The next print dialog chooses a printer whose page is `pageHeight` units high and
+    // `pageWidth` wide (portrait A4 unless given). A character of the printer font is
+    // half the font's height wide.
+    void answerPrinter(int pageHeight, int pageWidth = -1) {
+        printers_.emplace_back(pageHeight, pageWidth < 0 ? pageHeight * 210 / 297 : pageWidth);
+    }
     void queueEvent(Event e) { events_.push_back(std::move(e)); }
     // Dialog input is applied in queue order by waitDialogEvent until it reaches an event.
     void queueDialogText(int id, std::string text);
@@ -215,8 +220,8 @@ class ScriptedUi final : public Ui {
     std::deque<std::string> fonts_;
     std::deque<std::string> files_;
     std::deque<int> popups_;
-    std::deque<int> printers_;
-    std::deque<PrintRecord> printJobs_;  // a job keeps its record while later ones are added
+    std::deque<std::pair<int, int>> printers_;  // page height, width
+    std::deque<PrintRecord> printJobs_;         // a job keeps its record while later ones are added
     std::deque<Event> events_;
     std::deque<DialogAction> dialogActions_;
     std::vector<Box> boxes_;

@@ -1,7 +1,7 @@
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 
 #include "app/box.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 #include "zconnect/command.h"
 
 namespace lv {
@@ -137,7 +137,7 @@ void editModem(App& app) {
     f.text(MD_INIT, {"Modeminit", LABEL_X, LABEL_W}, 120, 150, 320, p.modemInit);
     f.text(MD_DIAL, {"Wählen", LABEL_X, LABEL_W}, 120, 180, 120, p.dialCommand);
     f.group("ISDN Karte", 10, 220, 440, 100);
-    f.flag(MD_CAPI, "CAPI 2.0 statt COMPORT verwenden", 120, 235, 300, 24, p.modemFlags,
+    f.flag(MD_CAPI, "CAPI 2.0 statt COMPORT verwenden", 120, 240, 300, 24, p.modemFlags,
            MODEM_USE_CAPI);
     f.label("eigene Rufnummer (kann auch leer bleiben)", 20, 265, 400, 32);
     f.text(MD_OWN_NUMBER, {}, 120, 295, 320, p.ownIsdnNumber);

@@ -1,7 +1,7 @@
-#include "settings/global_dialogs.h"
+#include "settings_dialogs/global_dialogs.h"
 
-#include "settings/settings_dialogs.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_dialogs.h"
+#include "settings_dialogs/settings_form.h"
 #include "view/browser.h"
 
 namespace lv {
@@ -45,18 +45,19 @@ void networkSettingsDialog(App& app) {
     f.text(NW_WINTER_START, begin, 390, 180, 130, s.winterStart);
     f.text(NW_SUMMER_ZONE, left("Sommer GMT"), 120, 210, 130, s.summerZone);
     f.text(NW_SUMMER_START, begin, 390, 210, 130, s.summerStart);
-    f.group("Sonstiges", 10, 250, 520, 65);
-    f.flag(NW_LETTER_COPY, "Briefkopie in PM", 20, 265, 200, 20, s.generalFlags,
+    // The check boxes start below the frame's title and top line, as the fields do.
+    f.group("Sonstiges", 10, 250, 520, 75);
+    f.flag(NW_LETTER_COPY, "Briefkopie in PM", 20, 272, 200, 20, s.generalFlags,
            GENERAL_LETTER_COPY_TO_PM);
-    f.flag(NW_REFERENCE_AT_END, "Bezugsdatum = Programmende", 250, 265, 270, 20, s.generalFlags,
+    f.flag(NW_REFERENCE_AT_END, "Bezugsdatum = Programmende", 250, 272, 270, 20, s.generalFlags,
            GENERAL_REFERENCE_AT_END);
-    f.flag(NW_CROSS_POSTINGS, "XPostings einrichten", 20, 290, 200, 20, s.generalFlags,
+    f.flag(NW_CROSS_POSTINGS, "XPostings einrichten", 20, 297, 200, 20, s.generalFlags,
            GENERAL_CROSS_POSTINGS);
-    f.flag(NW_NEW_UNTIL_READ, "Nachricht bleibt neu bis gelesen", 250, 290, 270, 20, s.generalFlags,
+    f.flag(NW_NEW_UNTIL_READ, "Nachricht bleibt neu bis gelesen", 250, 297, 270, 20, s.generalFlags,
            GENERAL_NEW_UNTIL_READ);
-    f.button(NW_CANCEL, "Abbruch", 10, 320, 170, 25);
-    f.button(NW_RECEIPT_TEXT, "Empfangsbest.", 185, 320, 170, 25);
-    f.okButton(NW_OK, "OK", 360, 320, 170, 25);
+    f.button(NW_CANCEL, "Abbruch", 10, 330, 170, 25);
+    f.button(NW_RECEIPT_TEXT, "Empfangsbest.", 185, 330, 170, 25);
+    f.okButton(NW_OK, "OK", 360, 330, 170, 25);
     const bool ok = runSettingsForm(app.ui, f, NW_OK, NW_CANCEL, [&](int, const DialogEvent& e) {
         if (e.kind == DialogEventKind::Button && e.id == NW_RECEIPT_TEXT) {
             openTemplateFile(app, "empb.txt");

@@ -1,7 +1,7 @@
-#include "settings/colours_dialog.h"
+#include "settings_dialogs/colours_dialog.h"
 
 #include "app/main_window.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 #include "view/browser.h"
 #include "view/message_view.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/commands_settings.h"
 #include "app/dispatch.h"
-#include "settings/global_dialogs.h"
+#include "settings_dialogs/global_dialogs.h"
 #include "view/store_fixture.h"
 
 namespace lv {

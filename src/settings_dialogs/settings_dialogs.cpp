@@ -1,7 +1,7 @@
-#include "settings/settings_dialogs.h"
+#include "settings_dialogs/settings_dialogs.h"
 
 #include "compose/compose_dialog.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 #include "system/services.h"
 #include "view/browser.h"
 

@@ -1,4 +1,4 @@
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 
 #include <algorithm>
 #include <numeric>
@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "compose/pgp_commands.h"
 #include "platform/encoding.h"
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 #include "store/boards.h"
 #include "system/frame.h"
 #include "system/services.h"
@@ -66,7 +66,8 @@ int buttonForLetter(const DialogForm& form, int ch) {
     const char typed = upperCaseChar(static_cast<char>(ch));
     for (const Control& c : form.controls) {
         const std::size_t amp = c.text.find('&');
-        if (c.kind == ControlKind::Button && amp != std::string::npos && amp + 1 < c.text.size() &&
+        const bool button = c.kind == ControlKind::Button || c.kind == ControlKind::DefaultButton;
+        if (button && amp != std::string::npos && amp + 1 < c.text.size() &&
             upperCaseChar(c.text[amp + 1]) == typed) {
             return c.id;
         }
@@ -74,25 +75,37 @@ int buttonForLetter(const DialogForm& form, int ch) {
     return 0;
 }
 
-// The button a list dialog's next event stands for: a letter typed in the list acts as
-// the button it marks, a double click in the list as `doubleClick`; 0 for the close box.
-int nextListButton(Ui& ui, int dialog, const DialogForm& form, int list, int doubleClick) {
+struct ListCommand {
+    int button = 0;  // 0 for the close box
+    int row = -1;    // the row it acts on
+};
+
+// The command of a list dialog's next event and the row it acts on: a letter typed
+// anywhere in the dialog acts as the button it marks, on the selected row; a double
+// click in the list as `doubleClick`, on the row clicked.
+ListCommand nextListCommand(Ui& ui, int dialog, const DialogForm& form, int list, int count,
+                            int doubleClick) {
     for (;;) {
         const DialogEvent e = ui.waitDialogEvent(dialog);
+        ListCommand command;
         if (e.kind == DialogEventKind::Close) {
-            return 0;
+            return command;
         }
         if (e.kind == DialogEventKind::Button) {
-            return e.id;
+            command.button = e.id;
+        } else if (e.kind == DialogEventKind::Char) {
+            command.button = buttonForLetter(form, e.ch);
+        } else if (e.kind == DialogEventKind::DoubleClick && e.id == list) {
+            command.button = doubleClick;
+            command.row = e.row >= 0 && e.row < count ? e.row : -1;
         }
-        if (e.kind == DialogEventKind::Char && e.id == list) {
-            if (const int id = buttonForLetter(form, e.ch); id != 0) {
-                return id;
-            }
+        if (command.button == 0) {
+            continue;
         }
-        if (e.kind == DialogEventKind::DoubleClick && e.id == list) {
-            return doubleClick;
+        if (command.row < 0) {
+            command.row = selectedRow(ui, dialog, list, count);
         }
+        return command;
     }
 }
 
@@ -106,7 +119,8 @@ struct ListButton {
     const char* text;
 };
 
-// A list of 600 pixels with its buttons in one row beneath it, sharing its width.
+// A list of 600 pixels with its buttons in one row beneath it, sharing its width; the
+// last button is the default. The buttons' letters are commands wherever the focus is.
 DialogForm listForm(const Settings& s, std::string title, int list,
                     const std::vector<std::string>& rows, bool several,
                     std::initializer_list<ListButton> buttons) {
@@ -118,11 +132,14 @@ DialogForm listForm(const Settings& s, std::string title, int list,
                             600, 300);
     c.rows = rows;
     c.fontFace = displayFontFace(s);
+    c.commandLetters = true;
     form.controls.push_back(std::move(c));
     const int w = 600 / static_cast<int>(buttons.size());
     int x = 10;
     for (const ListButton& b : buttons) {
-        form.controls.push_back(makeControl(ControlKind::Button, b.id, b.text, x, 310, w, 25));
+        const bool last = &b == buttons.end() - 1;
+        form.controls.push_back(makeControl(last ? ControlKind::DefaultButton : ControlKind::Button,
+                                            b.id, b.text, x, 310, w, 25));
         x += w;
     }
     return form;
@@ -224,8 +241,8 @@ std::vector<std::string> editEmailList(App& app, bool chooseMode) {
     // In choose mode a double click chooses the row (reported as the list's id).
     const int doubleClick = chooseMode ? EL_LIST : EL_CHANGE;
     for (bool open = true; open;) {
-        const int button = nextListButton(app.ui, dialog, form, EL_LIST, doubleClick);
-        const int row = selectedRow(app.ui, dialog, EL_LIST, emailCount(s));
+        const auto [button, row] =
+            nextListCommand(app.ui, dialog, form, EL_LIST, emailCount(s), doubleClick);
         switch (button) {
             case 0:
                 open = false;
@@ -329,8 +346,8 @@ void editFilterList(App& app) {
     const int dialog = app.ui.openDialog(form);
     const auto showRows = [&] { app.ui.setControlRows(dialog, FL_LIST, filterRows(s)); };
     for (bool open = true; open;) {
-        const int button = nextListButton(app.ui, dialog, form, FL_LIST, FL_CHANGE);
-        const int row = selectedRow(app.ui, dialog, FL_LIST, filterCount(s));
+        const auto [button, row] =
+            nextListCommand(app.ui, dialog, form, FL_LIST, filterCount(s), FL_CHANGE);
         switch (button) {
             case 0:
                 open = false;

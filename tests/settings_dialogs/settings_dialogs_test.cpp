@@ -8,8 +8,8 @@
 #include "app/commands_settings.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
-#include "settings/colours_dialog.h"
-#include "settings/settings_dialogs.h"
+#include "settings_dialogs/colours_dialog.h"
+#include "settings_dialogs/settings_dialogs.h"
 #include "view/store_fixture.h"
 
 namespace lv {

@@ -5,7 +5,7 @@
 
 #include "app/commands_settings.h"
 #include "app/dispatch.h"
-#include "settings/user_lists.h"
+#include "settings_dialogs/user_lists.h"
 #include "view/browser.h"
 #include "view/store_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "settings/settings_form.h"
+#include "settings_dialogs/settings_form.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "app/commands_settings.h"
 #include "app/dispatch.h"
-#include "settings/point_dialog.h"
+#include "settings_dialogs/point_dialog.h"
 #include "view/store_fixture.h"
 
 namespace lv {
@@ -101,8 +101,8 @@ TEST_F(PointDialog, PackerRowsFillTheThreeFields) {
     };
     const Row rows[] = {
         {0, "", "", ""},
-        {1, "zip -j -q $A $F", "unzip -o -j -qq $A -d", ".ZIP"},
-        {3, "arj a -e -y $A $F", "arj e -y $A", ".ARJ"},
+        {1, "zip -j -q $A $F", "unzip -qq $A -d", ".ZIP"},
+        {3, "arj a -e -y $A $F", "arj x -jyc $A", ".ARJ"},
     };
     for (const Row& r : rows) {
         chooseFromPackerList(r.row);
