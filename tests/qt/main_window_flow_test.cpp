@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -12,7 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 
 #include "app/app.h"
@@ -23,6 +30,7 @@
 #include "qt/window_harness.h"
 #include "store/boards.h"
 #include "store/messages.h"
+#include "support/scoped_env.h"
 
 namespace lv {
 namespace {
@@ -176,6 +184,56 @@ TEST(MainWindowFlow, CursorKeysScrollTheMessageAfterAMenuWasClosedWithEscape) {
         EXPECT_EQ(h.mainWindow().messageArea()->area().scrollPos, 1);
     });
     h.run(std::move(steps));
+}
+
+// A desktop whose PNG viewer is named only by the cache of its data directory, and whose
+// entry runs an interpreter with a recorder; the recorder writes its arguments into a
+// named pipe. The received "picture" is a shell script that must never run.
+TEST(MainWindowFlow, DarstellenOpensAPngWithTheViewerTheDesktopCacheNames) {
+    test::TempDir desktop;
+    const std::string share = desktop.path() + "share/";
+    std::filesystem::create_directories(share + "mime");
+    std::filesystem::create_directories(share + "applications");
+    std::filesystem::create_directories(desktop.path() + "config");
+    const std::string fifo = desktop.path() + "seen";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string recorder = desktop.path() + "recorder.sh";
+    test::writeFile(recorder, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + fifo + "\n");
+    test::writeFile(share + "mime/globs2", "50:image/png:*.png\n");
+    test::writeFile(share + "applications/bild.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Bild\nExec=sh " + recorder + " %f\n");
+    test::writeFile(share + "applications/mimeinfo.cache",
+                    "[MIME Cache]\nimage/png=bild.desktop;\n");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", share.c_str());
+    const test::ScopedEnv dataDirs("XDG_DATA_DIRS", share.c_str());
+    const test::ScopedEnv configHome("XDG_CONFIG_HOME", (desktop.path() + "config").c_str());
+    const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", (desktop.path() + "config").c_str());
+    const std::string ran = desktop.path() + "ran";
+    test::WindowHarness h;
+    writeStore(h.dataDir(),
+               {{"/T", {{"p@x", "bild.png", "#!/bin/sh\ntouch " + ran + "\n", FLAG_BINARY}}}});
+    h.run({
+        [&] { enterBoard(h, "/T"); },
+        [&] { h.key(Qt::Key_Return); },
+        [&] {
+            ASSERT_EQ(h.app().viewLevel, ViewLevel::Message);
+            h.type("n");
+        },
+        [&] {
+            EXPECT_EQ(h.messageBox(), nullptr) << h.messageBox()->text().toStdString();
+            auto seen = std::async(std::launch::async, [&] { return test::readFile(fifo); });
+            if (seen.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // the reader goes
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                ADD_FAILURE() << "no viewer was started";
+            }
+            EXPECT_EQ(seen.get(), h.app().shownFile + "\n");
+            EXPECT_NE(h.app().shownFile.find("bild.png"), std::string::npos);
+        },
+    });
+    EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
 TEST(MainWindowFlow, HoldAndAllOldAtTheMessageRedrawTheMessageAndTheLocation) {
