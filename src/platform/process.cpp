@@ -192,7 +192,7 @@ void releaseProgram(int pid, int errorPipe) {
         }
         close(errorPipe);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
 }

@@ -42,9 +42,10 @@ bool processRunning(int pid, int& exitStatus);
 // until then; -1 when the system offers none. The caller closes it.
 int programEndDescriptor(int pid);
 
-// Leaves a program started by startProgram to run on its own: whatever it still writes to
-// `errorPipe` (the read end of the pipe given as its standard error, closed here) is
-// copied to our standard error, and it is reaped when it ends.
+// Leaves a program started by startProgram to run on its own: whatever it, or what it
+// started, still writes to `errorPipe` (the read end of the pipe given as its standard
+// error, closed here) is copied to our standard error, and it is reaped when it ends
+// (`pid` < 0: it was reaped already).
 void releaseProgram(int pid, int errorPipe);
 
 // Kills a program started by startProgram (its whole group when it was started with one

@@ -119,7 +119,8 @@ bool startForUser(Ui& ui, Clock& clock, const std::vector<std::string>& argv,
         return true;
     }
     drainErrors(errors[0], errorText);
-    ::close(errors[0]);
+    // What it started (an opener's viewer) may still write there: never into a closed pipe.
+    releaseProgram(-1, errors[0]);
     if (status == 0) {
         return true;
     }

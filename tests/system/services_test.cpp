@@ -1,11 +1,17 @@
 #include "system/services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 
 #include "platform/scripted/scripted_ui.h"
+#include "support/program_end_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -127,6 +133,32 @@ TEST(RunAndWait, AProgramThatCannotStartSaysSo) {
     test::ScopedEnv path("PATH", empty.path().c_str());
     EXPECT_FALSE(openWithShell(ui, clock, "open", "https://example.org/", empty.path()));
     EXPECT_EQ(ui.boxes().back().text, "Programm xdg-open konnte nicht gestartet werden");
+}
+
+// An opener that leaves its viewer behind and ends well: the viewer may write to its error
+// output later (here only once the test lets it) and lives on.
+TEST(StartForUser, WhatTheProgramStartedMayWriteErrorsAfterItEnded) {
+    test::TempDir tmp;
+    ScriptedUi ui;
+    test::ProgramEndClock clock;
+    const std::string go = tmp.path() + "go";
+    const std::string done = tmp.path() + "done";
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(done.c_str(), 0600), 0);
+    const std::string viewer =
+        "(cat '" + go + "' > /dev/null; echo spaet >&2; echo lebt > '" + done + "') & exit 0";
+    ASSERT_TRUE(startForUser(ui, clock, {"sh", "-c", viewer}));
+    EXPECT_TRUE(ui.boxes().empty());
+    auto seen = std::async(std::launch::async, [&] { return test::readFile(done); });
+    std::ofstream(go) << "los\n";
+    if (seen.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int fd = ::open(done.c_str(), O_WRONLY | O_NONBLOCK);  // the reader goes
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ADD_FAILURE() << "the viewer died";
+    }
+    EXPECT_EQ(seen.get(), "lebt\n");
 }
 
 struct EditorRow {
