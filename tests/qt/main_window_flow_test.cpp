@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <set>
 
 #include "app/app.h"
@@ -31,6 +32,7 @@
 #include "store/boards.h"
 #include "store/messages.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace lv {
 namespace {
@@ -234,6 +236,33 @@ TEST(MainWindowFlow, DarstellenOpensAPngWithTheViewerTheDesktopCacheNames) {
         },
     });
     EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+// The desktop's opener finds no handler for the manual and ends at once, saying why on
+// standard error: the window shows it instead of nothing happening.
+TEST(MainWindowFlow, AManualOpenerThatFailsAtOnceSaysWhyInTheWindow) {
+    test::TempDir desktop;
+    const std::string opener = desktop.path() + "xdg-open";
+    test::writeFile(opener, "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    ASSERT_EQ(::chmod(opener.c_str(), 0700), 0);
+    const test::ScopedEnv path("PATH", desktop.path().c_str());
+    std::vector<std::unique_ptr<test::ScopedEnv>> empty;
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        empty.push_back(std::make_unique<test::ScopedEnv>(name, desktop.path().c_str()));
+    }
+    test::WindowHarness h;
+    h.watchProgramEnds = true;
+    h.run({
+        [&] { h.menu(68); },
+        [&] {
+            ASSERT_NE(h.messageBox(), nullptr) << "nothing said";
+            EXPECT_EQ(h.messageBox()->text().toStdString(),
+                      "Programm xdg-open konnte nicht gestartet werden: "
+                      "xdg-open: no method available");
+            EXPECT_EQ(h.messageBox()->icon(), QMessageBox::Critical);
+        },
+    });
 }
 
 TEST(MainWindowFlow, HoldAndAllOldAtTheMessageRedrawTheMessageAndTheLocation) {

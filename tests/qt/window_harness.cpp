@@ -24,6 +24,7 @@
 #include "settings/window_state.h"
 #include "store/boards.h"
 #include "store/messages.h"
+#include "support/program_end_clock.h"
 
 namespace lv::test {
 
@@ -134,7 +135,9 @@ WindowHarness::~WindowHarness() = default;
 
 int WindowHarness::run(std::vector<Step> steps) {
     const std::size_t count = steps.size();
-    VirtualClock clock;
+    VirtualClock virtualClock;
+    ProgramEndClock programEndClock;
+    Clock& clock = watchProgramEnds ? static_cast<Clock&>(programEndClock) : virtualClock;
     QtUi ui;
     App app(ui, clock);
     ui_ = &ui;

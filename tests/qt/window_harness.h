@@ -64,6 +64,11 @@ class WindowHarness {
     WindowHarness(const WindowHarness&) = delete;
     WindowHarness& operator=(const WindowHarness&) = delete;
 
+    // Set before run(): the clock waits, in real time, for a program the window starts to
+    // end when the program watches it (test::ProgramEndClock), so that a flow can see
+    // what the program says about one that failed.
+    bool watchProgramEnds = false;
+
     // The data directory, ending with '/'.
     const std::string& dataDir() const { return dir_.path(); }
 
