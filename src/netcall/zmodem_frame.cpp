@@ -104,8 +104,8 @@ void receiveBinary32Body(ZmodemState& z) {
         z.crc32Mode = true;
         showCrcMode(z);
     }
-    int type = readByteTimed(z, HEADER_TYPE_MS);
-    if (type < 0) {
+    int type = readZdleByte(z, HEADER_TYPE_MS);
+    if (type < 0 || type > 255) {
         return;
     }
     std::uint32_t crc = updateCrc32(static_cast<std::uint8_t>(type), CRC32_START);
@@ -127,8 +127,8 @@ void receiveBinary32Body(ZmodemState& z) {
 }
 
 void receiveBinary16Body(ZmodemState& z) {
-    int type = readByteTimed(z, HEADER_TYPE_MS);
-    if (type < 0) {
+    int type = readZdleByte(z, HEADER_TYPE_MS);
+    if (type < 0 || type > 255) {
         return;
     }
     std::uint16_t crc = updateCrc16(static_cast<std::uint8_t>(type), 0);

@@ -242,6 +242,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
                                     viaName(std::get<1>(info.param));
                          });
 
+// The peer's options: for each, a file of every byte value and every escaped one, then
+// one that spans many subpackets, arrive intact through every transport.
+struct PeerOptionRow {
+    const char* name;
+    std::vector<std::string> szOptions;
+};
+
+const PeerOptionRow PEER_OPTION_ROWS[] = {
+    // sz escapes every control character, the frame type of binary headers included.
+    {"escape_control", {"-e"}},
+};
+
+class PeerOptions : public ::testing::TestWithParam<std::tuple<PeerOptionRow, Via>> {
+  protected:
+    const PeerOptionRow& row() const { return std::get<0>(GetParam()); }
+    Via via() const { return std::get<1>(GetParam()); }
+    const std::vector<TestFile> files = {{"escapes.bin", everyEscapedByte()},
+                                         {"data.bin", test::randomBytes(100000, 12)}};
+};
+
+TEST_P(PeerOptions, SzToOurReceiver) {
+    TempDir target;
+    Outcome o = receiveFromSz(files, row().szOptions, target.path(), nullptr, 0, nullptr, via());
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, PeerOptions,
+                         ::testing::Combine(::testing::ValuesIn(PEER_OPTION_ROWS),
+                                            ::testing::Values(Via::Socket, Via::Telnet)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    viaName(std::get<1>(info.param));
+                         });
+
 }  // namespace
 }  // namespace lv
 
