@@ -143,7 +143,7 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
 // We send `files` to rz, which receives into `target`.
 Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
                  const FaultPlan* plan = nullptr, int bufferBytes = 0, int clockScale = CLOCK_SCALE,
-                 Via via = Via::Socket) {
+                 Via via = Via::Socket, const std::vector<std::string>& rzOptions = {}) {
     TempDir source;
     std::vector<std::string> paths;
     for (const TestFile& f : files) {
@@ -152,7 +152,9 @@ Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
     }
     // rz waits 1 s (not 10) before it repeats a ZRPOS that went unanswered, so that its
     // patience stays within ours, which runs CLOCK_SCALE times faster.
-    Peer rz({"rz", "-q", "-t", "10"}, target, bufferBytes);
+    std::vector<std::string> argv = {"rz", "-q", "-t", "10"};
+    argv.insert(argv.end(), rzOptions.begin(), rzOptions.end());
+    Peer rz(argv, target, bufferBytes);
     OurEnd end(rz.fd(), via, bufferBytes);
     FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
     Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
@@ -247,11 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
 struct PeerOptionRow {
     const char* name;
     std::vector<std::string> szOptions;
+    std::vector<std::string> rzOptions;
 };
 
 const PeerOptionRow PEER_OPTION_ROWS[] = {
-    // sz escapes every control character, the frame type of binary headers included.
-    {"escape_control", {"-e"}},
+    // sz escapes every control character, the frame type of binary headers included;
+    // rz asks for that in its ZRINIT and drops every control character that comes raw.
+    {"escape_control", {"-e"}, {"-e"}},
 };
 
 class PeerOptions : public ::testing::TestWithParam<std::tuple<PeerOptionRow, Via>> {
@@ -265,6 +269,14 @@ class PeerOptions : public ::testing::TestWithParam<std::tuple<PeerOptionRow, Vi
 TEST_P(PeerOptions, SzToOurReceiver) {
     TempDir target;
     Outcome o = receiveFromSz(files, row().szOptions, target.path(), nullptr, 0, nullptr, via());
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+TEST_P(PeerOptions, OurSenderToRz) {
+    TempDir target;
+    Outcome o = sendToRz(files, target.path(), nullptr, 0, CLOCK_SCALE, via(), row().rzOptions);
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
