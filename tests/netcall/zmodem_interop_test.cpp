@@ -103,8 +103,15 @@ struct OurEnd {
     int fd;
 };
 
-// The date of every file sz sends, so that sz announces a file the same in every run.
+// The date of every file sent (by sz or by us), so that a file is announced the same in
+// every run.
 constexpr std::time_t SZ_FILE_DATE = 1'766'404'800;  // 22.12.2025 12:00 UTC
+
+void writeDatedFile(const std::string& path, const std::string& bytes) {
+    writeFile(path, bytes);
+    const timespec dated[2] = {{SZ_FILE_DATE, 0}, {SZ_FILE_DATE, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), dated, 0), 0);
+}
 
 // sz sends `files` (from a directory of its own); we receive into `target`.
 Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std::string>& options,
@@ -115,9 +122,7 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
     std::vector<std::string> argv = {"sz", "-q"};
     argv.insert(argv.end(), options.begin(), options.end());
     for (const TestFile& f : files) {
-        writeFile(source.path() + f.name, f.bytes);
-        const timespec dated[2] = {{SZ_FILE_DATE, 0}, {SZ_FILE_DATE, 0}};
-        EXPECT_EQ(utimensat(AT_FDCWD, (source.path() + f.name).c_str(), dated, 0), 0);
+        writeDatedFile(source.path() + f.name, f.bytes);
         argv.push_back(f.name);
     }
     Peer sz(argv, source.path(), bufferBytes);
@@ -147,7 +152,7 @@ Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
     TempDir source;
     std::vector<std::string> paths;
     for (const TestFile& f : files) {
-        writeFile(source.path() + f.name, f.bytes);
+        writeDatedFile(source.path() + f.name, f.bytes);
         paths.push_back(source.path() + f.name);
     }
     // rz waits 1 s (not 10) before it repeats a ZRPOS that went unanswered, so that its
@@ -176,6 +181,16 @@ void expectFiles(const std::vector<TestFile>& files, const std::string& dir) {
         std::string got = readFile(dir + f.name);
         EXPECT_EQ(got.size(), f.bytes.size());
         EXPECT_TRUE(got == f.bytes);
+    }
+}
+
+// rz dates each file as our file information says: as the file we sent.
+void expectDatedAsSent(const std::vector<TestFile>& files, const std::string& dir) {
+    for (const TestFile& f : files) {
+        SCOPED_TRACE(f.name);
+        struct stat st {};
+        ASSERT_EQ(stat((dir + f.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, SZ_FILE_DATE);
     }
 }
 
@@ -234,6 +249,7 @@ TEST_P(SizeMatrix, OurSenderToRz) {
     EXPECT_EQ(o.transferFailed, 0);
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
+    expectDatedAsSent(files, target.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
@@ -280,6 +296,7 @@ TEST_P(PeerOptions, OurSenderToRz) {
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
+    expectDatedAsSent(files, target.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Interop, PeerOptions,

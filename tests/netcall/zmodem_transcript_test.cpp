@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -610,11 +611,16 @@ std::vector<Sent> subpacketsAfterZdata(const std::string& written, bool crc32) {
 TEST(Send, StartsWithRzAndZrqinit) {
     SenderRun s;
     std::string file = s.addFile("a.bin", "abc");
+    const timespec dated[2] = {{1'766'404'800, 0}, {1'766'404'800, 0}};  // 22.12.2025 12:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), dated, 0), 0);
     s.queueReceiver(3);
     EXPECT_EQ(s.run({file}), 0);
     EXPECT_EQ(s.line.written().substr(0, 3), "rz\r");
     EXPECT_EQ(s.line.written().substr(3, hexHeader(ZRQINIT, 0).size()), hexHeader(ZRQINIT, 0));
-    EXPECT_NE(s.line.written().find(subpacket(fileInfo("a.bin", 3).substr(0, 7) + " \0"s, ZCRCW)),
+    // The length, the date in octal seconds, and no mode after it.
+    EXPECT_NE(s.line.written().find(subpacket("a.bin\0"
+                                              "3 15122231300\0"s,
+                                              ZCRCW)),
               std::string::npos);
     EXPECT_EQ(s.line.written().substr(s.line.written().size() - 2), "OO");
 }
