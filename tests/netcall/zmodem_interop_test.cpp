@@ -86,6 +86,11 @@ std::string viaName(Via via) {
     return via == Via::Socket ? "socket" : "telnet";
 }
 
+// The name of a table row crossed with the transports: the row's, then the transport's.
+const auto rowAndViaName = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + viaName(std::get<1>(info.param));
+};
+
 // Our end of the line to `peer` by way of `via`; the relay is made when needed.
 struct OurEnd {
     OurEnd(int peer, Via via, int bufferBytes) {
@@ -255,10 +260,7 @@ TEST_P(SizeMatrix, OurSenderToRz) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
                          ::testing::Combine(::testing::ValuesIn(SIZE_ROWS),
                                             ::testing::Values(Via::Socket, Via::Telnet)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    viaName(std::get<1>(info.param));
-                         });
+                         rowAndViaName);
 
 // The peer's options: for each, a file of every byte value and every escaped one, then
 // one that spans many subpackets, arrive intact through every transport.
@@ -302,10 +304,7 @@ TEST_P(PeerOptions, OurSenderToRz) {
 INSTANTIATE_TEST_SUITE_P(Interop, PeerOptions,
                          ::testing::Combine(::testing::ValuesIn(PEER_OPTION_ROWS),
                                             ::testing::Values(Via::Socket, Via::Telnet)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    viaName(std::get<1>(info.param));
-                         });
+                         rowAndViaName);
 
 }  // namespace
 }  // namespace lv
@@ -407,10 +406,7 @@ TEST_P(NoisyLine, MegabyteArrivesIntact) {
 INSTANTIATE_TEST_SUITE_P(Faults, NoisyLine,
                          ::testing::Combine(::testing::ValuesIn(FAULT_ROWS),
                                             ::testing::Values(Via::Socket, Via::Telnet)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    viaName(std::get<1>(info.param));
-                         });
+                         rowAndViaName);
 
 // The line dies in the middle of a file: the part received so far stays, its
 // announcement (sz's length and date) noted in the resume directory; moved there (as the
