@@ -274,6 +274,11 @@ const PeerOptionRow PEER_OPTION_ROWS[] = {
     // sz escapes every control character, the frame type of binary headers included;
     // rz asks for that in its ZRINIT and drops every control character that comes raw.
     {"escape_control", {"-e"}, {"-e"}},
+    // sz tries 8K subpackets (rz has no such option: that row gives rz its defaults);
+    // with a window, the sender stops for an acknowledgement every so many bytes.
+    {"try_8k", {"-8"}, {}},
+    {"window_1024", {"-w", "1024"}, {"-w", "1024"}},
+    {"window_8192", {"-w", "8192"}, {"-w", "8192"}},
 };
 
 class PeerOptions : public ::testing::TestWithParam<std::tuple<PeerOptionRow, Via>> {
