@@ -1,8 +1,9 @@
 // 50 MB of random data over a socketpair: our sender to rz, sz to our receiver, and sz
-// to rz for comparison; then our ends over the TCP modem and over ISDN through the CAPI
-// stand-in, both calling rz or sz on loopback. Counters: MB/s of wall time, and CPU milliseconds
-// per MB of each end (our process, sz, rz), so that our sender compares with sz and our receiver
-// with rz.
+// to rz for comparison, each with lrzsz's default options and with -e (every control
+// character escaped: a quarter of random bytes go out doubled); then our ends over the TCP modem
+// and over ISDN through the CAPI stand-in, both calling rz or sz on loopback. Counters: MB/s of
+// wall time, and CPU milliseconds per MB of each end (our process, sz, rz), so that our sender
+// compares with sz and our receiver with rz.
 //
 // Our ends run on the call's own clock, so the protocol's fixed pauses (1 s before ZEOF, before
 // ZFIN and before "OO" when sending, 2 s at the end; 1 s after ZEOF and 2 + 2 s at the
@@ -160,9 +161,19 @@ bool ourReceive(Line& line, Clock& clock, const std::string& target, Cpu& cpu) {
     return failed == 0;
 }
 
-void BM_OurSendToRz(benchmark::State& state) {
-    measure(state, [](const std::string& target, Cpu& cpu) {
-        test::Peer rz({"rz", "-q"}, target);
+// lrzsz's command with the row's options.
+std::vector<std::string> peerCommand(std::vector<std::string> argv,
+                                     const std::vector<std::string>& options) {
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+}
+
+const std::vector<std::string> PEER_DEFAULTS;
+const std::vector<std::string> PEER_ESCAPED = {"-e"};
+
+void BM_OurSendToRz(benchmark::State& state, const std::vector<std::string>& options) {
+    measure(state, [&options](const std::string& target, Cpu& cpu) {
+        test::Peer rz(peerCommand({"rz", "-q"}, options), target);
         FdLine line(rz.fd());
         SteadyClock clock;
         bool ok = ourSend(line, clock, cpu);
@@ -170,9 +181,9 @@ void BM_OurSendToRz(benchmark::State& state) {
     });
 }
 
-void BM_SzToOurReceive(benchmark::State& state) {
-    measure(state, [](const std::string& target, Cpu& cpu) {
-        test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
+void BM_SzToOurReceive(benchmark::State& state, const std::vector<std::string>& options) {
+    measure(state, [&options](const std::string& target, Cpu& cpu) {
+        test::Peer sz(peerCommand({"sz", "-q", "data.bin"}, options), source().dir.path());
         FdLine line(sz.fd());
         SteadyClock clock;
         bool ok = ourReceive(line, clock, target, cpu);
@@ -180,10 +191,10 @@ void BM_SzToOurReceive(benchmark::State& state) {
     });
 }
 
-void BM_SzToRz(benchmark::State& state) {
-    measure(state, [](const std::string& target, Cpu& cpu) {
-        test::Peer sz({"sz", "-q", "data.bin"}, source().dir.path());
-        pid_t rz = test::spawnOn(sz.fd(), {"rz", "-q"}, target);
+void BM_SzToRz(benchmark::State& state, const std::vector<std::string>& options) {
+    measure(state, [&options](const std::string& target, Cpu& cpu) {
+        test::Peer sz(peerCommand({"sz", "-q", "data.bin"}, options), source().dir.path());
+        pid_t rz = test::spawnOn(sz.fd(), peerCommand({"rz", "-q"}, options), target);
         close(sz.releaseFd());
         bool rzOk = test::waitFor(rz, &cpu.rz) == 0;
         return sz.finish(&cpu.sz) == 0 && rzOk;
@@ -289,9 +300,30 @@ void BM_SzToOurReceiveOverCapi(benchmark::State& state) {
     receiveOver(state, Dial::Capi);
 }
 
-BENCHMARK(BM_OurSendToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SzToOurReceive)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SzToRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurSendToRz, defaults, PEER_DEFAULTS)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurSendToRz, escaped, PEER_ESCAPED)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SzToOurReceive, defaults, PEER_DEFAULTS)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SzToOurReceive, escaped, PEER_ESCAPED)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SzToRz, defaults, PEER_DEFAULTS)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SzToRz, escaped, PEER_ESCAPED)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurSendToRzOverTcpModem)
     ->UseManualTime()
     ->Iterations(5)

@@ -1,6 +1,9 @@
 #include "netcall/zmodem_send.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +19,19 @@ constexpr int XON = 0x11;
 constexpr int XOFF = 0x13;
 constexpr std::size_t SHOWN_WIDTH = 20;
 constexpr std::size_t READ_BUFFER = 64 * 1024;
+
+// The file's modification time in octal seconds, as the file information carries it;
+// empty when it cannot be read.
+std::string octalModificationTime(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) {
+        return {};
+    }
+    char digits[32];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits,
+                                   static_cast<std::uint64_t>(st.st_mtim.tv_sec), 8);
+    return ec == std::errc{} ? std::string(digits, end) : std::string{};
+}
 
 std::string padded(std::string text) {
     if (text.size() < SHOWN_WIDTH) {
@@ -73,6 +89,7 @@ struct Sender {
 
     void offerFile(const std::string& path) {
         z.crc32Mode = (z.headerIn[ZF0] & CANFC32) != 0;
+        z.escape |= z.headerIn[ZF0] & (ESCCTL | ESC8);
         showCrcMode(z);
         closeFile();
         std::error_code ec;
@@ -94,7 +111,12 @@ struct Sender {
         std::string info = name;
         info += '\0';
         info += std::to_string(z.transferLength);
-        info += ' ';
+        // The date, so that the receiver keeps it; no mode after it, which leaves the
+        // receiver its own default.
+        if (const std::string date = octalModificationTime(path); !date.empty()) {
+            info += ' ';
+            info += date;
+        }
         info += '\0';
         z.headerOut = {0, 0, 0, 0};
         sendBinaryHeader(z, ZFILE);

@@ -86,6 +86,11 @@ std::string viaName(Via via) {
     return via == Via::Socket ? "socket" : "telnet";
 }
 
+// The name of a table row crossed with the transports: the row's, then the transport's.
+const auto rowAndViaName = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + viaName(std::get<1>(info.param));
+};
+
 // Our end of the line to `peer` by way of `via`; the relay is made when needed.
 struct OurEnd {
     OurEnd(int peer, Via via, int bufferBytes) {
@@ -103,8 +108,15 @@ struct OurEnd {
     int fd;
 };
 
-// The date of every file sz sends, so that sz announces a file the same in every run.
+// The date of every file sent (by sz or by us), so that a file is announced the same in
+// every run.
 constexpr std::time_t SZ_FILE_DATE = 1'766'404'800;  // 22.12.2025 12:00 UTC
+
+void writeDatedFile(const std::string& path, const std::string& bytes) {
+    writeFile(path, bytes);
+    const timespec dated[2] = {{SZ_FILE_DATE, 0}, {SZ_FILE_DATE, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), dated, 0), 0);
+}
 
 // sz sends `files` (from a directory of its own); we receive into `target`.
 Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std::string>& options,
@@ -115,9 +127,7 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
     std::vector<std::string> argv = {"sz", "-q"};
     argv.insert(argv.end(), options.begin(), options.end());
     for (const TestFile& f : files) {
-        writeFile(source.path() + f.name, f.bytes);
-        const timespec dated[2] = {{SZ_FILE_DATE, 0}, {SZ_FILE_DATE, 0}};
-        EXPECT_EQ(utimensat(AT_FDCWD, (source.path() + f.name).c_str(), dated, 0), 0);
+        writeDatedFile(source.path() + f.name, f.bytes);
         argv.push_back(f.name);
     }
     Peer sz(argv, source.path(), bufferBytes);
@@ -143,16 +153,18 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
 // We send `files` to rz, which receives into `target`.
 Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
                  const FaultPlan* plan = nullptr, int bufferBytes = 0, int clockScale = CLOCK_SCALE,
-                 Via via = Via::Socket) {
+                 Via via = Via::Socket, const std::vector<std::string>& rzOptions = {}) {
     TempDir source;
     std::vector<std::string> paths;
     for (const TestFile& f : files) {
-        writeFile(source.path() + f.name, f.bytes);
+        writeDatedFile(source.path() + f.name, f.bytes);
         paths.push_back(source.path() + f.name);
     }
     // rz waits 1 s (not 10) before it repeats a ZRPOS that went unanswered, so that its
     // patience stays within ours, which runs CLOCK_SCALE times faster.
-    Peer rz({"rz", "-q", "-t", "10"}, target, bufferBytes);
+    std::vector<std::string> argv = {"rz", "-q", "-t", "10"};
+    argv.insert(argv.end(), rzOptions.begin(), rzOptions.end());
+    Peer rz(argv, target, bufferBytes);
     OurEnd end(rz.fd(), via, bufferBytes);
     FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
     Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
@@ -174,6 +186,16 @@ void expectFiles(const std::vector<TestFile>& files, const std::string& dir) {
         std::string got = readFile(dir + f.name);
         EXPECT_EQ(got.size(), f.bytes.size());
         EXPECT_TRUE(got == f.bytes);
+    }
+}
+
+// rz dates each file as our file information says: as the file we sent.
+void expectDatedAsSent(const std::vector<TestFile>& files, const std::string& dir) {
+    for (const TestFile& f : files) {
+        SCOPED_TRACE(f.name);
+        struct stat st {};
+        ASSERT_EQ(stat((dir + f.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, SZ_FILE_DATE);
     }
 }
 
@@ -232,15 +254,62 @@ TEST_P(SizeMatrix, OurSenderToRz) {
     EXPECT_EQ(o.transferFailed, 0);
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
+    expectDatedAsSent(files, target.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
                          ::testing::Combine(::testing::ValuesIn(SIZE_ROWS),
                                             ::testing::Values(Via::Socket, Via::Telnet)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    viaName(std::get<1>(info.param));
-                         });
+                         rowAndViaName);
+
+// The peer's options: for each, a file of every byte value and every escaped one, then
+// one that spans many subpackets, arrive intact through every transport.
+struct PeerOptionRow {
+    const char* name;
+    std::vector<std::string> szOptions;
+    std::vector<std::string> rzOptions;
+};
+
+const PeerOptionRow PEER_OPTION_ROWS[] = {
+    // sz escapes every control character, the frame type of binary headers included;
+    // rz asks for that in its ZRINIT and drops every control character that comes raw.
+    {"escape_control", {"-e"}, {"-e"}},
+    // sz tries 8K subpackets (rz has no such option: that row gives rz its defaults);
+    // with a window, the sender stops for an acknowledgement every so many bytes.
+    {"try_8k", {"-8"}, {}},
+    {"window_1024", {"-w", "1024"}, {"-w", "1024"}},
+    {"window_8192", {"-w", "8192"}, {"-w", "8192"}},
+};
+
+class PeerOptions : public ::testing::TestWithParam<std::tuple<PeerOptionRow, Via>> {
+  protected:
+    const PeerOptionRow& row() const { return std::get<0>(GetParam()); }
+    Via via() const { return std::get<1>(GetParam()); }
+    const std::vector<TestFile> files = {{"escapes.bin", everyEscapedByte()},
+                                         {"data.bin", test::randomBytes(100000, 12)}};
+};
+
+TEST_P(PeerOptions, SzToOurReceiver) {
+    TempDir target;
+    Outcome o = receiveFromSz(files, row().szOptions, target.path(), nullptr, 0, nullptr, via());
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+TEST_P(PeerOptions, OurSenderToRz) {
+    TempDir target;
+    Outcome o = sendToRz(files, target.path(), nullptr, 0, CLOCK_SCALE, via(), row().rzOptions);
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+    expectDatedAsSent(files, target.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, PeerOptions,
+                         ::testing::Combine(::testing::ValuesIn(PEER_OPTION_ROWS),
+                                            ::testing::Values(Via::Socket, Via::Telnet)),
+                         rowAndViaName);
 
 }  // namespace
 }  // namespace lv
@@ -342,10 +411,7 @@ TEST_P(NoisyLine, MegabyteArrivesIntact) {
 INSTANTIATE_TEST_SUITE_P(Faults, NoisyLine,
                          ::testing::Combine(::testing::ValuesIn(FAULT_ROWS),
                                             ::testing::Values(Via::Socket, Via::Telnet)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    viaName(std::get<1>(info.param));
-                         });
+                         rowAndViaName);
 
 // The line dies in the middle of a file: the part received so far stays, its
 // announcement (sz's length and date) noted in the resume directory; moved there (as the

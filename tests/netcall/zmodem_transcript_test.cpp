@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,9 +85,11 @@ struct ReceiverRun {
     TempDir dir;
     ReceiveOptions options;
     std::vector<std::string> names;
+    std::uint8_t escape = 0;  // what the line needs escaped
 
     int run() {
         ZmodemState z(line, clock, screen, keepAlive);
+        z.escape = escape;
         options.targetDir = dir.path();
         return zmodemReceive(z, options, &names);
     }
@@ -113,6 +116,17 @@ TEST(Receive, ZcrcqIsAnsweredWithZackAtTheNewPosition) {
     EXPECT_EQ(r.line.count(hexHeader(ZACK, 6)), 0);
     EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "EOF empfangen!"));
     EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "Beende..."));
+}
+
+// A line that passes no control characters raw: our ZRINIT asks the sender to escape them.
+TEST(Receive, ZrinitAsksForEscapedControlCharactersWhereTheLineNeedsIt) {
+    ReceiverRun r;
+    r.escape = ESCCTL;
+    const std::string zrinit = hexHeader(ZRINIT, 0, {0, 0, 0, 0x63});
+    r.line.queueAfter(zrinit, hexHeader(ZFIN, 0));
+    r.line.queueAfter(hexHeader(ZFIN, 0), "OO");
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(r.line.written().substr(0, zrinit.size()), zrinit);
 }
 
 TEST(Receive, CrcSixteenSender) {
@@ -597,11 +611,16 @@ std::vector<Sent> subpacketsAfterZdata(const std::string& written, bool crc32) {
 TEST(Send, StartsWithRzAndZrqinit) {
     SenderRun s;
     std::string file = s.addFile("a.bin", "abc");
+    const timespec dated[2] = {{1'766'404'800, 0}, {1'766'404'800, 0}};  // 22.12.2025 12:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), dated, 0), 0);
     s.queueReceiver(3);
     EXPECT_EQ(s.run({file}), 0);
     EXPECT_EQ(s.line.written().substr(0, 3), "rz\r");
     EXPECT_EQ(s.line.written().substr(3, hexHeader(ZRQINIT, 0).size()), hexHeader(ZRQINIT, 0));
-    EXPECT_NE(s.line.written().find(subpacket(fileInfo("a.bin", 3).substr(0, 7) + " \0"s, ZCRCW)),
+    // The length, the date in octal seconds, and no mode after it.
+    EXPECT_NE(s.line.written().find(subpacket("a.bin\0"
+                                              "3 15122231300\0"s,
+                                              ZCRCW)),
               std::string::npos);
     EXPECT_EQ(s.line.written().substr(s.line.written().size() - 2), "OO");
 }
