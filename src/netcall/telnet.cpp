@@ -74,11 +74,12 @@ std::string TelnetCodec::encode(std::string_view data) const {
     const bool binary = ours(TELNET_OPTION_BINARY);
     std::string wire;
     wire.reserve(data.size() + data.size() / 64 + 8);
-    for (char c : data) {
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const char c = data[i];
         wire += c;
         if (static_cast<std::uint8_t>(c) == TELNET_IAC) {
             wire += c;
-        } else if (c == CR && !binary) {
+        } else if (c == CR && !binary && (i + 1 == data.size() || data[i + 1] != '\n')) {
             wire += '\0';
         }
     }

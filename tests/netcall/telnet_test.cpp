@@ -94,12 +94,13 @@ TEST(Telnet, CommandsAndSubnegotiationsLeaveTheData) {
     }
 }
 
-// Before binary mode CR travels as CR NUL; in binary mode every byte passes as it is,
-// IAC doubled.
+// Before binary mode a line end is CR LF and a bare CR travels as CR NUL (also one that
+// ends a write); in binary mode every byte passes as it is, IAC doubled.
 TEST(Telnet, CrTranslatedOnlyOutsideBinaryMode) {
     TelnetCodec codec(TelnetCodec::Role::Client);
     codec.start();
-    EXPECT_EQ(codec.encode("a\r\n\r\xFF"), "a\r\0\n\r\0\xFF\xFF"s);
+    EXPECT_EQ(codec.encode("a\r\n\r\xFF\r\r\n"), "a\r\n\r\0\xFF\xFF\r\0\r\n"s);
+    EXPECT_EQ(codec.encode("b\r"), "b\r\0"s);
     EXPECT_EQ(decoded(codec, "a\r\0\n\r\nb"s), "a\r\n\r\nb");
     decoded(codec, cmd(DO, BINARY) + cmd(WILL, BINARY));
     ASSERT_TRUE(codec.ours(TELNET_OPTION_BINARY));
