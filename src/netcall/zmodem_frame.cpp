@@ -12,14 +12,33 @@ namespace lv {
 
 namespace {
 
-constexpr std::array<bool, 256> makeEscapeTable() {
-    std::array<bool, 256> table{};
+using EscapeTable = std::array<bool, 256>;
+
+constexpr bool isControl(int b) {
+    return (b & 0x60) == 0;
+}
+
+constexpr EscapeTable makeEscapeTable(std::uint8_t escape) {
+    EscapeTable table{};
     for (std::uint8_t b : {0x10, 0x11, 0x13, 0x18, 0x90, 0x91, 0x93}) {
         table[b] = true;
     }
+    for (int b = 0; b < 256; ++b) {
+        if (isControl(b) && ((escape & ESCCTL) != 0 || ((escape & ESC8) != 0 && b >= 0x80))) {
+            table[b] = true;
+        }
+    }
     return table;
 }
-constexpr std::array<bool, 256> ESCAPE_TABLE = makeEscapeTable();
+
+// One table for each combination of ESCCTL and ESC8, indexed by escape >> 6.
+constexpr std::array<EscapeTable, 4> ESCAPE_TABLES = {makeEscapeTable(0), makeEscapeTable(ESCCTL),
+                                                      makeEscapeTable(ESC8),
+                                                      makeEscapeTable(ESCCTL | ESC8)};
+
+const EscapeTable& escapeTable(std::uint8_t escape) {
+    return ESCAPE_TABLES[escape >> 6];
+}
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 constexpr int STATUS_WIDTH = 30;  // status and error lines are padded to this
@@ -104,8 +123,8 @@ void receiveBinary32Body(ZmodemState& z) {
         z.crc32Mode = true;
         showCrcMode(z);
     }
-    int type = readByteTimed(z, HEADER_TYPE_MS);
-    if (type < 0) {
+    int type = readZdleByte(z, HEADER_TYPE_MS);
+    if (type < 0 || type > 255) {
         return;
     }
     std::uint32_t crc = updateCrc32(static_cast<std::uint8_t>(type), CRC32_START);
@@ -127,8 +146,8 @@ void receiveBinary32Body(ZmodemState& z) {
 }
 
 void receiveBinary16Body(ZmodemState& z) {
-    int type = readByteTimed(z, HEADER_TYPE_MS);
-    if (type < 0) {
+    int type = readZdleByte(z, HEADER_TYPE_MS);
+    if (type < 0 || type > 255) {
         return;
     }
     std::uint16_t crc = updateCrc16(static_cast<std::uint8_t>(type), 0);
@@ -240,12 +259,12 @@ void discardInput(ZmodemState& z, int max) {
     z.line.read(scratch.data(), max);
 }
 
-bool isEscaped(std::uint8_t b) {
-    return ESCAPE_TABLE[b];
+bool isEscaped(std::uint8_t b, std::uint8_t escape) {
+    return escapeTable(escape)[b];
 }
 
-void appendEscaped(std::string& out, std::uint8_t b) {
-    if (ESCAPE_TABLE[b]) {
+void appendEscaped(std::string& out, std::uint8_t b, std::uint8_t escape) {
+    if (escapeTable(escape)[b]) {
         out += static_cast<char>(ZDLE);
         out += static_cast<char>(b ^ 0x40);
     } else {
@@ -312,37 +331,38 @@ void sendBinaryHeader(ZmodemState& z, int type) {
     auto t = static_cast<std::uint8_t>(type);
     if (z.crc32Mode) {
         out += static_cast<char>(ZBIN32);
-        appendEscaped(out, t);
+        appendEscaped(out, t, z.escape);
         std::uint32_t crc = updateCrc32(t, CRC32_START);
         for (std::uint8_t b : z.headerOut) {
-            appendEscaped(out, b);
+            appendEscaped(out, b, z.escape);
             crc = updateCrc32(b, crc);
         }
         crc = ~crc;
         for (int i = 0; i < 4; ++i) {
-            appendEscaped(out, static_cast<std::uint8_t>(crc >> (8 * i)));
+            appendEscaped(out, static_cast<std::uint8_t>(crc >> (8 * i)), z.escape);
         }
     } else {
         out += static_cast<char>(ZBIN);
-        appendEscaped(out, t);
+        appendEscaped(out, t, z.escape);
         std::uint16_t crc = updateCrc16(t, 0);
         for (std::uint8_t b : z.headerOut) {
-            appendEscaped(out, b);
+            appendEscaped(out, b, z.escape);
             crc = updateCrc16(b, crc);
         }
         crc = updateCrc16(0, updateCrc16(0, crc));
-        appendEscaped(out, static_cast<std::uint8_t>(crc >> 8));
-        appendEscaped(out, static_cast<std::uint8_t>(crc & 0xFF));
+        appendEscaped(out, static_cast<std::uint8_t>(crc >> 8), z.escape);
+        appendEscaped(out, static_cast<std::uint8_t>(crc & 0xFF), z.escape);
     }
     sendRaw(z, out);
 }
 
 namespace {
 
-char* putEscapedBytes(char* p, const std::uint8_t* data, std::size_t size) {
+char* putEscapedBytes(char* p, const std::uint8_t* data, std::size_t size,
+                      const EscapeTable& table) {
     for (std::size_t i = 0; i < size; ++i) {
         std::uint8_t b = data[i];
-        if (ESCAPE_TABLE[b]) {
+        if (table[b]) {
             *p++ = static_cast<char>(ZDLE);
             *p++ = static_cast<char>(b ^ 0x40);
         } else {
@@ -353,30 +373,38 @@ char* putEscapedBytes(char* p, const std::uint8_t* data, std::size_t size) {
 }
 
 // True when one of the eight bytes in `w` is escaped: 0x18, or 0x10, 0x11, 0x13 with
-// or without the high bit. Each test finds a zero byte of w XOR the pattern.
-bool anyEscaped(std::uint64_t w) {
+// or without the high bit, and the control characters `escape` names. Each test finds a
+// zero byte of w XOR the pattern (a control character has neither 0x20 nor 0x40 set).
+bool anyEscaped(std::uint64_t w, std::uint8_t escape) {
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t HIGHS = 0x8080808080808080;
     auto hasZeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
     std::uint64_t low7 = w & ~HIGHS;
-    return (hasZeroByte(w ^ (ONES * 0x18)) | hasZeroByte(low7 ^ (ONES * 0x10)) |
-            hasZeroByte(low7 ^ (ONES * 0x11)) | hasZeroByte(low7 ^ (ONES * 0x13))) != 0;
+    std::uint64_t found = hasZeroByte(w ^ (ONES * 0x18)) | hasZeroByte(low7 ^ (ONES * 0x10)) |
+                          hasZeroByte(low7 ^ (ONES * 0x11)) | hasZeroByte(low7 ^ (ONES * 0x13));
+    if ((escape & ESCCTL) != 0) {
+        found |= hasZeroByte(w & (ONES * 0x60));
+    } else if ((escape & ESC8) != 0) {
+        found |= hasZeroByte((w & (ONES * 0xE0)) ^ HIGHS);
+    }
+    return found != 0;
 }
 
 // Escapes `size` bytes to `p`, which has room for twice as many; returns the new end.
 // Eight bytes without an escaped one (four in five of random data) are copied at once.
-char* putEscaped(char* p, const std::uint8_t* data, std::size_t size) {
+char* putEscaped(char* p, const std::uint8_t* data, std::size_t size, std::uint8_t escape) {
+    const EscapeTable& table = escapeTable(escape);
     for (; size >= 8; size -= 8, data += 8) {
         std::uint64_t w;
         std::memcpy(&w, data, 8);
-        if (anyEscaped(w)) {
-            p = putEscapedBytes(p, data, 8);
+        if (anyEscaped(w, escape)) {
+            p = putEscapedBytes(p, data, 8, table);
         } else {
             std::memcpy(p, data, 8);
             p += 8;
         }
     }
-    return putEscapedBytes(p, data, size);
+    return putEscapedBytes(p, data, size, table);
 }
 
 // Waits while the line's transmit queue holds more than TX_QUEUE_HIGH bytes, until
@@ -432,10 +460,10 @@ void appendSubpacket(ZmodemState& z, std::string_view data) {
     std::string& out = z.transmitBuffer;
     std::size_t used = out.size();
     out.resize(used + 2 * data.size() + 10);
-    char* p = putEscaped(out.data() + used, bytes, data.size());
+    char* p = putEscaped(out.data() + used, bytes, data.size(), z.escape);
     *p++ = static_cast<char>(ZDLE);
     *p++ = static_cast<char>(z.frameEnd);
-    p = putEscaped(p, check, static_cast<std::size_t>(checkSize));
+    p = putEscaped(p, check, static_cast<std::size_t>(checkSize), z.escape);
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 

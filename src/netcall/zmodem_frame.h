@@ -35,6 +35,10 @@ inline constexpr int ZF0 = 3, ZF1 = 2, ZF2 = 1, ZF3 = 0;
 inline constexpr std::uint8_t CANFDX = 0x01;
 inline constexpr std::uint8_t CANOVIO = 0x02;
 inline constexpr std::uint8_t CANFC32 = 0x20;
+// The line passes no control characters raw: ESCCTL those of 0x00..0x1F and 0x80..0x9F,
+// ESC8 those with the 8th bit (0x80..0x9F).
+inline constexpr std::uint8_t ESCCTL = 0x40;
+inline constexpr std::uint8_t ESC8 = 0x80;
 
 enum FrameType : int {
     ZRQINIT = 0,
@@ -113,6 +117,11 @@ struct ZmodemState {
     // Why the last receiveHeader gave no header.
     HuntEnd huntEnd = HuntEnd::Header;
     bool crc32Mode = false;
+    // ESCCTL and ESC8 as the line needs them: the control characters our headers and
+    // subpackets send escaped beyond the fixed set, and what our ZRINIT asks of the
+    // sender. Set before the transfer for a line that needs it, or from the peer's
+    // ZRINIT; it stays for the batch.
+    std::uint8_t escape = 0;
     std::uint8_t frameEnd = ZCRCW;
     std::array<char, SUBPACKET_BUFFER_SIZE> subpacketBuffer{};
     int subpacketLength = 0;
@@ -153,8 +162,10 @@ void discardInput(ZmodemState& z, int max);
 // processing window events meanwhile; a close request is noted and the bytes still go
 // out whole, so that the frame they belong to can be ended. A line that takes nothing
 // for FD_LINE_WRITE_LIMIT_MS, or drops, ends the transfer.
-bool isEscaped(std::uint8_t b);
-void appendEscaped(std::string& out, std::uint8_t b);
+// Whether `b` goes out escaped: always ZDLE, XON, XOFF and DLE (with and without the
+// 8th bit), and the control characters `escape` (ESCCTL, ESC8) names.
+bool isEscaped(std::uint8_t b, std::uint8_t escape = 0);
+void appendEscaped(std::string& out, std::uint8_t b, std::uint8_t escape = 0);
 void sendRaw(ZmodemState& z, std::string_view bytes);
 void sendHexHeader(ZmodemState& z, int type);
 void sendBinaryHeader(ZmodemState& z, int type);            // CRC-32 form when crc32Mode

@@ -81,7 +81,7 @@ struct Receiver {
     bool stopped() const { return z.transferAborted || z.userAbort != 0; }
 
     void sendReceiverInit() {
-        z.headerOut = {0, 0, 0, RECEIVER_FLAGS};
+        z.headerOut = {0, 0, 0, static_cast<std::uint8_t>(RECEIVER_FLAGS | z.escape)};
         sendHexHeader(z, ZRINIT);
     }
 

@@ -73,6 +73,7 @@ struct Sender {
 
     void offerFile(const std::string& path) {
         z.crc32Mode = (z.headerIn[ZF0] & CANFC32) != 0;
+        z.escape |= z.headerIn[ZF0] & (ESCCTL | ESC8);
         showCrcMode(z);
         closeFile();
         std::error_code ec;

@@ -289,24 +289,73 @@ TEST(Escaping, AllBytesRoundTripInBothCrcModes) {
     }
 }
 
-// Every byte value at every place of an eight-byte step of the escaper, between plain
-// bytes: the subpacket's data part is what appendEscaped makes byte by byte.
-TEST(Escaping, EveryByteAtEveryPlaceOfAStep) {
-    for (int b = 0; b < 256; ++b) {
-        for (std::size_t place = 0; place < 8; ++place) {
-            std::string data(19, 'x');
-            data[place] = static_cast<char>(b);
-            data[place + 8] = static_cast<char>(b);
-            std::string expected;
-            for (char c : data) {
-                appendEscaped(expected, static_cast<std::uint8_t>(c));
+// The control characters a line that asks for them gets escaped, besides the fixed set.
+TEST(Escaping, ControlCharactersWhereTheLineAsks) {
+    struct Row {
+        const char* name;
+        std::uint8_t escape;
+        std::string extra;  // escaped beyond the fixed seven
+    };
+    std::string c0;
+    std::string c1;
+    for (int b = 0; b < 0x20; ++b) {
+        c0 += static_cast<char>(b);
+        c1 += static_cast<char>(b | 0x80);
+    }
+    const Row rows[] = {
+        {"escctl", ESCCTL, c0 + c1},
+        {"esc8", ESC8, c1},
+        {"both", ESCCTL | ESC8, c0 + c1},
+    };
+    const std::string fixed = "\x10\x11\x13\x18\x90\x91\x93"s;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string escaped;
+        std::string expected;
+        for (int b = 0; b < 256; ++b) {
+            auto c = static_cast<char>(b);
+            if (isEscaped(static_cast<std::uint8_t>(b), row.escape)) {
+                escaped += c;
             }
-            Wire out;
-            out.z.frameEnd = ZCRCE;
-            sendSubpacket(out.z, data);
-            ASSERT_EQ(out.line.written().substr(0, expected.size()), expected)
-                << "byte " << b << " place " << place;
-            ASSERT_EQ(out.line.written().substr(expected.size(), 2), "\x18h"s);
+            if (fixed.find(c) != std::string::npos || row.extra.find(c) != std::string::npos) {
+                expected += c;
+            }
+        }
+        EXPECT_EQ(escaped, expected);
+    }
+    // A binary header's type byte and data bytes (ZRPOS 0x0D) go escaped, too.
+    Wire out;
+    out.z.escape = ESCCTL;
+    putPosition(out.z, 0x0D);
+    sendBinaryHeader(out.z, ZRPOS);
+    EXPECT_EQ(out.line.written().substr(0, 7),
+              "*\x18"
+              "A\x18\x49\x18\x4d"s);
+}
+
+// Every byte value at every place of an eight-byte step of the escaper, between plain
+// bytes, with each set of control characters a line may ask for: the subpacket's data
+// part is what appendEscaped makes byte by byte.
+TEST(Escaping, EveryByteAtEveryPlaceOfAStep) {
+    const std::uint8_t both = ESCCTL | ESC8;
+    for (std::uint8_t escape : {std::uint8_t{0}, ESCCTL, ESC8, both}) {
+        for (int b = 0; b < 256; ++b) {
+            for (std::size_t place = 0; place < 8; ++place) {
+                std::string data(19, 'x');
+                data[place] = static_cast<char>(b);
+                data[place + 8] = static_cast<char>(b);
+                std::string expected;
+                for (char c : data) {
+                    appendEscaped(expected, static_cast<std::uint8_t>(c), escape);
+                }
+                Wire out;
+                out.z.escape = escape;
+                out.z.frameEnd = ZCRCE;
+                sendSubpacket(out.z, data);
+                ASSERT_EQ(out.line.written().substr(0, expected.size()), expected)
+                    << "escape " << int{escape} << " byte " << b << " place " << place;
+                ASSERT_EQ(out.line.written().substr(expected.size(), 2), "\x18h"s);
+            }
         }
     }
 }

@@ -143,7 +143,7 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
 // We send `files` to rz, which receives into `target`.
 Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
                  const FaultPlan* plan = nullptr, int bufferBytes = 0, int clockScale = CLOCK_SCALE,
-                 Via via = Via::Socket) {
+                 Via via = Via::Socket, const std::vector<std::string>& rzOptions = {}) {
     TempDir source;
     std::vector<std::string> paths;
     for (const TestFile& f : files) {
@@ -152,7 +152,9 @@ Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
     }
     // rz waits 1 s (not 10) before it repeats a ZRPOS that went unanswered, so that its
     // patience stays within ours, which runs CLOCK_SCALE times faster.
-    Peer rz({"rz", "-q", "-t", "10"}, target, bufferBytes);
+    std::vector<std::string> argv = {"rz", "-q", "-t", "10"};
+    argv.insert(argv.end(), rzOptions.begin(), rzOptions.end());
+    Peer rz(argv, target, bufferBytes);
     OurEnd end(rz.fd(), via, bufferBytes);
     FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
     Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
@@ -236,6 +238,52 @@ TEST_P(SizeMatrix, OurSenderToRz) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMatrix,
                          ::testing::Combine(::testing::ValuesIn(SIZE_ROWS),
+                                            ::testing::Values(Via::Socket, Via::Telnet)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    viaName(std::get<1>(info.param));
+                         });
+
+// The peer's options: for each, a file of every byte value and every escaped one, then
+// one that spans many subpackets, arrive intact through every transport.
+struct PeerOptionRow {
+    const char* name;
+    std::vector<std::string> szOptions;
+    std::vector<std::string> rzOptions;
+};
+
+const PeerOptionRow PEER_OPTION_ROWS[] = {
+    // sz escapes every control character, the frame type of binary headers included;
+    // rz asks for that in its ZRINIT and drops every control character that comes raw.
+    {"escape_control", {"-e"}, {"-e"}},
+};
+
+class PeerOptions : public ::testing::TestWithParam<std::tuple<PeerOptionRow, Via>> {
+  protected:
+    const PeerOptionRow& row() const { return std::get<0>(GetParam()); }
+    Via via() const { return std::get<1>(GetParam()); }
+    const std::vector<TestFile> files = {{"escapes.bin", everyEscapedByte()},
+                                         {"data.bin", test::randomBytes(100000, 12)}};
+};
+
+TEST_P(PeerOptions, SzToOurReceiver) {
+    TempDir target;
+    Outcome o = receiveFromSz(files, row().szOptions, target.path(), nullptr, 0, nullptr, via());
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+TEST_P(PeerOptions, OurSenderToRz) {
+    TempDir target;
+    Outcome o = sendToRz(files, target.path(), nullptr, 0, CLOCK_SCALE, via(), row().rzOptions);
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, PeerOptions,
+                         ::testing::Combine(::testing::ValuesIn(PEER_OPTION_ROWS),
                                             ::testing::Values(Via::Socket, Via::Telnet)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +

@@ -84,9 +84,11 @@ struct ReceiverRun {
     TempDir dir;
     ReceiveOptions options;
     std::vector<std::string> names;
+    std::uint8_t escape = 0;  // what the line needs escaped
 
     int run() {
         ZmodemState z(line, clock, screen, keepAlive);
+        z.escape = escape;
         options.targetDir = dir.path();
         return zmodemReceive(z, options, &names);
     }
@@ -113,6 +115,17 @@ TEST(Receive, ZcrcqIsAnsweredWithZackAtTheNewPosition) {
     EXPECT_EQ(r.line.count(hexHeader(ZACK, 6)), 0);
     EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "EOF empfangen!"));
     EXPECT_TRUE(r.screen.everShown(ScreenLine::Status, "Beende..."));
+}
+
+// A line that passes no control characters raw: our ZRINIT asks the sender to escape them.
+TEST(Receive, ZrinitAsksForEscapedControlCharactersWhereTheLineNeedsIt) {
+    ReceiverRun r;
+    r.escape = ESCCTL;
+    const std::string zrinit = hexHeader(ZRINIT, 0, {0, 0, 0, 0x63});
+    r.line.queueAfter(zrinit, hexHeader(ZFIN, 0));
+    r.line.queueAfter(hexHeader(ZFIN, 0), "OO");
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(r.line.written().substr(0, zrinit.size()), zrinit);
 }
 
 TEST(Receive, CrcSixteenSender) {
