@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libgl-dev libsodium-dev qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lrzsz zip unzip lhasa jlha-utils arj gnupg
+  inetutils-telnetd busybox-static socat
   libcapi20-3 libcapi20-dev
   xvfb xauth xdg-utils
   dpkg-dev lintian desktop-file-utils poppler-utils

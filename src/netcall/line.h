@@ -42,6 +42,9 @@ class Line {
     // so that a pause can end once our output has left. -1 on any other line (serial,
     // modem, ISDN), whose pauses are kept whole.
     virtual int socketUnsent() { return -1; }
+    // False on a line that does not carry every byte value as it is (telnet without
+    // binary mode): a transfer on it has its control characters escaped both ways.
+    virtual bool eightBitClean() { return true; }
 };
 
 // A Line on file descriptors: a socket, a pty or a pair of pipes. The descriptors stay

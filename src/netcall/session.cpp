@@ -165,9 +165,17 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
         return;
     }
     StatusWindowScreen screen(app.ui);
+    // A line that does not carry every byte (a telnet server that never agreed to binary
+    // mode) gets control characters escaped both ways: our ZRINIT asks the box's sender
+    // for it, and ours escapes whatever the box's receiver asks.
+    const std::uint8_t escape = modem.port->eightBitClean() ? 0 : ESCCTL;
+    if (escape != 0) {
+        logProtocol(app.dataPath, TELNET_NOT_EIGHT_BIT_TEXT);
+    }
     std::vector<std::string> skipped;
     {
         ZmodemState z(*modem.port, app.clock, screen, transferKeepAlive(app));
+        z.escape = escape;
         call.transferFailed = zmodemSendBatch(z, filesToSend(app, s), &skipped);
     }
     // A file the box skipped did not reach it: its messages must stay queued.
@@ -205,6 +213,7 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     noteUnsorted(app, s, false, {});
     {
         ZmodemState z(*modem.port, app.clock, screen, transferKeepAlive(app));
+        z.escape = escape;
         call.transferFailed = zmodemReceive(z, options, &s.received);
     }
     callPause(ctx, *modem.port, PAUSE_AFTER_RECEIVE_S);

@@ -16,6 +16,9 @@ inline constexpr const char* NO_SEND_FILE_TEXT =
     "Ausgangspuffer nicht da - Packer wurde nicht gefunden!\r\n"
     "Kopieren Sie den entsprechenden Packer am besten\r\n"
     "in <WINDOWS\\COMMAND>";
+// The protocol's line for a transfer on a line without binary mode (telnet).
+inline constexpr const char* TELNET_NOT_EIGHT_BIT_TEXT =
+    "Telnet: keine 8-Bit-Verbindung, Übertragung mit maskierten Steuerzeichen";
 inline constexpr const char* JANUS2_CHOICE_TITLE = "Janus2 Datenaustausch";
 inline constexpr const char* JANUS2_CHOICE_BUTTONS = "Alles|Bretter|PMs|Abbruch";
 

@@ -45,6 +45,7 @@ class TcpModem final : public Transport {
     int writableFd() override;
     // The built-in modem itself needs no settling: 0 until the connection stands.
     int socketUnsent() override;
+    bool eightBitClean() override { return line_ == nullptr || line_->eightBitClean(); }
 
     // The connection's socket, -1 when there is none; for a caller that waits for the
     // peer in its own poll.

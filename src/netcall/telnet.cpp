@@ -72,13 +72,18 @@ void TelnetCodec::negotiate(std::uint8_t verb, std::uint8_t option) {
 
 std::string TelnetCodec::encode(std::string_view data) const {
     const bool binary = ours(TELNET_OPTION_BINARY);
+    // A client's CR LF reaches the server's program as its Enter key, which servers turn
+    // into CR alone: the client sends every CR as CR NUL, which every server takes as CR.
+    const bool lineEnds = role_ == Role::Server;
     std::string wire;
     wire.reserve(data.size() + data.size() / 64 + 8);
-    for (char c : data) {
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const char c = data[i];
         wire += c;
         if (static_cast<std::uint8_t>(c) == TELNET_IAC) {
             wire += c;
-        } else if (c == CR && !binary) {
+        } else if (c == CR && !binary &&
+                   (!lineEnds || i + 1 == data.size() || data[i + 1] != '\n')) {
             wire += '\0';
         }
     }

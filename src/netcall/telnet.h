@@ -2,8 +2,9 @@
 // Telnet (RFC 854) as a byte line: binary mode (RFC 856) both ways, SUPPRESS-GO-AHEAD
 // both ways and the server's ECHO are agreed to, every other option is refused. IAC in
 // the data is doubled on output and undone on input; commands and sub-negotiations are
-// taken out of the data. Outside binary mode CR travels as CR NUL, as the network
-// virtual terminal wants; in binary mode bytes pass untouched.
+// taken out of the data. Outside binary mode the server sends a line end CR LF as it is
+// and any other CR as CR NUL, as the network virtual terminal wants, and the client
+// every CR as CR NUL; in binary mode bytes pass untouched.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +31,7 @@ class TelnetCodec {
 
     // The requests that open the connection; send them first.
     std::string start();
-    // The data as they go on the wire.
+    // The data as they go on the wire; a CR that ends `data` counts as a bare CR.
     std::string encode(std::string_view data) const;
     // Appends the data in `wire` to `data`; negotiation answers gather in replies().
     void decode(std::string_view wire, std::string& data);
@@ -75,6 +76,10 @@ class TelnetLine final : public Line {
     int readableFd() override { return inner_.readableFd(); }
     int writableFd() override { return inner_.writableFd(); }
     int socketUnsent() override;
+    // Binary mode agreed both ways: the server may never answer our requests for it.
+    bool eightBitClean() override {
+        return codec_.ours(TELNET_OPTION_BINARY) && codec_.peers(TELNET_OPTION_BINARY);
+    }
 
     const TelnetCodec& codec() const { return codec_; }
 

@@ -19,6 +19,7 @@
 #include "netcall/janus_login.h"
 #include "netcall/modem.h"
 #include "netcall/status_window.h"
+#include "netcall/telnet.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted_ui.h"
 #include "support/temp_dir.h"
@@ -533,6 +534,90 @@ TEST(TestBoxLogin, DialAndLoginThroughAPtyModem) {
     EXPECT_EQ(transfers, 1);
     EXPECT_FALSE(carrierLost(modem));
 }
+
+// A person at a telnet client in front of the telnet box: our codec on the socket, every
+// byte the box sent kept as it came.
+class TelnetTerminal {
+  public:
+    explicit TelnetTerminal(int fd) : fd_(fd) { sendWire(codec_.start()); }
+    void sendWire(const std::string& bytes) {
+        EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    void type(std::string_view text) { sendWire(codec_.takeReplies() + codec_.encode(text)); }
+    // Reads until the shown text holds `text`; what came since the last wait before it
+    // goes to `shown`. False when the box hung up or stayed silent for its timeout.
+    bool waitFor(std::string_view text, std::string& shown) {
+        for (;;) {
+            std::size_t at = data_.find(text);
+            if (at != std::string::npos) {
+                shown = data_.substr(0, at);
+                data_.erase(0, at + text.size());
+                return true;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            char buffer[4096];
+            ssize_t n = poll(&p, 1, 10'000) > 0 ? ::read(fd_, buffer, sizeof buffer) : 0;
+            if (n <= 0) {
+                return false;
+            }
+            wire_.append(buffer, static_cast<std::size_t>(n));
+            codec_.decode(std::string_view(buffer, static_cast<std::size_t>(n)), data_);
+            sendWire(codec_.takeReplies());
+        }
+    }
+    const std::string& wire() const { return wire_; }
+
+  private:
+    int fd_;
+    TelnetCodec codec_{TelnetCodec::Role::Client};
+    std::string wire_;
+    std::string data_;
+};
+
+struct TelnetEchoRow {
+    const char* name;
+    bool refuseEcho;  // the client answers the box's ECHO with DONT
+    std::string userShown;
+    std::string systemShown;
+};
+
+class TelnetBoxEcho : public ::testing::TestWithParam<TelnetEchoRow> {};
+
+// The telnet box echoes the names typed at its login while its ECHO stands, never the
+// password, and its line ends are CR LF before binary mode is agreed as after.
+TEST_P(TelnetBoxEcho, LoginAsATerminalShowsIt) {
+    const TelnetEchoRow& row = GetParam();
+    TestBox box({"--telnet", "--password", PASSWORD});
+    TelnetTerminal terminal(box.pointFd());
+    std::string shown;
+    ASSERT_TRUE(terminal.waitFor("Username: ", shown));
+    EXPECT_EQ(shown, "\r\nLorivane Testbox\r\n\r\n");
+    if (row.refuseEcho) {
+        terminal.sendWire({static_cast<char>(TELNET_IAC), '\xFE', TELNET_OPTION_ECHO});
+    }
+    terminal.type("janus\r\n");
+    ASSERT_TRUE(terminal.waitFor("Systemname: ", shown));
+    EXPECT_EQ(shown, row.userShown);
+    terminal.type("POINT\r");
+    ASSERT_TRUE(terminal.waitFor("Passwort: ", shown));
+    EXPECT_EQ(shown, row.systemShown);
+    terminal.type(std::string(PASSWORD) + "\r");
+    ASSERT_TRUE(terminal.waitFor(NAK, shown));
+    EXPECT_EQ(shown, "");
+    // The greeting went out before the point's answers to the negotiation had come.
+    const std::string greeting = "\r\nLorivane Testbox\r\n";
+    EXPECT_NE(terminal.wire().find(greeting), std::string::npos);
+    EXPECT_EQ(terminal.wire().find(std::string("\r\0", 2)), std::string::npos);
+}
+
+const TelnetEchoRow TELNET_ECHO_ROWS[] = {
+    {"echo_agreed", false, "janus\r\n\r\n", "POINT\r\n\r\n"},
+    {"echo_refused", true, "\r\n", "\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TelnetBoxEcho, ::testing::ValuesIn(TELNET_ECHO_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lv

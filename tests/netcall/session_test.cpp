@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@
 #include "system/services.h"
 #include "view/browser.h"
 #include "zconnect/command.h"
+#include "zmodem_peer.h"
 
 namespace lv {
 namespace {
@@ -98,6 +100,50 @@ class BoxProcess {
   private:
     int port_ = 0;
     int pid_ = -1;
+};
+
+// A real telnet server on a loopback port of its own, started in inetd mode on the one
+// connection it takes (within TELNET_ACCEPT_MS); its login program is a relay to the
+// box's raw port. `server` is its command line up to the login program.
+constexpr int TELNET_ACCEPT_MS = 20'000;
+
+class TelnetServer {
+  public:
+    TelnetServer(std::vector<std::string> server, int boxPort) {
+        const std::string relay = work_.path() + "relay";
+        test::writeFile(relay, "#!/bin/sh\nexec socat STDIO,raw,echo=0 TCP:127.0.0.1:" +
+                                   std::to_string(boxPort) + "\n");
+        fs::permissions(relay, fs::perms::owner_all);
+        server.push_back(relay);
+        listening_ = test::listenOnLoopback(port_);
+        thread_ = std::thread([this, server] {
+            pollfd p{listening_, POLLIN, 0};
+            if (poll(&p, 1, TELNET_ACCEPT_MS) <= 0) {
+                return;
+            }
+            int fd = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                pid_ = test::spawnOn(fd, server, work_.path());
+                close(fd);
+            }
+        });
+    }
+    ~TelnetServer() {
+        thread_.join();
+        close(listening_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            test::waitFor(pid_);
+        }
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    test::TempDir work_;
+    int port_ = 0;
+    int listening_ = -1;
+    pid_t pid_ = -1;
+    std::thread thread_;
 };
 
 // A ZConnect message as a box sends it.
@@ -296,6 +342,51 @@ TEST_F(CallTest, TelnetCallExchangesMailByteForByte) {
     EXPECT_EQ(boardCount("/T/TEST"), 1);
     EXPECT_EQ(outgoingCount(), 0);
 }
+
+struct TelnetServerRow {
+    const char* name;
+    std::vector<std::string> server;
+    bool eightBit;  // the server agrees to binary mode both ways
+};
+
+struct TelnetServerCall : CallTest, ::testing::WithParamInterface<TelnetServerRow> {};
+
+// A call through a real telnet server in front of the box, with a buffer of CR, NUL and
+// IAC runs each way. inetutils telnetd agrees to binary mode; busybox telnetd answers
+// neither request, passes the box's bytes unstuffed and loses NULs: the transfer then
+// runs with control characters escaped, and the protocol says why.
+TEST_P(TelnetServerCall, ExchangesMailByteForByte) {
+    const TelnetServerRow& row = GetParam();
+    app.settings.point.comPort = "TELNET";
+    std::string body;
+    for (int i = 0; i < 3000; ++i) {
+        body += static_cast<char>(i % 9 == 0 ? '\r' : (i % 5 == 0 ? '\0' : '\xFF'));
+    }
+    ASSERT_TRUE(storeGeneratedMessage(app, "sysop@testbox.de", "", "Frage", body, false));
+    const std::string packed =
+        queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "t@testbox", body), "-0");
+    BoxProcess box(spool.path(), {});
+    TelnetServer server(row.server, box.port());
+    app.settings.point.phoneNumber = server.address();
+
+    startNetCall(app);
+    box.finish();
+
+    EXPECT_FALSE(app.call.callError) << app.call.callErrorText;
+    EXPECT_NE(unpackedAtBox("ausgang.ZIP").find(body), std::string::npos);
+    EXPECT_EQ(test::readFile(dir.path() + "kopien/rein/TESTBOX.2"), packed);
+    EXPECT_EQ(boardCount("/T/TEST"), 1);
+    const std::vector<std::string> log = logTexts(dir.path());
+    EXPECT_EQ(std::count(log.begin(), log.end(), TELNET_NOT_EIGHT_BIT_TEXT), row.eightBit ? 0 : 1);
+}
+
+const TelnetServerRow TELNET_SERVER_ROWS[] = {
+    {"inetutils_telnetd", {"/usr/sbin/telnetd", "-h", "-E"}, true},
+    {"busybox_telnetd", {"busybox", "telnetd", "-i", "-l"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, TelnetServerCall, ::testing::ValuesIn(TELNET_SERVER_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CallTest, EveryReceivedBufferIsSorted) {
     queueAtBox("A.ZIP", zcMessage("/T/EINS", "a@testbox", "a\r\n"));

@@ -94,9 +94,15 @@ TEST(Telnet, CommandsAndSubnegotiationsLeaveTheData) {
     }
 }
 
-// Before binary mode CR travels as CR NUL; in binary mode every byte passes as it is,
+// Before binary mode the server's line end is CR LF and its bare CR travels as CR NUL
+// (also one that ends a write); the client sends every CR as CR NUL, so that a server
+// cannot take its CR LF for the Enter key. In binary mode every byte passes as it is,
 // IAC doubled.
 TEST(Telnet, CrTranslatedOnlyOutsideBinaryMode) {
+    TelnetCodec server(TelnetCodec::Role::Server);
+    server.start();
+    EXPECT_EQ(server.encode("a\r\n\r\xFF\r\r\n"), "a\r\n\r\0\xFF\xFF\r\0\r\n"s);
+    EXPECT_EQ(server.encode("b\r"), "b\r\0"s);
     TelnetCodec codec(TelnetCodec::Role::Client);
     codec.start();
     EXPECT_EQ(codec.encode("a\r\n\r\xFF"), "a\r\0\n\r\0\xFF\xFF"s);

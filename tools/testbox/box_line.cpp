@@ -23,6 +23,20 @@ ssize_t writeSome(int fd, const char* data, size_t size) {
     return n;
 }
 
+// What a terminal shows of typed bytes: the printable ones, and a line end for CR (the
+// LF or NUL a client sends after it shows nothing more).
+std::string echoOf(std::string_view typed) {
+    std::string shown;
+    for (char c : typed) {
+        if (c == '\r') {
+            shown += "\r\n";
+        } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 BoxLine::BoxLine(int fd, const Faults& faults, bool telnet)
@@ -95,7 +109,11 @@ bool BoxLine::receive(std::string& into, int ms) {
     char buffer[RECEIVE_CHUNK];
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0 && telnet_) {
+        const std::size_t before = into.size();
         telnet_->decode(std::string_view(buffer, static_cast<size_t>(n)), into);
+        if (echo_ && telnet_->ours(TELNET_OPTION_ECHO)) {
+            return send(echoOf(std::string_view(into).substr(before)));
+        }
         return sendWire(telnet_->takeReplies());
     }
     if (n > 0) {

@@ -29,6 +29,9 @@ class BoxLine {
     // Waits up to `ms` for bytes from the point and appends them to `into`. Returns
     // false when the line is gone (the point hung up, or the line was dropped).
     bool receive(std::string& into, int ms);
+    // While on, and while the point lets a telnet line's ECHO stand, what the point types
+    // is sent back as a login echoes it: printable bytes, CR as a line end.
+    void setEcho(bool on) { echo_ = on; }
     bool up() const { return up_; }
     void hangUp();
     int fd() const { return fd_; }
@@ -41,6 +44,7 @@ class BoxLine {
     std::mt19937 random_;
     std::int64_t sent_ = 0;
     bool up_ = true;
+    bool echo_ = false;
     std::unique_ptr<TelnetCodec> telnet_;
 };
 

@@ -288,6 +288,7 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
     }
     const Prompts prompts = promptsFor(options.prompts);
     line.send("\r\nLorivane Testbox\r\n");
+    line.setEcho(true);
 
     std::string user;
     for (;;) {
@@ -310,6 +311,7 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
         return;
     }
     note("point " + pointName);
+    line.setEcho(false);  // a password is never shown
     std::string password;
     if (!ask(line, pending, prompts.password, password, options.timeoutSeconds)) {
         note("no password");
