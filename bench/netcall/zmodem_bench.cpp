@@ -1,14 +1,16 @@
 // 50 MB of random data over a socketpair: our sender to rz, sz to our receiver, and sz
 // to rz for comparison, each with lrzsz's default options and with -e (every control
-// character escaped: a quarter of random bytes go out doubled); then our ends over the TCP modem
-// and over ISDN through the CAPI stand-in, both calling rz or sz on loopback. Counters: MB/s of
-// wall time, and CPU milliseconds per MB of each end (our process, sz, rz), so that our sender
-// compares with sz and our receiver with rz.
+// character escaped: a quarter of random bytes go out doubled); a batch of 300 small files from
+// sz to our receiver and to rz in the same run (ms_per_file of each, and ours over rz's); then
+// our ends over the TCP modem and over ISDN through the CAPI stand-in, both calling rz or sz on
+// loopback. Counters: MB/s of wall time, and CPU milliseconds per MB of each end (our process,
+// sz, rz), so that our sender compares with sz and our receiver with rz.
 //
 // Our ends run on the call's own clock, so the protocol's fixed pauses (1 s before ZEOF, before
 // ZFIN and before "OO" when sending, 2 s at the end; 1 s after ZEOF and 2 + 2 s at the
 // end when receiving) last as long as they do in a call on a socket line: each ends once
-// our output has left and the peer answered or stayed quiet. They sit outside the data
+// our output has left and the peer answered or stayed quiet (the one after ZEOF, where
+// the peer waits for us, once our output has left). They sit outside the data
 // phase, from the status "Sende Daten..." to "Sende End of File" (sending) or from
 // "ZDATA10" to "EOF empfangen!" (receiving): data_MB_per_s is the rate over that
 // phase, rest_s the average time of everything else (start, pauses, batch end).
@@ -201,6 +203,75 @@ void BM_SzToRz(benchmark::State& state, const std::vector<std::string>& options)
     });
 }
 
+// 300 files of 100 to 400 bytes: what a file costs beyond its data.
+constexpr int BATCH_FILES = 300;
+
+struct Batch {
+    test::TempDir dir;
+    std::vector<std::string> argv = {"sz", "-q"};
+    Batch() {
+        for (int i = 0; i < BATCH_FILES; ++i) {
+            const std::string name = "f" + std::to_string(1000 + i) + ".dat";
+            test::writeFile(dir.path() + name, test::randomBytes(100 + i, 100 + i));
+            argv.push_back(name);
+        }
+    }
+};
+
+Batch& batch() {
+    static Batch b;
+    return b;
+}
+
+// Wall seconds of sz sending the batch to our receiver (`ours`) or to rz;
+// negative when it failed.
+double batchFromSz(bool ours) {
+    test::TempDir target;
+    test::Peer sz(batch().argv, batch().dir.path());
+    auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (ours) {
+        FdLine line(sz.fd());
+        SteadyClock clock;
+        test::RecordingScreen screen;
+        ZmodemState z(line, clock, screen, {});
+        ReceiveOptions options;
+        options.targetDir = target.path();
+        std::vector<std::string> received;
+        ok = zmodemReceive(z, options, &received) == 0 &&
+             received.size() == static_cast<std::size_t>(BATCH_FILES);
+        ok = sz.finish() == 0 && ok;
+    } else {
+        pid_t rz = test::spawnOn(sz.fd(), {"rz", "-q"}, target.path());
+        close(sz.releaseFd());
+        ok = test::waitFor(rz) == 0;
+        ok = sz.finish() == 0 && ok;
+    }
+    double seconds = secondsSince(start);
+    return ok ? seconds : -1;
+}
+
+void BM_BatchFromSzOursAndRz(benchmark::State& state) {
+    batch();
+    double ours = 0;
+    double rz = 0;
+    for (auto _ : state) {
+        const double oursSeconds = batchFromSz(true);
+        const double rzSeconds = batchFromSz(false);
+        if (oursSeconds < 0 || rzSeconds < 0) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        state.SetIterationTime(oursSeconds);
+        ours += oursSeconds;
+        rz += rzSeconds;
+    }
+    const double files = BATCH_FILES * static_cast<double>(state.iterations());
+    state.counters["ours_ms_per_file"] = ours * 1000 / files;
+    state.counters["rz_ms_per_file"] = rz * 1000 / files;
+    state.counters["ours_over_rz"] = ours / rz;
+}
+
 // The same ends over the two lines of a call to a box on loopback: the TCP modem, and
 // ISDN through the CAPI stand-in (each block confirmed at once), whose 2048-byte blocks
 // with at most two unconfirmed are the limit.
@@ -324,6 +395,7 @@ BENCHMARK_CAPTURE(BM_SzToRz, escaped, PEER_ESCAPED)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchFromSzOursAndRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurSendToRzOverTcpModem)
     ->UseManualTime()
     ->Iterations(5)

@@ -730,7 +730,10 @@ bool inputArrived(ZmodemState& z) {
     return z.receiveRead < z.receiveEnd || (p.fd >= 0 && poll(&p, 1, 0) > 0);
 }
 
-void pause(ZmodemState& z, double seconds, bool shortened) {
+// How a pause may end before its time on a socket line.
+enum class PauseEnd { Never, AnswerOrQuiet, Sent };
+
+void pause(ZmodemState& z, double seconds, PauseEnd early) {
     const std::int64_t start = z.clock.nowMs();
     std::int64_t deadline = start + std::llround(seconds * 1000.0);
     for (;;) {
@@ -738,8 +741,13 @@ void pause(ZmodemState& z, double seconds, bool shortened) {
             return;
         }
         std::int64_t now = z.clock.nowMs();
-        if (now >= deadline || (shortened && z.line.socketUnsent() >= 0 &&
-                                socketPauseDone(z.line, inputArrived(z), now - start))) {
+        if (now >= deadline) {
+            return;
+        }
+        const int unsent = early == PauseEnd::Never ? -1 : z.line.socketUnsent();
+        if ((early == PauseEnd::Sent && unsent == 0) ||
+            (early == PauseEnd::AnswerOrQuiet && unsent >= 0 &&
+             socketPauseDone(z.line, inputArrived(z), now - start))) {
             return;
         }
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));
@@ -749,11 +757,15 @@ void pause(ZmodemState& z, double seconds, bool shortened) {
 }  // namespace
 
 void waitSeconds(ZmodemState& z, double seconds) {
-    pause(z, seconds, false);
+    pause(z, seconds, PauseEnd::Never);
 }
 
 void callPause(ZmodemState& z, double seconds) {
-    pause(z, seconds, true);
+    pause(z, seconds, PauseEnd::AnswerOrQuiet);
+}
+
+void sentPause(ZmodemState& z, double seconds) {
+    pause(z, seconds, PauseEnd::Sent);
 }
 
 void showStatus(ZmodemState& z, std::string_view text) {

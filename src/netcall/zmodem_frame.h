@@ -207,6 +207,9 @@ void waitSeconds(ZmodemState& z, double seconds);
 // One of the transfer's fixed pauses: as waitSeconds, but on a socket line it ends as
 // soon as socketPauseDone says so (input already in the receive buffer counts).
 void callPause(ZmodemState& z, double seconds);
+// A fixed pause before we speak again to a peer that waits for us: on a socket line it
+// ends as soon as our output has left, since no answer is to come.
+void sentPause(ZmodemState& z, double seconds);
 void showStatus(ZmodemState& z, std::string_view text);
 void showError(ZmodemState& z, std::string_view text);
 void showCrcMode(ZmodemState& z);

@@ -322,7 +322,8 @@ struct Receiver {
                 }
                 noteWhole(true);
                 showStatus(z, "EOF empfangen!");
-                callPause(z, 1.0);
+                // The sender waits for our answer: nothing to hear from it first.
+                sentPause(z, 1.0);
                 // The capability flags again, not the position: a sender reads them
                 // anew for its next file.
                 sendReceiverInit();

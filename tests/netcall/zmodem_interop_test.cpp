@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,9 @@ struct Outcome {
     int peerStatus = -1;
     std::vector<std::string> received;
     int faults = 0;
+    // Virtual milliseconds our end spent waiting for neither input nor room to write
+    // (the pauses).
+    std::int64_t pausedMs = 0;
     // The screen's status and error lines, for failure messages.
     std::string screen;
 };
@@ -144,6 +148,7 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
     receiveOptions.targetDir = target;
     Outcome outcome;
     outcome.transferFailed = zmodemReceive(z, receiveOptions, &outcome.received);
+    outcome.pausedMs = clock.pausedMs();
     outcome.peerStatus = sz.finish();
     outcome.faults = faulty.faults();
     outcome.screen = screenLog(screen);
@@ -528,6 +533,25 @@ TEST(Interop, SameReducedNameInOneBatch) {
     EXPECT_EQ(o.received, (std::vector<std::string>{"Box.Buf", "Box1.Buf"}));
     EXPECT_TRUE(readFile(target.path() + "Box.Buf") == files[0].bytes);
     EXPECT_TRUE(readFile(target.path() + "Box1.Buf") == files[1].bytes);
+}
+
+// 300 small files from sz: each is answered at once, not after a pause of its own; what
+// pauses remain are the batch's, at its end.
+TEST(Interop, ManySmallFilesFromSzWithoutPauses) {
+    std::vector<TestFile> files;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.dat", i);
+        files.push_back({name, test::randomBytes(100 + static_cast<std::size_t>(i), 40 + i)});
+    }
+    TempDir target;
+    Outcome o = receiveFromSz(files, {}, target.path());
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    EXPECT_EQ(o.received.size(), files.size());
+    expectFiles(files, target.path());
+    // Before, a quiet wait followed every file: 300 of them.
+    EXPECT_LT(o.pausedMs, 3 * SOCKET_QUIET_MS);
 }
 
 // sz in 8K subpackets overflows our 2048-byte buffer: every such subpacket is bad and

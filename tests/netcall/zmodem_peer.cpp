@@ -168,6 +168,11 @@ int Peer::finish(double* cpuSeconds) {
 }
 
 void PeerClock::idle(int ms) {
+    paused_ += ms > 0 ? ms : 1;
+    wait(POLLIN, ms);
+}
+
+void PeerClock::idleUntilReadable(int, int ms) {
     wait(POLLIN, ms);
 }
 

@@ -77,13 +77,16 @@ class TelnetRelay {
 // Virtual milliseconds that advance by what each wait asks for, while the real wait is
 // a poll on the peer's descriptor shortened `scale` times. Our time limits thus run
 // `scale` times faster than the peer's, and data from the peer ends a wait at once (a
-// wait for room to write: room on the line).
+// wait for room to write: room on the line). pausedMs() is the virtual time spent in
+// plain idle() waits, those that wait neither for input nor for room to write.
 class PeerClock final : public Clock {
   public:
     PeerClock(int fd, int scale) : fd_(fd), scale_(scale) {}
     std::int64_t nowMs() override { return now_; }
     void idle(int ms) override;
+    void idleUntilReadable(int fd, int ms) override;
     void idleUntilWritable(int fd, int ms) override;
+    std::int64_t pausedMs() const { return paused_; }
 
   private:
     void wait(short event, int ms);
@@ -91,6 +94,7 @@ class PeerClock final : public Clock {
     int fd_;
     int scale_;
     std::int64_t now_ = 1'000'000;
+    std::int64_t paused_ = 0;
 };
 
 // Faults injected in both directions, each byte at most one, chosen by a seeded
