@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace lv {
@@ -48,8 +49,15 @@ struct Sender {
     bool skip = false;
     bool done = false;
     int timeouts = 0;
-    // A ZDATA frame is running: its last subpacket went out with ZCRCG.
+    // A ZDATA frame is running: its last subpacket went out with ZCRCG or ZCRCQ.
     bool frameOpen = false;
+    // The most the receiver has confirmed (a ZACK, or where it asked the stream to go),
+    // and where the last subpacket asking for a ZACK ended.
+    std::uint64_t confirmed = 0;
+    std::uint64_t ackAsked = 0;
+    // Where the stream last went on from at the receiver's request: a ZRPOS for it that
+    // comes later may have been sent before the receiver saw that restart.
+    std::optional<std::uint64_t> restartedAt;
 
     ~Sender() { closeFile(); }
 
@@ -70,8 +78,11 @@ struct Sender {
         z.transferAborted = true;
     }
 
-    void reposition() {
-        z.filePosition = positionNear(getPosition(z), z.filePosition);
+    // The stream goes on from `position`.
+    void restart(std::uint64_t position) {
+        z.filePosition = position;
+        confirmed = ackAsked = position;
+        restartedAt = position;
         if (in == nullptr || std::fseek(in, static_cast<long>(z.filePosition), SEEK_SET) != 0) {
             showError(z, "Falsche Posi...");
             abortWith(ZFERR);
@@ -85,6 +96,21 @@ struct Sender {
         if (frameOpen) {
             sendBinaryHeader(z, ZDATA);
         }
+    }
+
+    void reposition() { restart(positionNear(getPosition(z), z.filePosition)); }
+
+    // A ZRPOS: the stream goes on from its position. While the data after the last
+    // restart is still on its way, a ZRPOS for that restart's position is passed over:
+    // the receiver repeats its request while it reads through what was in flight, and
+    // restarting again would put all of that on the line once more. Once the receiver
+    // has had everything (after ZEOF), such a request is its answer to that restart.
+    void answerPositionRequest(bool restartUnderWay = true) {
+        const std::uint64_t position = positionNear(getPosition(z), z.filePosition);
+        if (restartUnderWay && restartedAt == position) {
+            return;
+        }
+        restart(position);
     }
 
     void offerFile(const std::string& path) {
@@ -218,7 +244,8 @@ struct Sender {
     }
 
     // ZEOF, then the receiver's answer. A ZRPOS sends the stream on from there at once
-    // rather than after the remaining headers.
+    // rather than after the remaining headers (one the last restart answered is passed
+    // over).
     void endFile(bool lastFile, int& eofTries) {
         if (++eofTries >= EOF_TRIES) {
             z.transferAborted = true;
@@ -226,7 +253,14 @@ struct Sender {
         }
         showStatus(z, "Sende End of File");
         callPause(z, 1.0);
-        discardInput(z, DRAIN_BYTES);
+        // What came meanwhile is read, not dropped: a ZRPOS among it sends the stream on.
+        while (inputPending(z) && !stopped() && !skip && !done &&
+               z.filePosition >= z.transferLength) {
+            readReverseChannel();
+        }
+        if (z.filePosition < z.transferLength || stopped() || skip || done) {
+            return;
+        }
         putPosition(z, z.filePosition);
         sendHexHeader(z, ZEOF);
         for (int i = 0; i < EOF_HEADERS && !stopped() && !done; ++i) {
@@ -241,7 +275,7 @@ struct Sender {
                 }
                 return;
             } else if (z.frameType == ZRPOS) {
-                reposition();
+                answerPositionRequest(false);
                 return;
             }
         }
@@ -259,17 +293,21 @@ struct Sender {
         z.filePosition += block;
         z.screen.show(ScreenLine::Position, padded(std::to_string(z.filePosition)));
         z.frameEnd = ZCRCG;
+        if (z.filePosition - ackAsked >= ACK_SPACING) {
+            z.frameEnd = ZCRCQ;
+            ackAsked = z.filePosition;
+        }
         if (z.filePosition >= z.transferLength || z.userAbort == 1) {
             z.frameEnd = ZCRCE;
             if (z.userAbort == 1) {
                 z.userAbort = 2;
             }
         }
-        // Subpackets that go on in the same frame may share a write; the last of a frame
-        // goes out at once.
+        // Subpackets that go on in the same frame may share a write; the last of a frame,
+        // and one that asks for a ZACK, go out at once.
         appendSubpacket(z, std::string_view(dataBuffer.data(), block));
-        frameOpen = z.frameEnd == ZCRCG;
-        if (!frameOpen ||
+        frameOpen = z.frameEnd == ZCRCG || z.frameEnd == ZCRCQ;
+        if (z.frameEnd != ZCRCG ||
             z.transmitBuffer.size() >= static_cast<std::size_t>(z.line.writeGather())) {
             flushSubpackets(z);
         }
@@ -295,6 +333,43 @@ struct Sender {
         }
         showError(z, "Daten bekommen...");
         receiveHeader(z, first);
+        answerHeader();
+    }
+
+    // Until the receiver has confirmed all but SEND_WINDOW bytes, nothing more goes out,
+    // so that a restart never has more than that to undo. When no confirmation comes
+    // within WINDOW_WAIT_MS (whatever else comes), the stream goes on from the last one.
+    void keepWindow() {
+        std::int64_t deadline = z.clock.nowMs() + WINDOW_WAIT_MS;
+        while (z.filePosition - confirmed >= SEND_WINDOW && !stoppedAfterFrame() && !skip &&
+               !done && timeouts <= END_TIMEOUTS) {
+            flushSubpackets(z);
+            if (z.clock.nowMs() > deadline) {
+                ++timeouts;
+                showError(z, "Timeout " + std::to_string(timeouts));
+                restart(confirmed);
+                deadline = z.clock.nowMs() + WINDOW_WAIT_MS;
+                continue;
+            }
+            const std::uint64_t before = z.filePosition;
+            receiveHeader(z);
+            if (z.frameType == NO_BYTE) {
+                if (stopped()) {
+                    return;
+                }
+                continue;
+            }
+            // A socket that holds nothing unsent has passed on the restart and all after
+            // it: one more request for its position now is the receiver's answer to it.
+            answerHeader(z.line.socketUnsent() != 0);
+            if (z.filePosition != before) {
+                deadline = z.clock.nowMs() + WINDOW_WAIT_MS;
+            }
+        }
+    }
+
+    // A header from the receiver while the data streams.
+    void answerHeader(bool restartUnderWay = true) {
         switch (z.frameType) {
             case ZSKIP:
                 showStatus(z, "Skipping");
@@ -314,7 +389,14 @@ struct Sender {
                 done = true;
                 break;
             case ZRPOS:
-                reposition();
+                answerPositionRequest(restartUnderWay);
+                break;
+            case ZACK:
+                if (const std::uint64_t position = positionNear(getPosition(z), z.filePosition);
+                    position > confirmed && position <= z.filePosition) {
+                    confirmed = position;
+                    timeouts = 0;
+                }
                 break;
             default:
                 break;
@@ -331,7 +413,10 @@ struct Sender {
             if (z.filePosition >= z.transferLength) {
                 endFile(lastFile, eofTries);
             } else {
-                sendBlock();
+                keepWindow();
+                if (z.filePosition < z.transferLength && !stoppedAfterFrame() && !skip && !done) {
+                    sendBlock();
+                }
             }
             if (timeouts > END_TIMEOUTS || done || stoppedAfterFrame()) {
                 break;
@@ -348,6 +433,7 @@ struct Sender {
         done = false;
         timeouts = 0;
         frameOpen = false;
+        restartedAt.reset();
         if (startFile(path) && !skip) {
             sendData(lastFile);
         }

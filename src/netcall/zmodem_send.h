@@ -9,6 +9,13 @@
 namespace lv {
 
 inline constexpr int SEND_BLOCK = 1024;
+// At most this much goes out beyond what the receiver has confirmed; every ACK_SPACING
+// bytes a subpacket asks for its confirmation (ZCRCQ).
+inline constexpr std::uint64_t SEND_WINDOW = 64 * 1024;
+inline constexpr std::uint64_t ACK_SPACING = SEND_WINDOW / 4;
+// How long a full window waits for a confirmation before the stream goes on from the
+// last one.
+inline constexpr int WINDOW_WAIT_MS = 2000;
 // Header timeouts while a file starts (this many abort) and while it ends (more than
 // this abort); ZEOF is sent at most EOF_TRIES - 1 times.
 inline constexpr int START_TIMEOUTS = 6;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,11 +84,12 @@ std::string screenLog(const RecordingScreen& screen) {
 }
 
 // The socket transports: the TCP modem's plain socket, and telnet (our end a TelnetLine,
-// a telnet server in front of the peer).
-enum class Via { Socket, Telnet };
+// a telnet server in front of the peer); Tcp is a plain socket on a real TCP connection,
+// with its large buffers.
+enum class Via { Socket, Telnet, Tcp };
 
 std::string viaName(Via via) {
-    return via == Via::Socket ? "socket" : "telnet";
+    return via == Via::Socket ? "socket" : via == Via::Telnet ? "telnet" : "tcp";
 }
 
 // The name of a table row crossed with the transports: the row's, then the transport's.
@@ -134,7 +136,8 @@ Outcome receiveFromSz(const std::vector<TestFile>& files, const std::vector<std:
         writeDatedFile(source.path() + f.name, f.bytes);
         argv.push_back(f.name);
     }
-    Peer sz(argv, source.path(), bufferBytes);
+    Peer sz(argv, source.path(), bufferBytes,
+            via == Via::Tcp ? test::PeerLink::Tcp : test::PeerLink::Pair);
     OurEnd end(sz.fd(), via, bufferBytes);
     FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
     Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
@@ -169,7 +172,8 @@ Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
     // patience stays within ours, which runs CLOCK_SCALE times faster.
     std::vector<std::string> argv = {"rz", "-q", "-t", "10"};
     argv.insert(argv.end(), rzOptions.begin(), rzOptions.end());
-    Peer rz(argv, target, bufferBytes);
+    Peer rz(argv, target, bufferBytes,
+            via == Via::Tcp ? test::PeerLink::Tcp : test::PeerLink::Pair);
     OurEnd end(rz.fd(), via, bufferBytes);
     FaultyLine faulty(*end.line, plan != nullptr ? *plan : FaultPlan{});
     Line& line = plan != nullptr ? static_cast<Line&>(faulty) : *end.line;
@@ -356,9 +360,6 @@ TEST(Interop, TwentyMegabytesToRz) {
     expectFiles(files, target.path());
 }
 
-// A serial line's buffering: what is in flight when a ZRPOS goes out stays small.
-constexpr int LINE_BUFFER = 4096;
-
 // Random data without the bytes that are sent escaped: one damaged byte after a ZDLE can
 // make ZDLE CAN, which ends a transfer as a cancel by design, whatever the line.
 std::string noisyLineData(std::size_t size, std::uint32_t seed) {
@@ -370,6 +371,10 @@ std::string noisyLineData(std::size_t size, std::uint32_t seed) {
     }
     return bytes;
 }
+
+// A serial line's buffering: what is in flight when a ZRPOS goes out stays small. Our
+// sender gets the socket's full buffers, which its window must keep from filling.
+constexpr int LINE_BUFFER = 4096;
 
 struct FaultRow {
     const char* name;
@@ -405,7 +410,7 @@ TEST_P(NoisyLine, MegabyteArrivesIntact) {
     // Towards rz our time limits run only twice as fast as rz's: its answer to a damaged
     // end of file comes after its own timeout, and that must stay within ours.
     Outcome o = row.toRz
-                    ? sendToRz(files, target.path(), &plan, LINE_BUFFER, 2, via)
+                    ? sendToRz(files, target.path(), &plan, 0, 2, via)
                     : receiveFromSz(files, {}, target.path(), &plan, LINE_BUFFER, nullptr, via);
     EXPECT_GT(o.faults, 10);
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
@@ -533,6 +538,30 @@ TEST(Interop, SameReducedNameInOneBatch) {
     EXPECT_EQ(o.received, (std::vector<std::string>{"Box.Buf", "Box1.Buf"}));
     EXPECT_TRUE(readFile(target.path() + "Box.Buf") == files[0].bytes);
     EXPECT_TRUE(readFile(target.path() + "Box1.Buf") == files[1].bytes);
+}
+
+// rz fakes a CRC error every 100,000 bytes, on a socket with its full buffers: each error
+// costs one restart of the stream, however much was written when rz asked for it.
+TEST(Interop, ErrorsEveryHundredKilobytesToRz) {
+    std::vector<TestFile> files = {{"errors.bin", test::randomBytes(3 << 20, 34)}};
+    TempDir target;
+    Outcome o =
+        sendToRz(files, target.path(), nullptr, 0, CLOCK_SCALE, Via::Tcp, {"--errors", "100000"});
+    EXPECT_EQ(o.transferFailed, 0) << o.screen;
+    EXPECT_EQ(o.peerStatus, 0);
+    expectFiles(files, target.path());
+    // Each restart shows its position; rz asks for each position several times. One
+    // more restart of a position is allowed after ZEOF, where rz's repeats can no
+    // longer be told from its answer.
+    std::map<std::string, int> restarts;
+    for (std::size_t at = o.screen.find("ZRPOS: "); at != std::string::npos;
+         at = o.screen.find("ZRPOS: ", at + 1)) {
+        ++restarts[o.screen.substr(at, o.screen.find(' ', at + 7) - at)];
+    }
+    EXPECT_GT(restarts.size(), 10u);
+    for (const auto& [position, count] : restarts) {
+        EXPECT_LE(count, 2) << position;
+    }
 }
 
 // 300 small files from sz: each is answered at once, not after a pause of its own; what

@@ -2,8 +2,11 @@
 
 #include "netcall/telnet.h"
 #include "netcall/zmodem_frame.h"
+#include "support/loopback.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -30,11 +33,34 @@ void shrinkBuffers(const int (&fds)[2], int bytes) {
     }
 }
 
+// A TCP connection on loopback: fds[0] the calling end, fds[1] the answering one.
+void connectOnLoopback(int (&fds)[2]) {
+    int port = 0;
+    const int listening = listenOnLoopback(port);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    fds[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fds[0] < 0 || connect(fds[0], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(listening);
+        throw std::runtime_error("no connection on loopback");
+    }
+    fds[1] = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listening);
+    if (fds[1] < 0) {
+        throw std::runtime_error("no connection on loopback");
+    }
+}
+
 }  // namespace
 
-Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes) {
+Peer::Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes,
+           PeerLink link) {
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+    if (link == PeerLink::Tcp) {
+        connectOnLoopback(fds);
+    } else if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
         throw std::runtime_error("socketpair failed");
     }
     shrinkBuffers(fds, bufferBytes);

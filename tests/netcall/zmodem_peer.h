@@ -27,11 +27,17 @@ pid_t spawnOn(int fd, const std::vector<std::string>& argv, const std::string& w
 // used to `cpuSeconds` when given.
 int waitFor(pid_t pid, double* cpuSeconds = nullptr);
 
-// A program (sz, rz) started with stdin and stdout on one end of a socketpair, in
-// `workDir`. `bufferBytes` > 0 shrinks the socket buffers to about a serial line's.
+// How a Peer is connected: a socketpair, or a TCP connection on loopback, whose buffers
+// grow to megabytes as a network socket's do.
+enum class PeerLink { Pair, Tcp };
+
+// A program (sz, rz) started with stdin and stdout on one end of a socketpair (or TCP
+// connection), in `workDir`. `bufferBytes` > 0 shrinks the socket buffers to about a
+// serial line's.
 class Peer {
   public:
-    Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes = 0);
+    Peer(const std::vector<std::string>& argv, const std::string& workDir, int bufferBytes = 0,
+         PeerLink link = PeerLink::Pair);
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;

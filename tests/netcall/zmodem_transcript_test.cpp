@@ -604,7 +604,7 @@ std::vector<Sent> subpacketsAfterZdata(const std::string& written, bool crc32) {
         receiveSubpacket(m.z);
         EXPECT_TRUE(m.z.subpacketOk);
         sent.push_back({m.z.subpacketLength, static_cast<char>(m.z.frameEnd)});
-    } while (m.z.subpacketOk && m.z.frameEnd == ZCRCG);
+    } while (m.z.subpacketOk && (m.z.frameEnd == ZCRCG || m.z.frameEnd == ZCRCQ));
     return sent;
 }
 
@@ -972,7 +972,8 @@ TEST_P(SenderOnAFullLine, ServesTheWindowAndEndsTheFrameOnClose) {
 const FullLineRow FULL_LINE_ROWS[] = {
     {"socket_mid_file", LineKind::Socket, {200'000}, 60'000, false},
     {"socket_first_of_two_files", LineKind::Socket, {200'000, 5'000}, 60'000, false},
-    {"socket_in_the_write_that_ends_the_file", LineKind::Socket, {20'000}, 2'000, true},
+    // The close comes in the file's last write, the one after its ZCRCQ at 16 KB.
+    {"socket_in_the_write_that_ends_the_file", LineKind::Socket, {20'000}, 18'000, true},
     {"pty_mid_file", LineKind::Pty, {200'000}, 60'000, false},
 };
 
