@@ -13,6 +13,7 @@
 #include "cli/cli_app.h"
 #include "cli/compose_commands.h"
 #include "cli/demo_command.h"
+#include "cli/export_command.h"
 #include "cli/maps_commands.h"
 #include "cli/pgp_commands.h"
 #include "cli/settings_command.h"
@@ -81,7 +82,11 @@ void usage(std::FILE* out) {
         "  editboard BRETT [--hold TAGE] [--comment TEXT] [--name NAME]  Brett ändern\n"
         "  delete BRETT N...   Nachrichten löschen (gehaltene bleiben)\n"
         "  crunch [BRETT]      abgelaufene Nachrichten löschen (eines oder alle Bretter)\n"
-        "  deleteboard BRETT [--unsubscribe]  Brett löschen (und abbestellen)\n",
+        "  deleteboard BRETT [--unsubscribe]  Brett löschen (und abbestellen)\n"
+        "  export --maildir VERZEICHNIS | --mbox DATEI [BRETT...]\n"
+        "                      Bretter (Brettnummer oder genauer Name; ohne BRETT alle) als\n"
+        "                      Maildir++ oder mbox für Mailprogramme; ein weiterer Export\n"
+        "                      ins selbe Ziel fügt nur die neuen Nachrichten hinzu\n",
         out);
 }
 
@@ -157,6 +162,12 @@ int main(int argc, char** argv) {
         const std::vector<std::string> args(words.begin() + 1, words.end());
         return keepMessageCounter(
             app, counter, command == "pgp" ? lv::cliPgp(app, args) : lv::cliMaps(app, args));
+    }
+    if (command == "export") {
+        // Reads the store only, beside a running program.
+        return lv::openCliApp(app, options, false)
+                   ? lv::cliExport(app, std::vector<std::string>(words.begin() + 1, words.end()))
+                   : 1;
     }
     if (command == "settings") {
         // Only setting a value needs the data directory to itself.
