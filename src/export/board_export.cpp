@@ -14,7 +14,8 @@ namespace lv {
 namespace {
 
 // Message ids the user has answered: the references of the user's own copies and of the
-// messages waiting in the outgoing board. The store keeps no answered mark of its own.
+// messages waiting in the outgoing board, leaving out what the program wrote on its own
+// (receipts, key answers). The store keeps no answered mark of its own.
 std::unordered_set<std::string> answeredIds(Ui& ui, const std::string& messageDir,
                                             const BoardTable& table) {
     std::unordered_set<std::string> ids;
@@ -22,7 +23,9 @@ std::unordered_set<std::string> answeredIds(Ui& ui, const std::string& messageDi
     for (int i = 0; i <= table.boardLast(); ++i) {
         loadMessageList(ui, list, messageDir, table.boards[static_cast<std::size_t>(i)]);
         for (int n = 1; n <= recordCount(list); ++n) {
-            if (i != BOARD_OUTGOING && (recordFlags(list, n) & FLAG_OWN_COPY) == 0)
+            const MessageFlags flags = recordFlags(list, n);
+            if ((i != BOARD_OUTGOING && (flags & FLAG_OWN_COPY) == 0) ||
+                (flags & (FLAG_STAT_AUTO | FLAG_STAT_CTL)) != 0)
                 continue;
             std::string reference = recordField(list, n, SLOT_REFERENCE);
             if (!reference.empty())

@@ -69,9 +69,8 @@ std::string multipart(std::initializer_list<std::string_view> parts) {
     const std::string boundary = boundaryFor(parts);
     std::string out = "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n";
     for (std::string_view part : parts) {
-        out.append("--").append(boundary).append("\n").append(part);
-        if (out.back() != '\n')
-            out += '\n';
+        // The line end before a boundary belongs to the boundary, not to the part.
+        out.append("--").append(boundary).append("\n").append(part).append("\n");
     }
     return out + "--" + boundary + "--\n";
 }
