@@ -45,6 +45,14 @@ class Target {
 
     ExportRecord& record() { return record_; }
 
+    // The top folder (INBOX) is there in every Maildir++, whatever the boards hold.
+    bool open() {
+        if (format_ == ExportFormat::Mbox || maildir_.openFolder(""))
+            return true;
+        failedPath_ = path_;
+        return false;
+    }
+
     // The board whose messages add() takes next; its folder is made with its first one.
     void openBoard(const Board& board, bool privateMailbox) {
         folder_ = maildirFolderName(board.name, privateMailbox);
@@ -130,6 +138,11 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
     if (!out.record().readable()) {
         summary.status = ExportStatus::RecordUnreadable;
         summary.failedPath = target + std::string(EXPORT_RECORD_NAME);
+        return summary;
+    }
+    if (!out.open()) {
+        summary.status = ExportStatus::WriteFailed;
+        summary.failedPath = out.failedPath();
         return summary;
     }
     const std::size_t recordedBefore = out.record().size();
