@@ -30,6 +30,8 @@ inline constexpr const char* NO_ROWS_SELECTED = "Keine Zeilen aktiviert";
 
 // The selected rows of the list, in row order.
 std::vector<int> selectedRows(App& app);
+// The board list rows that are selected, each as the board or group it shows.
+std::vector<BoardListRow> selectedBoardRows(App& app);
 // The record numbers the selected rows of a message list show, in row order.
 std::vector<int> selectedRecords(App& app);
 

@@ -1,5 +1,7 @@
 #include "export/board_export.h"
 
+#include <filesystem>
+#include <system_error>
 #include <unordered_set>
 
 #include "export/export_record.h"
@@ -33,6 +35,17 @@ std::unordered_set<std::string> answeredIds(Ui& ui, const std::string& messageDi
         }
     }
     return ids;
+}
+
+// An existing directory that is neither empty nor a Maildir (a home directory chosen by
+// mistake) is not filled with Maildir folders.
+bool otherDirectory(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(path, error) || fs::is_empty(path, error))
+        return false;
+    return !fs::is_directory(path + "cur", error) &&
+           !fs::exists(path + std::string(EXPORT_RECORD_NAME), error);
 }
 
 class Target {
@@ -134,6 +147,11 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
                            const std::vector<int>& boards, ExportFormat format,
                            const std::string& target, const ExportProgressReport& progress) {
     ExportSummary summary;
+    if (format == ExportFormat::Maildir && otherDirectory(target)) {
+        summary.status = ExportStatus::NotAMaildir;
+        summary.failedPath = target;
+        return summary;
+    }
     Target out(format, target);
     if (!out.record().readable()) {
         summary.status = ExportStatus::RecordUnreadable;
@@ -218,6 +236,8 @@ std::string exportFailureText(const ExportSummary& summary) {
     switch (summary.status) {
         case ExportStatus::RecordUnreadable:
             return "Exportliste " + summary.failedPath + " nicht lesbar";
+        case ExportStatus::NotAMaildir:
+            return summary.failedPath + " ist kein Maildir und nicht leer";
         case ExportStatus::WriteFailed:
             return "Fehler beim Schreiben von " + summary.failedPath;
         case ExportStatus::Done:

@@ -34,6 +34,7 @@ using ExportProgressReport = std::function<void(const ExportProgress&)>;
 enum class ExportStatus {
     Done,
     RecordUnreadable,  // the target's record exists but cannot be read; nothing written
+    NotAMaildir,       // a directory that holds other files and no Maildir; nothing written
     WriteFailed,       // the target could not be written; what was written before stays
 };
 
@@ -46,7 +47,8 @@ struct ExportSummary {
 };
 
 // Exports the boards at `boards` (indices into `table`) of the store in `messageDir` into
-// `target`: a Maildir directory (ending with '/', made when missing) or an mbox file
+// `target`: a Maildir directory (ending with '/', made when missing; an existing one must
+// be empty or a Maildir already) or an mbox file
 // (messages appended; the file is written beside itself and renamed). `progress` is called
 // as messages are written and once at the end of each board.
 ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTable& table,
