@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ struct BenchDir {
 std::string textBody(int m) {
     std::string body;
     while (body.size() < 1000)
-        body += "Gr\x81\xE1" "e aus K\x94ln, Nachricht " + std::to_string(m) +
-                ", eine Zeile wie viele andere.\r\n";
+        body +=
+            "Gr\x81\xE1"
+            "e aus K\x94ln, Nachricht " +
+            std::to_string(m) + ", eine Zeile wie viele andere.\r\n";
     return body;
 }
 
@@ -58,8 +61,12 @@ struct Store {
                 r.recipients = {table.boards[static_cast<std::size_t>(index)].name};
                 r.sender = "user" + n + "@box.zer (Vorname M\x81ller)";
                 r.messageId = "A" + n + "@box.zer";
-                r.reference = m > 0 ? "A" + std::to_string(b) + "-" + std::to_string(m - 1) + "@box.zer" : "";
-                r.subject = "Re: Gr\x81\xE1" "e, Betreff Nummer " + n;
+                r.reference =
+                    m > 0 ? "A" + std::to_string(b) + "-" + std::to_string(m - 1) + "@box.zer" : "";
+                r.subject =
+                    "Re: Gr\x81\xE1"
+                    "e, Betreff Nummer " +
+                    n;
                 r.date = "20261222153000W+1";
                 r.route = "box.zer!hub.zer!gate.zer";
                 r.extra[EXTRA_MAILER - 1] = "Lorivane 1.94";
@@ -90,20 +97,25 @@ Store& store() {
 void BM_CopyBoardFilesWithCp(benchmark::State& state) {
     Store& s = store();
     for (auto _ : state) {
-        BenchDir target;
+        state.PauseTiming();
+        auto target = std::make_unique<BenchDir>();
+        state.ResumeTiming();
         std::vector<std::string> words{"cp"};
         for (const fs::directory_entry& e : fs::directory_iterator(s.dir.path))
             words.push_back(e.path().string());
-        words.push_back(target.path);
+        words.push_back(target->path);
         std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
+        for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         int status = 0;
         if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
             waitpid(pid, &status, 0) != pid || status != 0)
             state.SkipWithError("cp failed");
+        // Removing the copy is not part of it.
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -111,12 +123,18 @@ void exportRun(benchmark::State& state, ExportFormat format) {
     Store& s = store();
     ScriptedUi ui;
     for (auto _ : state) {
-        BenchDir target;
-        const std::string path = target.path + (format == ExportFormat::Mbox ? "alles.mbox" : "mail/");
+        state.PauseTiming();
+        auto target = std::make_unique<BenchDir>();
+        state.ResumeTiming();
+        const std::string path =
+            target->path + (format == ExportFormat::Mbox ? "alles.mbox" : "mail/");
         const ExportSummary summary =
             exportBoards(ui, s.dir.path, s.table, s.boards, format, path, nullptr);
         if (summary.added != BOARDS * MESSAGES_PER_BOARD)
             state.SkipWithError("not every message exported");
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
     }
 }
 

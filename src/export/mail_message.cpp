@@ -1,6 +1,7 @@
 #include "export/mail_message.h"
 
 #include <algorithm>
+#include <array>
 
 #include "compose/pgp_commands.h"
 #include "export/header_text.h"
@@ -12,20 +13,53 @@ namespace {
 constexpr std::string_view SIGNATURE_BEGIN = "-----BEGIN PGP SIGNATURE-----";
 constexpr std::string_view SIGNATURE_END = "-----END PGP SIGNATURE-----";
 
-// Header values and texts of the store are CP437; a body flagged ISO1 is ISO-8859-1.
-std::string text(std::string_view oem) {
-    return oemToUtf8(oem);
+// The UTF-8 form of every byte of a code page, taken once from the conversion the rest of
+// the program uses: a body is then converted by looking up bytes.
+struct ByteTable {
+    explicit ByteTable(bool iso1) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            utf8[static_cast<std::size_t>(b)] =
+                iso1 ? latin1ToUtf8(std::string_view(&c, 1)) : oemToUtf8(std::string_view(&c, 1));
+        }
+    }
+    std::array<std::string, 256> utf8;
+};
+
+// `bytes` in UTF-8; with `lineEnds` a CR LF becomes LF (a lone CR stays).
+std::string utf8Of(std::string_view bytes, bool iso1, bool lineEnds) {
+    static const ByteTable oem(false);
+    static const ByteTable latin1(true);
+    const ByteTable& table = iso1 ? latin1 : oem;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8 + 1);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80 &&
+               bytes[run] != '\r')
+            ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size())
+            break;
+        const auto b = static_cast<unsigned char>(bytes[run]);
+        if (b != '\r')
+            out += table.utf8[b];
+        else if (!lineEnds || run + 1 >= bytes.size() || bytes[run + 1] != '\n')
+            out += '\r';
+        i = run + 1;
+    }
+    return out;
 }
 
+// Header values and texts of the store are CP437.
+std::string text(std::string_view oem) {
+    return utf8Of(oem, false, false);
+}
+
+// A body flagged ISO1 is ISO-8859-1.
 std::string bodyText(std::string_view bytes, bool iso1) {
-    const std::string utf8 = iso1 ? latin1ToUtf8(bytes) : oemToUtf8(bytes);
-    std::string out;
-    out.reserve(utf8.size() + 1);
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-            continue;
-        out += utf8[i];
-    }
+    std::string out = utf8Of(bytes, iso1, true);
     if (!out.empty() && out.back() != '\n')
         out += '\n';  // a text part ends with its last line
     return out;
