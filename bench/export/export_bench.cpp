@@ -148,7 +148,7 @@ void BM_ExportMaildir(benchmark::State& state) {
 
 BENCHMARK(BM_CopyBoardFilesWithCp)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMbox)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportMaildir)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportMaildir)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lv

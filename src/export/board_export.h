@@ -18,7 +18,7 @@ class Ui;
 enum class ExportFormat { Maildir, Mbox };
 
 // Messages written into a Maildir before its files are flushed and renamed into place.
-inline constexpr std::size_t MAILDIR_COMMIT_BATCH = 2000;
+inline constexpr std::size_t MAILDIR_COMMIT_BATCH = 10000;
 
 struct ExportProgress {
     std::string boardName;  // as stored

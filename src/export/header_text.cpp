@@ -219,7 +219,7 @@ std::string mailboxText(std::string_view zconnectAddress) {
     if (name.empty())
         return spec;
     std::vector<std::string> phrase;
-    if (isAscii(name))
+    if (isAscii(name) && name.size() <= HEADER_SOFT_LINE)
         phrase.push_back(quoted(name));
     else
         phrase = encodedWords(name);

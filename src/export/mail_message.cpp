@@ -109,8 +109,12 @@ std::string multipart(std::initializer_list<std::string_view> parts) {
     return out + "--" + boundary + "--\n";
 }
 
+// Longest address or message id written as it is; a longer one (never seen in real
+// mail) goes into an X-ZC- field, where it is folded.
+constexpr std::size_t LONGEST_PLAIN_FIELD = HEADER_HARD_LINE - 100;
+
 bool validMessageId(std::string_view id) {
-    if (id.empty())
+    if (id.empty() || id.size() > LONGEST_PLAIN_FIELD)
         return false;
     for (char c : id) {
         const auto b = static_cast<unsigned char>(c);
@@ -120,14 +124,22 @@ bool validMessageId(std::string_view id) {
     return true;
 }
 
-std::string joined(const std::vector<std::string>& items, bool boards) {
+// The boards among the recipients, or the mailboxes among them one to a line; a mailbox
+// too long for a line is left to `tooLong`.
+std::string joined(const std::vector<std::string>& items, bool boards,
+                   std::vector<std::string>* tooLong = nullptr) {
     std::string out;
     for (const std::string& item : items) {
         if ((!item.empty() && item[0] == '/') != boards)
             continue;
+        const std::string value = boards ? text(item) : mailboxText(text(item));
+        if (!boards && value.size() > LONGEST_PLAIN_FIELD) {
+            tooLong->push_back(item);
+            continue;
+        }
         if (!out.empty())
-            out += boards ? "," : ", ";
-        out += boards ? text(item) : mailboxText(text(item));
+            out += boards ? "," : ",\n ";
+        out += value;
     }
     return out;
 }
@@ -148,12 +160,17 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
     const bool signedText = (r.flags & FLAG_SIGNED) != 0 && !signature.empty() && !binary;
 
     std::string h;
-    if (!r.sender.empty())
-        h += "From: " + mailboxText(text(r.sender)) + "\n";
+    const std::string from = mailboxText(text(r.sender));
+    if (!r.sender.empty() && from.size() <= LONGEST_PLAIN_FIELD)
+        h += "From: " + from + "\n";
+    else
+        zcHeader(h, "ABS", r.sender);
     m.envelopeSender = text(r.sender.substr(0, r.sender.find(' ')));
-    const std::string to = joined(r.recipients, false);
+    std::vector<std::string> longRecipients;
+    const std::string to = joined(r.recipients, false, &longRecipients);
     if (!to.empty())
         h += "To: " + to + "\n";
+    for (const std::string& recipient : longRecipients) zcHeader(h, "EMP", recipient);
     const std::string boards = joined(r.recipients, true);
     if (!boards.empty())
         h += unstructuredHeader(BOARD_HEADER, boards);
