@@ -4,7 +4,8 @@
 # offscreen platform (no display needed), and each picture is saved into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+# Only what takes the pictures: the rest of the build installs them.
+scripts/build.sh qt_test lorivane-cli
 build=${LORIVANE_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 export LORIVANE_PICTURES="$PWD/docs"

@@ -178,6 +178,7 @@ TEST_F(ManualPictures, SettingsDialogs) {
     dialogPicture(steps, MENU_MAPS_NAMES, "settings-maps", "Maps Voreinstellungen");
     dialogPicture(steps, MENU_COLOURS, "settings-colours", "Farben+Schriftart");
     dialogPicture(steps, MENU_PGP_SETTINGS, "settings-pgp", "Pretty Good Privacy Einstellungen");
+    dialogPicture(steps, MENU_SERVER_CHOICE, "server-choice", "Server wählen");
     h.run(steps);
 }
 
