@@ -73,7 +73,7 @@ std::vector<Row> keyTable() {
     std::stringstream all;
     all << in.rdbuf();
     const std::string html = all.str();
-    const std::size_t start = html.find("<table id=\"tasten\">");
+    const std::size_t start = html.find("<table id=\"tastentabelle\">");
     const std::size_t end = html.find("</table>", start);
     if (start == std::string::npos || end == std::string::npos) {
         ADD_FAILURE() << "no key table in " << MANUAL;
