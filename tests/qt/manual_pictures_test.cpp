@@ -12,17 +12,23 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/commands_settings.h"
+#include "app/demo_box.h"
 #include "app/menu.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/status_window.h"
+#include "platform/scripted/scripted_ui.h"
 #include "qt/window_harness.h"
+#include "store/boards.h"
+#include "support/temp_dir.h"
 
 namespace lv {
 namespace {
@@ -164,6 +170,42 @@ TEST_F(ManualPictures, MainWindowAtItsLevels) {
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Nachricht senden"));
             savePicture(d, "compose");
             d->close();
+        },
+    });
+}
+
+// A net call as `lorivane --demo` sets it up (the test box on loopback with the demo's
+// buffers queued), its status window taken as it last showed before it closed: the
+// transfer screen of the box's buffers coming in.
+TEST_F(ManualPictures, NetCall) {
+    test::TempDir spool;
+    DemoBox box(LV_BINARY_DIR "/tools/testbox/lorivane-testbox", spool.path());
+    ASSERT_NE(box.port(), 0);
+    {
+        ScriptedUi ui;
+        SteadyClock clock;
+        App setUp(ui, clock);
+        ASSERT_TRUE(prepareDemo(setUp, h.dataDir(), spool.path(), box.port()));
+    }
+    h.realTime = true;
+    QImage last;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (StatusWindow* w = h.ui().statusWindow(); w != nullptr && w->isVisible()) {
+            last = w->grab().toImage();
+        }
+    });
+    h.run({
+        [&] {
+            watch.start(10);
+            h.key(Qt::Key_F2);
+        },
+        [&] {
+            watch.stop();
+            // The call brought the demo's boards and its private message.
+            EXPECT_GT(h.storedMessages(std::string(PRIVATE_BOARD_NAME)), 0);
+            ASSERT_FALSE(last.isNull());
+            EXPECT_TRUE(last.save(pictureDirectory() + "net-call.png"));
         },
     });
 }
