@@ -1,9 +1,11 @@
-// The key table of the user's manual against the key map: every key the main window
-// answers is in the table, the table names no key the window ignores, and the keys of
-// one row do one thing while different rows do different things.
+// The user's manual against the program: its key table against the key map (every key
+// the main window answers is in the table, the table names no key the window ignores,
+// the keys of one row do one thing and different rows different things), and its table
+// of menus against the menu table.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/menu.h"
 #include "platform/events.h"
 
 namespace lv {
@@ -68,28 +71,42 @@ struct Row {
     std::string meaning;
 };
 
-std::vector<Row> keyTable() {
+std::string readManual() {
     std::ifstream in(MANUAL);
     std::stringstream all;
     all << in.rdbuf();
-    const std::string html = all.str();
-    const std::size_t start = html.find("<table id=\"tastentabelle\">");
+    return all.str();
+}
+
+// The two cells of each row of the manual's table `id`, white space collapsed (the
+// HTML breaks its lines anywhere).
+std::vector<std::pair<std::string, std::string>> tableRows(const std::string& id) {
+    const std::string html = readManual();
+    const std::size_t start = html.find("<table id=\"" + id + "\">");
     const std::size_t end = html.find("</table>", start);
     if (start == std::string::npos || end == std::string::npos) {
-        ADD_FAILURE() << "no key table in " << MANUAL;
+        ADD_FAILURE() << "no table " << id << " in " << MANUAL;
         return {};
     }
-    const std::string table = html.substr(start, end - start);
+    const std::string table =
+        std::regex_replace(html.substr(start, end - start), std::regex(R"(\s+)"), " ");
     const std::regex rowPattern(R"(<tr><td>(.*?)</td><td>(.*?)</td></tr>)");
-    const std::regex keyPattern(R"(<kbd>(.*?)</kbd>)");
-    std::vector<Row> rows;
+    std::vector<std::pair<std::string, std::string>> rows;
     for (auto r = std::sregex_iterator(table.begin(), table.end(), rowPattern);
          r != std::sregex_iterator(); ++r) {
+        rows.emplace_back((*r)[1].str(), (*r)[2].str());
+    }
+    return rows;
+}
+
+std::vector<Row> keyTable() {
+    const std::regex keyPattern(R"(<kbd>(.*?)</kbd>)");
+    std::vector<Row> rows;
+    for (const auto& [keys, meaning] : tableRows("tastentabelle")) {
         Row row;
-        row.spelled = (*r)[1].str();
-        row.meaning = (*r)[2].str();
-        const std::string cell = row.spelled;
-        for (auto k = std::sregex_iterator(cell.begin(), cell.end(), keyPattern);
+        row.spelled = keys;
+        row.meaning = meaning;
+        for (auto k = std::sregex_iterator(keys.begin(), keys.end(), keyPattern);
              k != std::sregex_iterator(); ++k) {
             Key key;
             EXPECT_TRUE(parseKey((*k)[1].str(), key)) << "unknown key " << (*k)[1].str();
@@ -146,6 +163,34 @@ TEST(ManualKeyTable, OneRowIsOneCommand) {
         EXPECT_TRUE(fresh) << row.spelled << " does what " << it->second
                            << " does: one row for both";
     }
+}
+
+// The manual's table of menus has a row for each menu of the window, and that row names
+// each of the menu's entries as the menu shows it.
+TEST(ManualMenuTable, NamesEveryEntryUnderItsMenu) {
+    std::map<std::string, std::string> entriesOf;
+    for (const auto& [menu, entries] : tableRows("menues")) {
+        entriesOf[menu] = std::regex_replace(entries, std::regex("<[^>]*>"), "");
+    }
+    ASSERT_FALSE(entriesOf.empty());
+    std::string menu;
+    int titles = 0;
+    for (const MenuItem& item : buildMenuItems()) {
+        std::string text = item.text;
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        if (text.empty()) {
+            continue;
+        }
+        if (item.title) {
+            menu = text;
+            ++titles;
+            EXPECT_EQ(entriesOf.count(menu), 1u) << "no row for the menu " << menu;
+            continue;
+        }
+        EXPECT_NE(entriesOf[menu].find(text), std::string::npos)
+            << "the row of " << menu << " lacks " << text;
+    }
+    EXPECT_EQ(static_cast<int>(entriesOf.size()), titles) << "a row for a menu the window lacks";
 }
 
 }  // namespace
