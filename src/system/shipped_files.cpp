@@ -40,7 +40,7 @@ std::string shippedDirectory(const std::string& programDir, std::string_view ins
 }
 
 std::string helperProgramDirectory() {
-    return shippedDirectory(programDirectory(), "../lib/lorivane/", PACKER_ADAPTER,
+    return shippedDirectory(programDirectory(), "../libexec/lorivane/", PACKER_ADAPTER,
                             LV_BUILD_HELPER_DIR);
 }
 

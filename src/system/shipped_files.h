@@ -25,7 +25,7 @@ std::string programDirectory();
 std::string shippedDirectory(const std::string& programDir, std::string_view installedBelow,
                              std::string_view marker, const std::string& buildDir);
 
-// The helper programs' directory, e.g. /usr/lib/lorivane/.
+// The helper programs' directory, e.g. /usr/libexec/lorivane/.
 std::string helperProgramDirectory();
 // The documents' directory, e.g. /usr/share/doc/lorivane/.
 std::string documentDirectory();

@@ -27,7 +27,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort > "$work/packaged"
 missing=$(comm -23 "$work/installed" "$work/packaged")
 [ -z "$missing" ] || fail "not in the package: $missing"
 [ -s "$work/installed" ] || fail "cmake --install installed nothing"
-for f in ./usr/bin/lorivane ./usr/bin/lorivane-cli ./usr/lib/lorivane/pgp \
+for f in ./usr/bin/lorivane ./usr/bin/lorivane-cli ./usr/libexec/lorivane/pgp \
          ./usr/share/doc/lorivane/lorivane-anleitung.html ./usr/share/man/man1/lorivane.1.gz; do
   grep -qx "$f" "$work/installed" || fail "cmake --install lacks $f"
 done
