@@ -1,7 +1,5 @@
 #include "netcall/zmodem_frame.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -723,13 +721,6 @@ void keepWindowAlive(ZmodemState& z) {
 
 namespace {
 
-// Input waits in the receive buffer or on the line (also a line the peer closed); the
-// line itself is not read, so a closed one does not end the transfer here.
-bool inputArrived(ZmodemState& z) {
-    pollfd p{z.line.readableFd(), POLLIN, 0};
-    return z.receiveRead < z.receiveEnd || (p.fd >= 0 && poll(&p, 1, 0) > 0);
-}
-
 // How a pause may end before its time on a socket line.
 enum class PauseEnd { Never, AnswerOrQuiet, Sent };
 
@@ -744,10 +735,10 @@ void pause(ZmodemState& z, double seconds, PauseEnd early) {
         if (now >= deadline) {
             return;
         }
-        const int unsent = early == PauseEnd::Never ? -1 : z.line.socketUnsent();
-        if ((early == PauseEnd::Sent && unsent == 0) ||
-            (early == PauseEnd::AnswerOrQuiet && unsent >= 0 &&
-             socketPauseDone(z.line, inputArrived(z), now - start))) {
+        // Input already in the receive buffer counts as the peer's answer.
+        if ((early == PauseEnd::Sent && z.line.socketUnsent() == 0) ||
+            (early == PauseEnd::AnswerOrQuiet &&
+             socketPauseDone(z.line, z.receiveRead < z.receiveEnd, now - start))) {
             return;
         }
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));
