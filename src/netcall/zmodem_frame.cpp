@@ -437,6 +437,16 @@ void drainTransmitQueue(ZmodemState& z) {
     }
 }
 
+// The bytes of the file sent per second since the transfer began; no time passed yet
+// shows the limit.
+void showSendRate(ZmodemState& z) {
+    const double seconds = static_cast<double>(z.clock.nowMs() - z.beganMs) / 1000.0;
+    const double rate = seconds > 0 ? static_cast<double>(z.filePosition) / seconds
+                                    : static_cast<double>(RATE_LIMIT);
+    z.screen.show(ScreenLine::Rate,
+                  std::to_string(static_cast<int>(std::clamp<double>(rate, 0, RATE_LIMIT))));
+}
+
 }  // namespace
 
 void appendSubpacket(ZmodemState& z, std::string_view data) {
@@ -469,7 +479,11 @@ void flushSubpackets(ZmodemState& z) {
     if (z.transmitBuffer.empty()) {
         return;
     }
-    drainTransmitQueue(z);
+    if (z.line.writeGather() == 0) {
+        drainTransmitQueue(z);
+    } else {
+        showSendRate(z);
+    }
     writeToLine(z, z.transmitBuffer);
     z.transmitBuffer.clear();
 }
@@ -689,6 +703,7 @@ void zmodemBegin(ZmodemState& z, bool receiving) {
     z.filePosition = 0;
     z.transferLength = 0;
     z.receiveRead = z.receiveEnd = 0;
+    z.beganMs = z.clock.nowMs();
     z.screen.open(std::string(receiving ? "Empfange" : "Sende") +
                   " via ZModem (Abbruch=Closegadget)");
     showCrcMode(z);
