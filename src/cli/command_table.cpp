@@ -364,6 +364,27 @@ std::vector<CliCommand> makeCommands() {
                  {"", ""},
                  {"", ""},
                  runBoardCommand});
+    c.push_back({"export",
+                 {"[BRETT...]", "[BOARD...]"},
+                 0,
+                 -1,
+                 {{"--maildir",
+                   {"VERZEICHNIS", "DIRECTORY"},
+                   {"als Maildir++, ein Ordner je Brett, das private Postfach als INBOX",
+                    "as Maildir++, a folder a board, the private mailbox as INBOX"}},
+                  {"--mbox",
+                   {"DATEI", "FILE"},
+                   {"als eine mbox-Datei (mboxrd)", "as one mbox file (mboxrd)"}}},
+                 {"Bretter (ohne BRETT alle) für Mailprogramme ausgeben, mit genau einer der "
+                  "beiden Angaben; ein weiterer Export ins selbe Ziel fügt nur die neuen "
+                  "Nachrichten hinzu. Liest den Speicher nur, auch neben dem laufenden Programm.",
+                  "Write boards (all without BOARD) for mail programs, with exactly one of the "
+                  "two options; a further export into the same target adds only the new "
+                  "messages. Only reads the store, also beside the running program."},
+                 {"Eine Zeile je Brett: NAME: n neu, m schon exportiert; am Ende die Summe.",
+                  "One line a board: NAME: n neu, m schon exportiert; the total at the end."},
+                 {"", ""},
+                 runExport});
     c.push_back({"help",
                  {"[BEFEHL]", "[COMMAND]"},
                  0,
