@@ -15,6 +15,7 @@
 #include "cli/demo_command.h"
 #include "cli/maps_commands.h"
 #include "cli/pgp_commands.h"
+#include "cli/search_command.h"
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/console/console_ui.h"
@@ -40,6 +41,13 @@ void usage(std::FILE* out) {
         "  show BRETT N        Nachricht N, wie die Leseansicht sie zeigt\n"
         "  show --raw BRETT N  gespeicherte Kopfzeilen und der Text unverändert (auf einem\n"
         "                      Terminal ohne Steuerzeichen)\n"
+        "  search [--subject MUSTER] [--sender MUSTER] [--body TEXT] [--board BRETT]\n"
+        "                      Nachrichten aller Bretter (oder eines) suchen: MUSTER wie\n"
+        "                      im Suchdialog (*TEXT*, TEXT*, *TEXT, TEXT; sonst *), TEXT\n"
+        "                      im Nachrichtentext ohne Unterschied der Groß-/Kleinschreibung;\n"
+        "                      je Treffer eine Zeile: Kennung des Bretts, Brett, Nummer,\n"
+        "                      Absender, Betreff. Status 0 mit und ohne Treffer, 2: falsche\n"
+        "                      Argumente oder unbekanntes Brett\n"
         "  import DATEI [--delete]  Puffer einsortieren (danach löschen)\n"
         "  check [--repair]    Bretter und Nachrichtendateien prüfen (Status 1:\n"
         "                      Unstimmigkeiten); --repair: wie beim Programmstart\n"
@@ -193,6 +201,15 @@ int main(int argc, char** argv) {
         }
         return lv::cliBoardCommand(app, command,
                                    std::vector<std::string>(words.begin() + 1, words.end()));
+    }
+    if (command == "search") {
+        if (!lv::openCliApp(app, options, false)) {
+            return 1;
+        }
+        lv::StoreCliContext ctx(ui, clock);
+        ctx.dataPath = app.dataPath;
+        ctx.boxNumber = app.settings.activeBox;
+        return lv::cliSearch(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
     }
     bool known = command == "boards" || (command == "list" && words.size() == 2) ||
                  (command == "show" && words.size() == 3) ||

@@ -29,6 +29,11 @@ struct StoreCliContext {
     std::FILE* err = stderr;
 };
 
+// A text from a header or a board name, for the terminal: control bytes (a TAB or line
+// end would break the one-item-per-line form, an ESC could drive the terminal) become
+// blanks, the rest is converted from CP437.
+std::string shown(std::string_view oem);
+
 // Exit codes of the commands.
 inline constexpr int CLI_OK = 0;
 inline constexpr int CLI_FAILED = 1;  // not found, defective buffer, unpack failed
