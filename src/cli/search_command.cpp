@@ -77,26 +77,27 @@ int cliSearch(StoreCliContext& ctx, const std::vector<std::string>& args) {
     const std::optional<BodySearch> body =
         a.body ? std::optional<BodySearch>(BodySearch(*a.body)) : std::nullopt;
     int status = CLI_OK;
+    BoardScanner scanner;
     for (int i = first; i <= last; ++i) {
         const Board& board = boards.boards[static_cast<std::size_t>(i)];
         auto headerHit = [&](int, std::string_view record) {
             return headers.matchesRecord(record);
         };
         const MessageListLoad walk =
-            body ? scanBoardBodies(messageDir, board.boardId, headerHit,
-                                   [&](int number, std::string_view record, std::string_view text) {
-                                       if (body->foundIn(text, recordFlagsOf(record))) {
-                                           printHit(ctx.out, board, number, record);
-                                       }
-                                       return true;
-                                   })
-                 : scanBoardIndex(messageDir, board.boardId,
-                                  [&](int number, std::string_view record) {
-                                      if (headerHit(number, record)) {
+            body ? scanner.bodies(messageDir, board.boardId, headerHit,
+                                  [&](int number, std::string_view record, std::string_view text) {
+                                      if (body->foundIn(text, recordFlagsOf(record))) {
                                           printHit(ctx.out, board, number, record);
                                       }
                                       return true;
-                                  });
+                                  })
+                 : scanner.index(messageDir, board.boardId,
+                                 [&](int number, std::string_view record) {
+                                     if (headerHit(number, record)) {
+                                         printHit(ctx.out, board, number, record);
+                                     }
+                                     return true;
+                                 });
         if (walk != MessageListLoad::Loaded) {
             std::fprintf(ctx.err, "lorivane-cli: search: Brett %s nicht ganz gelesen\n",
                          shown(board.name).c_str());

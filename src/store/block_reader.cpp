@@ -1,5 +1,6 @@
 #include "store/block_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,20 +16,32 @@ constexpr std::size_t RANDOM_READ = 4096;
 
 }  // namespace
 
+BlockReader::BlockReader(int fd, std::size_t block, std::string& storage)
+    : fd_(fd), block_(block), window_(storage) {
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        fileLength_ = static_cast<std::uint64_t>(st.st_size);
+    }
+}
+
 bool BlockReader::view(std::uint64_t offset, std::size_t length, std::string_view& out) {
-    const std::uint64_t windowEnd = windowStart_ + window_.size();
+    const std::uint64_t windowEnd = windowStart_ + windowLength_;
     if (offset < windowStart_ || offset + length > windowEnd) {
         // Reading on from inside the window or where it ended: a whole block.
         const bool sequential = offset >= windowStart_ && offset <= windowEnd;
-        const std::size_t size =
-            std::max(length, sequential ? block_ : std::clamp(length, RANDOM_READ, block_));
+        std::size_t size = sequential ? block_ : std::clamp(length, RANDOM_READ, block_);
+        if (offset < fileLength_) {
+            size = static_cast<std::size_t>(std::min<std::uint64_t>(size, fileLength_ - offset));
+        }
+        size = std::max(size, length);
         if (!fill(offset, size)) {
             out = {};
             return false;
         }
     }
     const std::size_t at = static_cast<std::size_t>(offset - windowStart_);
-    out = std::string_view(window_).substr(std::min(at, window_.size()), length);
+    out =
+        std::string_view(window_.data(), windowLength_).substr(std::min(at, windowLength_), length);
     return true;
 }
 
@@ -50,26 +63,28 @@ bool BlockReader::copy(std::uint64_t offset, std::uint64_t length, std::string& 
 }
 
 bool BlockReader::fill(std::uint64_t offset, std::size_t size) {
-    window_.resize(size);
+    if (window_.size() < size) {
+        window_.resize(size);
+    }
     windowStart_ = offset;
-    std::size_t done = 0;
-    while (done < window_.size()) {
-        const ssize_t n = fd_ < 0 ? 0
-                                  : ::pread(fd_, window_.data() + done, window_.size() - done,
-                                            static_cast<off_t>(offset + done));
+    windowLength_ = 0;
+    while (windowLength_ < size) {
+        const ssize_t n = fd_ < 0
+                              ? 0
+                              : ::pread(fd_, window_.data() + windowLength_, size - windowLength_,
+                                        static_cast<off_t>(offset + windowLength_));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            window_.clear();
+            windowLength_ = 0;
             return false;
         }
         if (n == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
+        windowLength_ += static_cast<std::size_t>(n);
     }
-    window_.resize(done);
     return true;
 }
 

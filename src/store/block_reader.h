@@ -14,8 +14,11 @@ inline constexpr std::size_t FILE_BLOCK = 4 * 1024 * 1024;
 
 class BlockReader {
   public:
-    // `fd` < 0 reads as an empty file.
-    BlockReader(int fd, std::size_t block) : fd_(fd), block_(block) {}
+    // `fd` < 0 reads as an empty file. The window lives in `storage`, which only grows,
+    // so that one storage serves the files of many boards without new allocations.
+    // A file's length as it is at the start bounds the reads, so that a small file
+    // never costs a whole block of memory.
+    BlockReader(int fd, std::size_t block, std::string& storage);
 
     // Sets `out` to up to `length` bytes from `offset`, fewer when the file ends earlier;
     // the view lasts until the next call. The window grows to `length` for a range longer
@@ -31,8 +34,10 @@ class BlockReader {
 
     int fd_;
     std::size_t block_;
-    std::string window_;
+    std::string& window_;
+    std::size_t windowLength_ = 0;  // bytes of window_ read from the file
     std::uint64_t windowStart_ = 0;
+    std::uint64_t fileLength_ = 0;
 };
 
 }  // namespace lv::store

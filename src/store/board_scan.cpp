@@ -43,8 +43,9 @@ bool openBoardFiles(const std::string& messageDir, std::uint32_t boardId, BoardF
 }
 
 // The walk of walkIndexEntries over a file read block by block.
-MessageListLoad walkIndexFile(const BoardFiles& files, const IndexVisit& visit) {
-    store::BlockReader reader(files.index ? files.index->fd() : -1, store::FILE_BLOCK);
+MessageListLoad walkIndexFile(const BoardFiles& files, std::string& block,
+                              const IndexVisit& visit) {
+    store::BlockReader reader(files.index ? files.index->fd() : -1, store::FILE_BLOCK, block);
     std::uint64_t pos = 0;
     int number = 0;
     while (pos < files.indexLength) {
@@ -78,35 +79,36 @@ MessageFlags recordFlagsOf(std::string_view record) {
     return store::number16At(record, RECORD_FLAGS);
 }
 
-MessageListLoad scanBoardIndex(const std::string& messageDir, std::uint32_t boardId,
-                               const IndexVisit& visit) {
+MessageListLoad BoardScanner::index(const std::string& messageDir, std::uint32_t boardId,
+                                    const IndexVisit& visit) {
     BoardFiles files;
     if (!openBoardFiles(messageDir, boardId, files)) {
         return MessageListLoad::ReadError;
     }
-    return walkIndexFile(files, visit);
+    return walkIndexFile(files, indexBlock_, visit);
 }
 
-MessageListLoad scanBoardBodies(const std::string& messageDir, std::uint32_t boardId,
-                                const IndexVisit& want, const BodyVisit& visit) {
+MessageListLoad BoardScanner::bodies(const std::string& messageDir, std::uint32_t boardId,
+                                     const IndexVisit& want, const BodyVisit& visit) {
     BoardFiles files;
     if (!openBoardFiles(messageDir, boardId, files)) {
         return MessageListLoad::ReadError;
     }
-    store::BlockReader bodies(files.body ? files.body->fd() : -1, store::FILE_BLOCK);
+    store::BlockReader bodies(files.body ? files.body->fd() : -1, store::FILE_BLOCK, bodyBlock_);
     bool bodyError = false;
-    const MessageListLoad result = walkIndexFile(files, [&](int number, std::string_view record) {
-        if (!want(number, record)) {
-            return true;
-        }
-        std::string_view body;
-        if (!bodies.view(store::number32At(record, RECORD_BODY_OFFSET),
-                         store::number32At(record, RECORD_BODY_LENGTH), body)) {
-            bodyError = true;
-            return false;
-        }
-        return visit(number, record, body);
-    });
+    const MessageListLoad result =
+        walkIndexFile(files, indexBlock_, [&](int number, std::string_view record) {
+            if (!want(number, record)) {
+                return true;
+            }
+            std::string_view body;
+            if (!bodies.view(store::number32At(record, RECORD_BODY_OFFSET),
+                             store::number32At(record, RECORD_BODY_LENGTH), body)) {
+                bodyError = true;
+                return false;
+            }
+            return visit(number, record, body);
+        });
     return bodyError ? MessageListLoad::ReadError : result;
 }
 

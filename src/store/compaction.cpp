@@ -152,8 +152,10 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, int in
     if (files.newBody < 0 || files.newIndex < 0) {
         return false;
     }
-    store::BlockReader index(indexFd, store::FILE_BLOCK);
-    store::BlockReader bodies(files.oldBody, store::FILE_BLOCK);
+    std::string indexBlock;
+    std::string bodyBlock;
+    store::BlockReader index(indexFd, store::FILE_BLOCK, indexBlock);
+    store::BlockReader bodies(files.oldBody, store::FILE_BLOCK, bodyBlock);
     std::string bodyOut;
     std::string indexOut;
     std::string record;

@@ -41,7 +41,7 @@ int crunchBoard(Ui& ui, MessageList& list, const std::string& messageDir, Board&
     }
     int expired = 0;
     const MessageListLoad walk =
-        scanBoardIndex(messageDir, board.boardId, [&](int, std::string_view record) {
+        BoardScanner().index(messageDir, board.boardId, [&](int, std::string_view record) {
             expired += recordExpired(record, board.holdDays, now) ? 1 : 0;
             return true;
         });

@@ -45,14 +45,14 @@ int markHits(App& app, const HeaderSearch& patterns) {
 
 // Whether the board's index holds a hit, read from its file without loading the list.
 // A damaged index is taken as a hit, so that the board is opened and shows its box.
-bool boardMayHit(App& app, int i, const HeaderSearch& patterns) {
+bool boardMayHit(App& app, int i, const HeaderSearch& patterns, BoardScanner& scanner) {
     bool hit = false;
     const MessageListLoad walk =
-        scanBoardIndex(app.box.messageDir, app.boards.boards[static_cast<std::size_t>(i)].boardId,
-                       [&](int, std::string_view record) {
-                           hit = patterns.matchesRecord(record);
-                           return !hit;
-                       });
+        scanner.index(app.box.messageDir, app.boards.boards[static_cast<std::size_t>(i)].boardId,
+                      [&](int, std::string_view record) {
+                          hit = patterns.matchesRecord(record);
+                          return !hit;
+                      });
     return hit || walk != MessageListLoad::Loaded;
 }
 
@@ -66,8 +66,9 @@ void showBoardHits(App& app, int i) {
 // last board searched.
 void searchBoardsFrom(App& app, int first) {
     const HeaderSearch patterns(app.browser.searchSubject, app.browser.searchSender);
+    BoardScanner scanner;
     for (int i = first; i <= app.boards.boardLast(); ++i) {
-        if (boardMayHit(app, i, patterns)) {
+        if (boardMayHit(app, i, patterns, scanner)) {
             showBoardHits(app, i);
             if (markHits(app, patterns) > 0) {
                 return;

@@ -1,6 +1,9 @@
 #include "view/search_match.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -123,6 +126,31 @@ FoldedPattern splitPattern(std::string_view pattern) {
     return p;
 }
 
+// Fills in the bytes that fold to the needle's first and last byte.
+void findCases(FoldedPattern& p, const unsigned char* fold) {
+    if (p.needle.empty()) {
+        return;
+    }
+    int firstCount = 0;
+    int lastCount = 0;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (fold[b] == static_cast<unsigned char>(p.needle.front()) && firstCount++ < 2) {
+            p.first[firstCount - 1] = byte;
+        }
+        if (fold[b] == static_cast<unsigned char>(p.needle.back()) && lastCount++ < 2) {
+            p.last[lastCount - 1] = byte;
+        }
+    }
+    if (firstCount == 1) {
+        p.first[1] = p.first[0];
+    }
+    if (lastCount == 1) {
+        p.last[1] = p.last[0];
+    }
+    p.twoCasesAtMost = firstCount <= 2 && lastCount <= 2;
+}
+
 // The pattern in the folded bytes of `page`; a character the code page lacks can never
 // match.
 FoldedPattern foldPattern(std::string_view pattern, const CodePageFold& page) {
@@ -150,6 +178,7 @@ FoldedPattern foldPattern(std::string_view pattern, const CodePageFold& page) {
         folded += static_cast<char>(byte);
     }
     p.needle = std::move(folded);
+    findCases(p, page.fold);
     return p;
 }
 
@@ -159,6 +188,7 @@ FoldedPattern foldSenderPattern(std::string_view pattern) {
     for (char& c : p.needle) {
         c = static_cast<char>(asciiFold().fold[static_cast<unsigned char>(c)]);
     }
+    findCases(p, asciiFold().fold);
     return p;
 }
 
@@ -171,61 +201,39 @@ bool equalFolded(const unsigned char* fold, const char* text, std::string_view n
     return true;
 }
 
-// Vectors of the body search: 32 bytes compared at once (plain SSE2 pairs where no wider
-// unit is enabled).
-using Bytes32 = unsigned char __attribute__((vector_size(32)));
-using Mask32 = std::uint64_t __attribute__((vector_size(32)));
-
-// The bytes that fold to `target` (at most two in these code pages: a letter's cases).
-std::pair<unsigned char, unsigned char> foldSources(const unsigned char* fold, unsigned char target,
-                                                    bool& fits) {
-    int found = 0;
-    unsigned char first = target;
-    unsigned char second = target;
-    for (int b = 0; b < 256; ++b) {
-        if (fold[b] == target) {
-            (found == 0 ? first : second) = static_cast<unsigned char>(b);
-            ++found;
-        }
-    }
-    fits = found <= 2;
-    return {first, found == 1 ? first : second};
-}
-
 // Whether `text` holds `needle` (folded bytes, not empty): the candidates whose first
-// and last byte fold right are found 32 at a time, and only they are compared in full.
-bool containsFolded(const unsigned char* fold, std::string_view text, std::string_view needle) {
+// and last byte fold right are found 16 at a time, and only they are compared in full.
+bool containsFolded(const FoldedPattern& p, const unsigned char* fold, std::string_view text) {
+    const std::string_view needle = p.needle;
     const std::size_t k = needle.size();
     if (text.size() < k) {
         return false;
     }
     const std::size_t last = text.size() - k;  // the last start position
     std::size_t i = 0;
-    bool fitsFirst = false;
-    bool fitsLast = false;
-    const auto [f0, f1] = foldSources(fold, static_cast<unsigned char>(needle.front()), fitsFirst);
-    const auto [l0, l1] = foldSources(fold, static_cast<unsigned char>(needle.back()), fitsLast);
-    if (fitsFirst && fitsLast) {
-        const Bytes32 F0 = f0 - Bytes32{}, F1 = f1 - Bytes32{};
-        const Bytes32 L0 = l0 - Bytes32{}, L1 = l1 - Bytes32{};
-        for (; i + 32 <= last + 1; i += 32) {
-            Bytes32 head;
-            Bytes32 tail;
-            std::memcpy(&head, text.data() + i, sizeof head);
-            std::memcpy(&tail, text.data() + i + k - 1, sizeof tail);
-            const auto hit = ((head == F0) | (head == F1)) & ((tail == L0) | (tail == L1));
-            Mask32 lanes;
-            std::memcpy(&lanes, &hit, sizeof lanes);
-            if ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0) {
-                continue;
-            }
-            for (std::size_t j = 0; j < 32; ++j) {
-                if (hit[j] != 0 && equalFolded(fold, text.data() + i + j, needle)) {
+#if defined(__SSE2__)
+    if (p.twoCasesAtMost) {
+        const __m128i f0 = _mm_set1_epi8(static_cast<char>(p.first[0]));
+        const __m128i f1 = _mm_set1_epi8(static_cast<char>(p.first[1]));
+        const __m128i l0 = _mm_set1_epi8(static_cast<char>(p.last[0]));
+        const __m128i l1 = _mm_set1_epi8(static_cast<char>(p.last[1]));
+        for (; i + 16 <= last + 1; i += 16) {
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i tail =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + k - 1));
+            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(head, f0), _mm_cmpeq_epi8(head, f1)),
+                              _mm_or_si128(_mm_cmpeq_epi8(tail, l0), _mm_cmpeq_epi8(tail, l1)))));
+            while (hits != 0) {
+                const int j = __builtin_ctz(hits);
+                if (equalFolded(fold, text.data() + i + j, needle)) {
                     return true;
                 }
+                hits &= hits - 1;
             }
         }
     }
+#endif
     const auto first = static_cast<unsigned char>(needle.front());
     for (; i <= last; ++i) {
         if (fold[static_cast<unsigned char>(text[i])] == first &&
@@ -244,7 +252,7 @@ bool matchesFolded(const FoldedPattern& p, const unsigned char* fold, std::strin
         case Kind::Never:
             return false;
         case Kind::Contains:
-            return containsFolded(fold, text, n);
+            return containsFolded(p, fold, text);
         case Kind::EndsWith:
             return text.size() >= n.size() &&
                    equalFolded(fold, text.data() + text.size() - n.size(), n);

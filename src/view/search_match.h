@@ -22,6 +22,11 @@ struct FoldedPattern {
     Kind kind = Kind::Always;
     std::string needle;   // folded bytes (Unfolded: the pattern as given)
     std::string pattern;  // as given, for the texts the folding cannot take
+    // For a search through long texts: the bytes that fold to the needle's first byte
+    // and to its last (a letter's two cases, or the same byte twice).
+    unsigned char first[2] = {};
+    unsigned char last[2] = {};
+    bool twoCasesAtMost = false;
 };
 
 // The subject and sender patterns of a search run, as the message list's search applies

@@ -93,7 +93,7 @@ TEST(HeaderSearch, BothPatternsMustMatch) {
     }
 }
 
-// A body longer than the 32-byte steps of the search, with the text at every position
+// A body longer than the 16-byte steps of the search, with the text at every position
 // and cut by the body's end, in both code pages a body can be read in.
 TEST(BodySearch, FindsTheTextAtEveryPositionInEitherCodePage) {
     const struct {
