@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app/box.h"
+#include "bench_files.h"
 #include "cli/search_command.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/crunch.h"
@@ -30,17 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct BenchDir {
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "lvbigbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern + "/";
-    }
-    ~BenchDir() { fs::remove_all(path); }
-    std::string path;
-};
+using bench::BenchDir;
+using bench::syncFile;
 
 constexpr PackedTimestamp kReference = packTimestamp(2026, 12, 1, 0, 0, 0);
 constexpr PackedTimestamp kOld = packTimestamp(2026, 1, 10, 9, 0, 0);
@@ -264,12 +256,6 @@ void BM_CrunchHalfExpired1M(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(totalSize(b.files));
 }
 BENCHMARK(BM_CrunchHalfExpired1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void syncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ::fsync(fd);
-    ::close(fd);
-}
 
 void BM_CpAndFsyncBoardFiles1M(benchmark::State& state) {
     CrunchBoard& b = crunchBoardStore();
