@@ -119,6 +119,24 @@ TEST_F(NavigationFlow, SearchOpensOnlyTheBoardWithTheHits) {
     }
 }
 
+// A board whose index is damaged is opened on the way, so that its box is shown as the
+// load shows it, and the search goes on to the board with the hit.
+TEST_F(NavigationFlow, SearchShowsADamagedBoardOnItsWay) {
+    const int a = addBoard("/A");
+    const int b = addBoard("/B");
+    addMessage(a, {"1@x", "", "Kein Treffer"});
+    addMessage(b, {"2@x", "", "Linux"});
+    const std::string index =
+        indexFilePath(app.box.messageDir, app.boards.boards[static_cast<std::size_t>(a)].boardId);
+    test::writeFile(index, test::readFile(index) + "\xFF\xFFrest");
+    refreshView(app);
+    app.browser.searchSubject = "*linux*";
+    search(app);
+    EXPECT_TRUE(sawBox("Fehler in /A"));
+    EXPECT_EQ(app.currentBoard, b);
+    EXPECT_EQ(ui.listSelection(), (std::vector<int>{0}));
+}
+
 TEST_F(NavigationFlow, BothPatternsStarSelectTheFirstBoardWithMessages) {
     int a = addBoard("/A");
     addMessage(a, {"1@x", "", "x"});

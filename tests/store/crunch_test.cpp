@@ -95,5 +95,53 @@ TEST(Crunch, StreamsABigBoardWithinAFewBlocksOfMemory) {
     }
 }
 
+// A damaged index is shown as a load shows it and left as it is, whether its hold time
+// would remove something or not.
+TEST(Crunch, LeavesADamagedIndexAsItIs) {
+    const PackedTimestamp now = packTimestamp(2026, 12, 28, 12, 0, 0);
+    const PackedTimestamp old = packTimestamp(2026, 11, 1, 12, 0, 0);
+    const struct {
+        const char* name;
+        std::string tail;  // bytes after the two whole entries
+        int holdDays;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        {"TooLongWithExpired", "\xFF\xFFrest", 10, {"Fehler in /KAPUTT", "Ein Fehler trat auf"}},
+        {"CutOffWithExpired",
+         std::string("\x30\x00", 2) + "abc",
+         10,
+         {"Ladefehler", "Ein Fehler trat auf"}},
+        {"CutOffNothingExpires", std::string("\x30\x00", 2) + "abc", 0, {"Ladefehler"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::TempDir dir;
+        Board board;
+        board.name = "/KAPUTT";
+        board.boardId = 8;
+        board.holdDays = r.holdDays;
+        for (const char* id : {"m1", "m2"}) {
+            IndexRecord record;
+            record.messageId = id;
+            record.arrival = old;
+            ASSERT_TRUE(appendMessage(dir.path(), board, record, std::string("Text ") + id));
+        }
+        const std::string index = indexFilePath(dir.path(), board.boardId);
+        const std::string damaged = test::readFile(index) + r.tail;
+        test::writeFile(index, damaged);
+        const std::string bodies = test::readFile(bodyFilePath(dir.path(), board.boardId));
+        ScriptedUi ui;
+        MessageList list;
+        EXPECT_EQ(crunchBoard(ui, list, dir.path(), board, now), 0);
+        std::vector<std::string> shown;
+        for (const auto& box : ui.boxes()) {
+            shown.push_back(box.text);
+        }
+        EXPECT_EQ(shown, r.boxes);
+        EXPECT_EQ(test::readFile(index), damaged);
+        EXPECT_EQ(test::readFile(bodyFilePath(dir.path(), board.boardId)), bodies);
+    }
+}
+
 }  // namespace
 }  // namespace lv
