@@ -14,6 +14,7 @@
 #include "cli/help_text.h"
 #include "cli/maps_commands.h"
 #include "cli/pgp_commands.h"
+#include "cli/search_command.h"
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/terminal_text.h"
@@ -99,6 +100,13 @@ int runShow(CliRun& run) {
     if (run.has("--raw") || run.json)
         return cliShow(ctx, run.operands[0], run.operands[1]);
     return cliShowView(ctx, run.operands[0], run.operands[1], CLI_VIEW_WIDTH);
+}
+
+int runSearch(CliRun& run) {
+    if (const int status = open(run, false); status != CLI_OK)
+        return status;
+    StoreCliContext ctx = storeContext(run);
+    return cliSearch(ctx, run.args);
 }
 
 int runImport(CliRun& run) {

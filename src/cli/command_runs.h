@@ -11,6 +11,7 @@ int runInfo(CliRun& run);
 int runBoards(CliRun& run);
 int runList(CliRun& run);
 int runShow(CliRun& run);
+int runSearch(CliRun& run);
 int runImport(CliRun& run);
 int runCheck(CliRun& run);
 int runCompose(CliRun& run);

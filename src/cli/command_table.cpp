@@ -94,6 +94,34 @@ std::vector<CliCommand> makeCommands() {
                   "view shows it; null for a binary message)."},
                  {"", ""},
                  runShow});
+    c.push_back(
+        {"search",
+         {"", ""},
+         0,
+         0,
+         {{"--subject",
+           {"MUSTER", "PATTERN"},
+           {"Betreff wie im Suchdialog: *TEXT*, TEXT*, *TEXT oder TEXT (sonst *)",
+            "subject as in the search dialog: *TEXT*, TEXT*, *TEXT or TEXT (else *)"}},
+          {"--sender",
+           {"MUSTER", "PATTERN"},
+           {"Absender, dieselben Muster", "sender, the same patterns"}},
+          {"--body",
+           {"TEXT", "TEXT"},
+           {"TEXT im Nachrichtentext, ohne Unterschied der Groß-/Kleinschreibung",
+            "TEXT in the message body, regardless of case"}},
+          {"--board", {"BRETT", "BOARD"}, {"nur in diesem Brett", "in this board only"}},
+          JSON},
+         {"Nachrichten aller Bretter (oder eines) suchen, deren Betreff und Absender zu den "
+          "Mustern passen und deren Text TEXT enthält; ohne Treffer ist der Status 0.",
+          "Search the messages of all boards (or of one) whose subject and sender match the "
+          "patterns and whose body holds TEXT; without a hit the status is 0."},
+         {"Je Treffer eine Zeile: Kennung des Bretts, Brett, Nummer, Absender, Betreff; JSON: "
+          "eine Liste von Objekten mit boardId, board, number, sender, subject.",
+          "One line per hit: board id, board, number, sender, subject; JSON: a list of objects "
+          "with boardId, board, number, sender, subject."},
+         {"", ""},
+         runSearch});
     c.push_back({"import",
                  {"DATEI|-", "FILE|-"},
                  1,
