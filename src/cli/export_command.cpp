@@ -1,33 +1,13 @@
 #include "cli/export_command.h"
 
-#include <charconv>
-
+#include "cli/board_lookup.h"
 #include "cli/store_commands.h"
 #include "export/board_export.h"
-#include "platform/encoding.h"
 #include "platform/terminal_text.h"
 #include "system/services.h"
 
 namespace lv {
 namespace {
-
-// A board by its id (the number that names its files) or its exact name, as typed or in
-// UTF-8 for a CP437 name; -1 when the store has none.
-int boardNamed(const BoardTable& table, const std::string& word) {
-    std::uint32_t id = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), id);
-    if (error == std::errc() && end == word.data() + word.size()) {
-        if (const auto index = boardIndexById(table, id))
-            return *index;
-    }
-    const std::string oem = utf8ToOem(word);
-    for (int i = 0; i <= table.boardLast(); ++i) {
-        const std::string& name = table.boards[static_cast<std::size_t>(i)].name;
-        if (name == word || name == oem)
-            return i;
-    }
-    return -1;
-}
 
 void usageError(std::FILE* err, const char* text) {
     std::fprintf(err, "lorivane-cli export: %s\n", text);
@@ -56,15 +36,9 @@ int cliExport(App& app, const std::vector<std::string>& args, std::FILE* out, st
             target = args[++i];
             continue;
         }
-        if (a.rfind("--", 0) == 0) {
-            usageError(err, ("unbekannte Option " + a).c_str());
+        const int index = findCliBoard(err, app.boards, a);
+        if (index < 0)
             return CLI_USAGE;
-        }
-        const int index = boardNamed(app.boards, a);
-        if (index < 0) {
-            std::fprintf(err, "lorivane-cli: Brett %s nicht gefunden\n", a.c_str());
-            return CLI_USAGE;
-        }
         boards.push_back(index);
     }
     if (target.empty()) {

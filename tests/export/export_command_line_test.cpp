@@ -73,7 +73,7 @@ TEST(ExportCommandLine, RefusalsWriteNothing) {
         {"NoTarget", {"/A"}, 2, "Ziel fehlt"},
         {"TwoTargets", {"--maildir", out + "m", "--mbox", out + "m.mbox"}, 2, "nur ein Ziel"},
         {"TargetWithoutValue", {"--maildir"}, 2, "braucht einen Wert"},
-        {"UnknownOption", {"--maildir", out + "m", "--json2"}, 2, "unbekannte Option"},
+        {"UnknownOption", {"--maildir", out + "m", "--json2"}, 2, "unbekannte Angabe"},
         {"UnknownBoard", {"--maildir", out + "m", "/A", "/GIBTSNICHT"}, 2, "nicht gefunden"},
         {"UnknownBoardId", {"--maildir", out + "m", "99"}, 2, "nicht gefunden"},
         {"DirectoryOfOtherFiles", {"--maildir", out + "papiere"}, 1, "kein Maildir"},
