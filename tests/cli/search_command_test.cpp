@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -78,6 +80,7 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
     const CliOutcome run = runCli(p);
     EXPECT_EQ(run.status, row.status) << run.err;
     std::string expected;
+    nlohmann::json expectedJson = nlohmann::json::array();
     for (const Hit& h : row.hits) {
         const Board& board = app.boards.boards[static_cast<std::size_t>(boards[h.board])];
         int number = 0;
@@ -86,13 +89,23 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
                 expected += std::to_string(board.boardId) + "\t" + board.name + "\t" +
                             std::to_string(number) + "\t" + s.fields.sender + "\t" +
                             s.shownSubject + "\n";
+                expectedJson.push_back({{"board", board.boardId},
+                                        {"boardName", board.name},
+                                        {"number", number},
+                                        {"sender", s.fields.sender},
+                                        {"subject", s.shownSubject}});
             }
         }
     }
     EXPECT_EQ(run.out, expected);
     if (row.status == 2) {
         EXPECT_NE(run.err, "");
+        return;
     }
+    p.args.push_back("--json");
+    const CliOutcome json = runCli(p);
+    EXPECT_EQ(json.status, row.status) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out, nullptr, false), expectedJson) << json.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
