@@ -10,6 +10,7 @@
 #include "cli/cli_voice.h"
 #include "cli/compose_commands.h"
 #include "cli/demo_command.h"
+#include "cli/export_command.h"
 #include "cli/help_text.h"
 #include "cli/maps_commands.h"
 #include "cli/pgp_commands.h"
@@ -184,6 +185,13 @@ int runBoardCommand(CliRun& run) {
     if (const int status = open(run, true); status != CLI_OK)
         return status;
     return cliBoardCommand(run.app, run.command, run.args);
+}
+
+int runExport(CliRun& run) {
+    // Reads the store only, beside a running program.
+    if (const int status = open(run, false); status != CLI_OK)
+        return status;
+    return cliExport(run.app, run.args);
 }
 
 int runHelp(CliRun& run) {

@@ -24,6 +24,7 @@ int runMaps(CliRun& run);
 int runPgp(CliRun& run);
 // archive, extract, newboard, editboard, delete, crunch, deleteboard
 int runBoardCommand(CliRun& run);
+int runExport(CliRun& run);
 int runHelp(CliRun& run);
 
 }  // namespace lv

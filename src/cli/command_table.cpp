@@ -72,41 +72,6 @@ std::vector<CliCommand> makeCommands() {
                   "arrival, sender, subject, messageId."},
                  {"", ""},
                  runList});
-    c.push_back(
-        {"search",
-         {"", ""},
-         0,
-         0,
-         {{"--subject",
-           {"MUSTER", "PATTERN"},
-           {"Muster für den Betreff (sonst *)", "pattern for the subject (else *)"}},
-          {"--sender",
-           {"MUSTER", "PATTERN"},
-           {"Muster für die Absenderadresse (sonst *)", "pattern for the sender address (else *)"}},
-          {"--body",
-           {"TEXT", "TEXT"},
-           {"TEXT im Nachrichtentext, ohne Unterschied der Groß- und Kleinschreibung",
-            "TEXT in the message text, upper and lower case alike"}},
-          {"--board", {"BRETT", "BOARD"}, {"nur in diesem Brett", "in this board only"}},
-          JSON},
-         {"Nachrichten aller Bretter suchen, wie die Suche des Fensters (STRG+S). Ein MUSTER "
-          "vergleicht wie dort ohne Unterschied der Groß- und Kleinschreibung: *TEXT* enthält, "
-          "TEXT* beginnt mit, *TEXT endet mit, TEXT ist gleich, * immer. Der Text wird im "
-          "Zeichensatz der Nachricht gesucht (DOS-Zeichensatz, ISO-8859-1, wo die Nachricht "
-          "es sagt).",
-          "Search the messages of all boards, like the window's search (CTRL+S). A PATTERN "
-          "compares as there, upper and lower case alike: *TEXT* contains, TEXT* begins with, "
-          "*TEXT ends with, TEXT equals, * always. The text is looked for in the message's "
-          "character set (the DOS code page, ISO-8859-1 where the message says so)."},
-         {"Je Treffer eine Zeile: ID des Bretts, Brett, Nummer der Nachricht (wie list), "
-          "Absender, Betreff; JSON: eine Liste von Objekten mit board, boardName, number, "
-          "sender, subject.",
-          "One line per hit: the board's id, the board, the message number (as list counts), "
-          "sender, subject; JSON: a list of objects with board, boardName, number, sender, "
-          "subject."},
-         {"0 mit und ohne Treffer; 2 für ein unbekanntes Brett.",
-          "0 with and without hits; 2 for an unknown board."},
-         runSearch});
     c.push_back({"show",
                  {"BRETT N", "BOARD N"},
                  2,
@@ -129,6 +94,34 @@ std::vector<CliCommand> makeCommands() {
                   "view shows it; null for a binary message)."},
                  {"", ""},
                  runShow});
+    c.push_back(
+        {"search",
+         {"", ""},
+         0,
+         0,
+         {{"--subject",
+           {"MUSTER", "PATTERN"},
+           {"Betreff wie im Suchdialog: *TEXT*, TEXT*, *TEXT oder TEXT (sonst *)",
+            "subject as in the search dialog: *TEXT*, TEXT*, *TEXT or TEXT (else *)"}},
+          {"--sender",
+           {"MUSTER", "PATTERN"},
+           {"Absender, dieselben Muster", "sender, the same patterns"}},
+          {"--body",
+           {"TEXT", "TEXT"},
+           {"TEXT im Nachrichtentext, ohne Unterschied der Groß-/Kleinschreibung",
+            "TEXT in the message body, regardless of case"}},
+          {"--board", {"BRETT", "BOARD"}, {"nur in diesem Brett", "in this board only"}},
+          JSON},
+         {"Nachrichten aller Bretter (oder eines) suchen, deren Betreff und Absender zu den "
+          "Mustern passen und deren Text TEXT enthält; ohne Treffer ist der Status 0.",
+          "Search the messages of all boards (or of one) whose subject and sender match the "
+          "patterns and whose body holds TEXT; without a hit the status is 0."},
+         {"Je Treffer eine Zeile: Kennung des Bretts, Brett, Nummer, Absender, Betreff; JSON: "
+          "eine Liste von Objekten mit boardId, board, number, sender, subject.",
+          "One line per hit: board id, board, number, sender, subject; JSON: a list of objects "
+          "with boardId, board, number, sender, subject."},
+         {"", ""},
+         runSearch});
     c.push_back({"import",
                  {"DATEI|-", "FILE|-"},
                  1,
@@ -399,6 +392,27 @@ std::vector<CliCommand> makeCommands() {
                  {"", ""},
                  {"", ""},
                  runBoardCommand});
+    c.push_back({"export",
+                 {"[BRETT...]", "[BOARD...]"},
+                 0,
+                 -1,
+                 {{"--maildir",
+                   {"VERZEICHNIS", "DIRECTORY"},
+                   {"als Maildir++, ein Ordner je Brett, das private Postfach als INBOX",
+                    "as Maildir++, a folder a board, the private mailbox as INBOX"}},
+                  {"--mbox",
+                   {"DATEI", "FILE"},
+                   {"als eine mbox-Datei (mboxrd)", "as one mbox file (mboxrd)"}}},
+                 {"Bretter (ohne BRETT alle) für Mailprogramme ausgeben, mit genau einer der "
+                  "beiden Angaben; ein weiterer Export ins selbe Ziel fügt nur die neuen "
+                  "Nachrichten hinzu. Liest den Speicher nur, auch neben dem laufenden Programm.",
+                  "Write boards (all without BOARD) for mail programs, with exactly one of the "
+                  "two options; a further export into the same target adds only the new "
+                  "messages. Only reads the store, also beside the running program."},
+                 {"Eine Zeile je Brett: NAME: n neu, m schon exportiert; am Ende die Summe.",
+                  "One line a board: NAME: n neu, m schon exportiert; the total at the end."},
+                 {"", ""},
+                 runExport});
     c.push_back({"help",
                  {"[BEFEHL]", "[COMMAND]"},
                  0,

@@ -4,7 +4,6 @@
 
 #include "cli/board_lookup.h"
 #include "cli/json_output.h"
-#include "platform/encoding.h"
 #include "platform/terminal_text.h"
 #include "store/board_scan.h"
 #include "store/boards.h"
@@ -21,12 +20,15 @@ struct SearchArgs {
     std::optional<std::string> board;
 };
 
-// The options as the command table hands them over: "--name" and its value.
 bool parseSearchArgs(std::FILE* err, const std::vector<std::string>& args, SearchArgs& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& key = args[i];
+        if (key != "--subject" && key != "--sender" && key != "--body" && key != "--board") {
+            std::fprintf(err, "lorivane-cli: search: unbekannte Angabe %s\n", key.c_str());
+            return false;
+        }
         if (i + 1 >= args.size()) {
-            cliComplain(err, key + " braucht einen Wert", CLI_USAGE);
+            std::fprintf(err, "lorivane-cli: search: %s braucht einen Wert\n", key.c_str());
             return false;
         }
         const std::string& value = args[++i];
@@ -36,14 +38,29 @@ bool parseSearchArgs(std::FILE* err, const std::vector<std::string>& args, Searc
             out.sender = value;
         } else if (key == "--body") {
             out.body = value;
-        } else if (key == "--board") {
-            out.board = value;
         } else {
-            cliComplain(err, "unbekannte Angabe " + key, CLI_USAGE);
-            return false;
+            out.board = value;
         }
     }
     return true;
+}
+
+// A hit is printed at once as a line, or kept for the one JSON document at the end.
+void printHit(const StoreCliContext& ctx, nlohmann::json& hits, const Board& board, int number,
+              std::string_view record) {
+    const std::string sender = shown(recordSlotText(record, SLOT_SENDER));
+    const std::string subject = shown(recordSlotText(record, SLOT_SUBJECT));
+    if (ctx.json) {
+        hits.push_back({{"boardId", board.boardId},
+                        {"board", shown(board.name)},
+                        {"number", number},
+                        {"sender", sender},
+                        {"subject", subject}});
+        return;
+    }
+    printTerminalText(ctx.out, std::to_string(board.boardId) + "\t" + shown(board.name) + "\t" +
+                                   std::to_string(number) + "\t" + sender + "\t" + subject);
+    std::fputc('\n', ctx.out);
 }
 
 }  // namespace
@@ -75,21 +92,6 @@ int cliSearch(StoreCliContext& ctx, const std::vector<std::string>& args) {
     BoardScanner scanner;
     for (int i = first; i <= last; ++i) {
         const Board& board = boards.boards[static_cast<std::size_t>(i)];
-        auto report = [&](int number, std::string_view record) {
-            const std::string_view sender = recordSlotText(record, SLOT_SENDER);
-            const std::string_view subject = recordSlotText(record, SLOT_SUBJECT);
-            if (ctx.json) {
-                hits.push_back({{"board", board.boardId},
-                                {"boardName", oemToUtf8(board.name)},
-                                {"number", number},
-                                {"sender", oemToUtf8(sender)},
-                                {"subject", oemToUtf8(subject)}});
-                return;
-            }
-            printTerminalText(ctx.out, std::to_string(board.boardId) + "\t" + shown(board.name) +
-                                           "\t" + std::to_string(number) + "\t" + shown(sender) +
-                                           "\t" + shown(subject) + "\n");
-        };
         auto headerHit = [&](int, std::string_view record) {
             return headers.matchesRecord(record);
         };
@@ -97,25 +99,25 @@ int cliSearch(StoreCliContext& ctx, const std::vector<std::string>& args) {
             body ? scanner.bodies(messageDir, board.boardId, headerHit,
                                   [&](int number, std::string_view record, std::string_view text) {
                                       if (body->foundIn(text, recordFlagsOf(record))) {
-                                          report(number, record);
+                                          printHit(ctx, hits, board, number, record);
                                       }
                                       return true;
                                   })
                  : scanner.index(messageDir, board.boardId,
                                  [&](int number, std::string_view record) {
                                      if (headerHit(number, record)) {
-                                         report(number, record);
+                                         printHit(ctx, hits, board, number, record);
                                      }
                                      return true;
                                  });
         if (walk != MessageListLoad::Loaded) {
-            status = cliComplain(ctx.err, "Brett " + shown(board.name) + " nicht ganz gelesen",
-                                 CLI_FAILED);
+            std::fprintf(ctx.err, "lorivane-cli: search: Brett %s nicht ganz gelesen\n",
+                         shown(board.name).c_str());
+            status = CLI_FAILED;
         }
     }
-    if (ctx.json) {
+    if (ctx.json)
         printCliJson(ctx.out, hits);
-    }
     return status;
 }
 

@@ -13,10 +13,8 @@ namespace lv {
 // per hit, in board order and then in file order,
 //   boardId TAB board name TAB number TAB sender TAB subject
 // PATTERN as in the window's search ("*" when not given); TEXT found in the body without
-// regard to case. With `json` a list of objects with board, boardName, number, sender,
-// subject. CLI_OK whether or not there was a hit, CLI_USAGE for a bad argument or an
-// unknown board, CLI_FAILED when the store or a board's index could not be read whole
-// (the hits before the fault are given).
+// regard to case. CLI_OK whether or not there was a hit, CLI_USAGE for a bad argument or
+// an unknown board, CLI_FAILED when the store could not be read.
 int cliSearch(StoreCliContext& ctx, const std::vector<std::string>& args);
 
 }  // namespace lv

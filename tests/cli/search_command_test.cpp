@@ -96,8 +96,8 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
                 expected += std::to_string(board.boardId) + "\t" + board.name + "\t" +
                             std::to_string(number) + "\t" + s.fields.sender + "\t" +
                             s.shownSubject + "\n";
-                expectedJson.push_back({{"board", board.boardId},
-                                        {"boardName", board.name},
+                expectedJson.push_back({{"boardId", board.boardId},
+                                        {"board", board.name},
                                         {"number", number},
                                         {"sender", s.fields.sender},
                                         {"subject", s.shownSubject}});
