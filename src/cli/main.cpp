@@ -1,6 +1,7 @@
 // lorivane-cli: the store and the net call without a window, for scripts and cron.
 
 #include <cstdio>
+#include <string>
 
 #include "cli/cli_voice.h"
 #include "cli/command_line.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     lv::addHelperProgramsToPath();
     lv::ConsoleUi ui;
+    ui.setNoticePrefix("lorivane-cli: " + std::string(command->name) + ": ");
     lv::SteadyClock clock;
     lv::App app(ui, clock);
     lv::CliRun run(app, line.options);

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 #include "cli/board_lookup.h"
+#include "cli/cli_app.h"
 #include "cli/json_output.h"
 
+#include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "platform/terminal_text.h"
 #include "platform/ui.h"
@@ -232,19 +234,9 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
     return CLI_OK;
 }
 
-int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
-    OpenStore store;
-    if (!openStore(ctx, store))
-        return CLI_FAILED;
-    SortContext sort(ctx.ui, ctx.clock, store.boards);
-    sort.dataPath = ctx.dataPath;
-    sort.messageDir = store.messageDir;
-    sort.boardListPath = store.boardListPath;
-    sort.settings = ctx.settings;
-    return cliImport(ctx, sort, file, deleteAfter);
-}
+namespace {
 
-int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
+int importFile(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
     if (fileExistsLong(file) && !regularFileExists(file))
         return cliComplain(ctx.err, file + " ist keine reguläre Datei", CLI_FAILED);
     sort.deleteBufferAfterSort = deleteAfter;
@@ -264,6 +256,35 @@ int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, 
                            ", abgelegt: " + std::to_string(result.filings) +
                            ", doppelt: " + std::to_string(result.duplicates));
     return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+}
+
+}  // namespace
+
+int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
+    OpenStore store;
+    if (!openStore(ctx, store))
+        return CLI_FAILED;
+    SortContext sort(ctx.ui, ctx.clock, store.boards);
+    sort.dataPath = ctx.dataPath;
+    sort.messageDir = store.messageDir;
+    sort.boardListPath = store.boardListPath;
+    sort.settings = ctx.settings;
+    return cliImport(ctx, sort, file, deleteAfter);
+}
+
+int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& given, bool deleteAfter) {
+    // A pipe cannot be sorted in place: its bytes become a buffer file of the store.
+    const bool piped = given == STANDARD_STREAM;
+    const std::string file = piped ? ctx.dataPath + "eingabe.puf" : given;
+    if (piped) {
+        if (!writeWorkFile(file, readAllInput(ctx.in)))
+            return cliComplain(ctx.err, file + " kann nicht geschrieben werden", CLI_FAILED);
+        deleteAfter = true;
+    }
+    const int status = importFile(ctx, sort, file, deleteAfter);
+    if (piped)
+        deleteFileLong(file);
+    return status;
 }
 
 int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
