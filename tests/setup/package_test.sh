@@ -28,6 +28,11 @@ for f in ./usr/bin/lorivane ./usr/bin/lorivane-cli ./usr/lib/lorivane/pgp \
   grep -qx "$f" "$work/installed" || fail "cmake --install lacks $f"
 done
 if grep -q 'fake\|fuzz\|bench\|_test$' "$work/installed"; then fail "a test tool is installed"; fi
+# Every picture the manual shows is installed beside it.
+doc="$work/root/usr/share/doc/lorivane"
+for picture in $(grep -o '<img src="[^"]*"' "$doc/lorivane-anleitung.html" | sed 's/<img src="//; s/"$//'); do
+  [ -f "$doc/$picture" ] || fail "the manual shows $picture, which is not installed"
+done
 desktop-file-validate "$work/root/usr/share/applications/lorivane.desktop"
 # An installed program finds its documents and helpers from its own place, not the build tree.
 "$work/root/usr/bin/lorivane" --version > /dev/null || fail "installed lorivane does not start"
