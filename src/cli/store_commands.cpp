@@ -246,7 +246,14 @@ int importFile(StoreCliContext& ctx, SortContext& sort, const std::string& file,
         case ImportStatus::Missing:
             return cliComplain(ctx.err, file + " nicht gefunden", CLI_FAILED);
         case ImportStatus::UnpackFailed:
-            cliComplain(ctx.err, "Entpacken fehlgeschlagen: " + file, CLI_FAILED);
+            // The unpacker's own words went nowhere: what it did is said here.
+            cliComplain(ctx.err,
+                        "Entpacken fehlgeschlagen (" +
+                            (result.unpackerStatus < 0
+                                 ? std::string("Entpacker nicht gestartet")
+                                 : "Status " + std::to_string(result.unpackerStatus)) +
+                            "), der Puffer bleibt erhalten: " + file,
+                        CLI_FAILED);
             break;
         case ImportStatus::Defective:
         case ImportStatus::Sorted:

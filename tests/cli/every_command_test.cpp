@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,22 @@ TEST_F(EveryCommand, ReadingCommandsCreateNoDataDirectory) {
         EXPECT_FALSE(fileExistsLong(missing)) << command[0];
         EXPECT_EQ(directorySnapshot(home.path()), "") << command[0];
     }
+}
+
+// The unpacker's own English complaint about a buffer that is no archive reaches nobody
+// raw: one line says in the program's words what failed, with the unpacker's status.
+TEST_F(EveryCommand, AnUnpackersOwnWordsAreSummarised) {
+    const std::string packed = outside.path() + "puffer.zip";
+    writeFile(packed, std::string("PK\x03\x04\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"
+                                  "\x0c\x0d\x0e\x0f\x10\x11\x12 kein Archiv"));
+    const CliOutcome o = cli({"import", packed});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind("lorivane-cli: import: Entpacken fehlgeschlagen (Status ", 0), 0u)
+        << o.err;
+    EXPECT_NE(o.err.find("der Puffer bleibt erhalten: " + packed + "\n"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.out, "Nachrichten: 0, abgelegt: 0, doppelt: 0\n");
 }
 
 }  // namespace
