@@ -76,6 +76,11 @@ int openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::stri
     return CLI_OK;
 }
 
+// A text body in UTF-8, from the code page its CHARSET names, as the view reads it.
+std::string bodyText(const IndexRecord& record, const std::string& body) {
+    return (record.flags & FLAG_CHARSET_ISO1) != 0 ? latin1ToUtf8(body) : oemToUtf8(body);
+}
+
 // A stored date for JSON: its text, or null when there is none.
 nlohmann::json jsonArrival(PackedTimestamp t) {
     return t == 0 ? nlohmann::json(nullptr) : nlohmann::json(formatTimestamp(t));
@@ -211,7 +216,7 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
              {"flags", record.flags},
              {"binary", binary},
              // The raw bytes of a file are no text: a program reads them with extract.
-             {"text", binary ? nlohmann::json(nullptr) : nlohmann::json(oemToUtf8(body))}});
+             {"text", binary ? nlohmann::json(nullptr) : nlohmann::json(bodyText(record, body))}});
         return CLI_OK;
     }
     printLine(ctx.out, "LEN: " + std::to_string(record.bodyLength));

@@ -28,7 +28,11 @@ class CliJson : public CliStore {
         writeFile(outside.path() + "puffer",
                   "EMP: /T/JSON\r\nABS: j@box.de (J\x81rgen)\r\nBET: Gr\x81\xe1"
                   "e\r\nEDA: 20260101120000W+1\r\nMID: 1@box.de\r\nROT: box\r\nLEN: " +
-                      std::to_string(body.size()) + "\r\n\r\n" + body);
+                      std::to_string(body.size()) + "\r\n\r\n" + body +
+                      // A body in ISO 8859-1, as its CHARSET header says.
+                      "EMP: /T/JSON\r\nABS: j@box.de\r\nBET: iso\r\nCHARSET: ISO1\r\n"
+                      "EDA: 20260101120000W+1\r\nMID: 2@box.de\r\nROT: box\r\nLEN: 3\r\n\r\n"
+                      "\xe4\r\n");
         ASSERT_EQ(cli({"import", outside.path() + "puffer"}).status, 0);
         writeFile(outside.path() + "bild.png", std::string("\x89PNG\r\n\x1a\n\0\xff", 10));
         const CliOutcome binary =
@@ -80,15 +84,15 @@ TEST_F(CliJson, BoardsListAndShow) {
             board = &b;
     }
     ASSERT_NE(board, nullptr) << boards.dump();
-    EXPECT_EQ(board->at("messages"), 1);
-    EXPECT_EQ(board->at("new"), 1);
+    EXPECT_EQ(board->at("messages"), 2);
+    EXPECT_EQ(board->at("new"), 2);
     EXPECT_EQ(board->at("holdDays"), 14);
     EXPECT_TRUE(board->at("lastArrival").is_string());
     EXPECT_TRUE(boards.at(1).at("lastArrival").is_null()) << "the archive board is empty";
     const std::string id = std::to_string(board->at("id").get<int>());
 
     const json list = document({"list", id});
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].at("number"), 1);
     EXPECT_EQ(list[0].at("flags"), 0);
     EXPECT_EQ(list[0].at("new"), true);
@@ -109,6 +113,7 @@ TEST_F(CliJson, BoardsListAndShow) {
     EXPECT_EQ(shown.at("header").at("MID"), "1@box.de");
     EXPECT_EQ(shown.at("binary"), false);
     EXPECT_EQ(shown.at("text"), "Zeile \xc3\xa4\r\n");
+    EXPECT_EQ(document({"show", id, "2"}).at("text"), "\xc3\xa4\r\n");
 }
 
 TEST_F(CliJson, ABinaryBodyIsNeverPrinted) {
