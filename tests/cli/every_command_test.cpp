@@ -270,6 +270,24 @@ TEST_F(EveryCommand, ReadingCommandsCreateNoDataDirectory) {
     }
 }
 
+// The general options as --name=VALUE and after the command, as the others are.
+TEST_F(EveryCommand, GeneralOptionsInEitherFormAndPlace) {
+    const std::string boards = cli({"boards"}).out;
+    ASSERT_NE(boards.find(BOARD_NAME), std::string::npos);
+    const std::vector<std::vector<std::string>> lines = {
+        {"--data=" + dir.path(), "boards"},
+        {"boards", "--data", dir.path()},
+        {"boards", "--box=0", "--data=" + dir.path()},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        CliProcess p;
+        p.args = args;
+        const CliOutcome o = run(p);
+        EXPECT_EQ(o.status, 0) << args[0] << o.err;
+        EXPECT_EQ(o.out, boards) << args[0];
+    }
+}
+
 // The unpacker's own English complaint about a buffer that is no archive reaches nobody
 // raw: one line says in the program's words what failed, with the unpacker's status.
 TEST_F(EveryCommand, AnUnpackersOwnWordsAreSummarised) {
