@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     lv::App app(ui, clock);
     lv::CliRun run(app, line.options);
     run.command = command->name;
+    run.console = &ui;
     if (const int status = lv::parseCliCommandWords(*command, line.words, run);
         status != lv::CLI_OK)
         return status;

@@ -270,6 +270,24 @@ TEST_F(EveryCommand, ReadingCommandsCreateNoDataDirectory) {
     }
 }
 
+// Commands that only queue mail say so, and nothing on stderr claims it was sent.
+TEST_F(EveryCommand, QueuingCommandsSayTheMailWaitsInTheOutgoingBoard) {
+    ASSERT_EQ(cli({"settings", "pgpDirectory", outside.path()}).status, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"compose", "--to", "a@b.de", "--subject", "S", "--text", text},
+        {"maps", "list"},
+        {"maps", "order", "/NEU/A"},
+        {"maps", "cancel", BOARD_NAME},
+        {"pgp", "request", "a@b.de"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const CliOutcome o = cli(command);
+        EXPECT_EQ(o.status, 0) << command[0];
+        EXPECT_EQ(o.err, "") << command[0];
+        EXPECT_NE(o.out.find(" in den Ausgang gelegt\n"), std::string::npos) << o.out;
+    }
+}
+
 // The general options as --name=VALUE and after the command, as the others are.
 TEST_F(EveryCommand, GeneralOptionsInEitherFormAndPlace) {
     const std::string boards = cli({"boards"}).out;

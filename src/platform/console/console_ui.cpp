@@ -21,7 +21,10 @@ std::string oneLine(std::string_view text) {
 
 }  // namespace
 
-void ConsoleUi::messageBox(std::string_view text, std::string_view title, Icon) {
+void ConsoleUi::messageBox(std::string_view text, std::string_view title, Icon icon) {
+    if (!confirmations_ && icon == Icon::None) {
+        return;
+    }
     std::fprintf(notices_, "%s%.*s: %s\n", prefix_.c_str(), static_cast<int>(title.size()),
                  title.data(), oneLine(text).c_str());
 }

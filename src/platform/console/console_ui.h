@@ -20,6 +20,9 @@ class ConsoleUi final : public Ui {
     // Put before every notice, so that a program's notices speak with its own voice
     // ("lorivane-cli: import: ").
     void setNoticePrefix(std::string prefix) { prefix_ = std::move(prefix); }
+    // Without confirmations, a plain notice (no icon: "Meldung") is left out, for a
+    // command that says in its own words what came of it; warnings and errors stay.
+    void showConfirmations(bool shown) { confirmations_ = shown; }
 
     void setEventHandler(std::function<void(const Event&)>) override {}
     void processEvents() override {}
@@ -110,6 +113,7 @@ class ConsoleUi final : public Ui {
     std::FILE* notices_;
     std::FILE* status_;
     std::string prefix_;
+    bool confirmations_ = true;
     bool statusLineOpen_ = false;
     WindowGeometry geometry_;
     std::map<std::pair<int, int>, std::string> texts_;
