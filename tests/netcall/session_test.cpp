@@ -1250,6 +1250,35 @@ TEST_F(CapiCallTest, Janus2ExchangesBothWays) {
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
 }
 
+// While our buffer goes out over ISDN the CPS line of the transfer screen follows the
+// transfer, as it does on a modem.
+TEST_F(CapiCallTest, CpsLineShowsTheRateWhileSending) {
+    ASSERT_TRUE(
+        storeGeneratedMessage(app, "sysop@testbox.de", "", "Gross", noisyText(200'000), false));
+    BoxProcess box(spool.path(), {});
+    route(box);
+
+    startNetCall(app);
+    box.finish();
+
+    ASSERT_FALSE(app.call.callError) << app.call.callErrorText;
+    const std::string title = "status text 10,10: ";
+    const std::string rateLine = "status text 100,120: ";
+    bool sending = false;
+    std::vector<int> rates;
+    for (const std::string& t : ui.trace()) {
+        if (t.rfind(title, 0) == 0) {
+            sending = t.find("Sende via ZModem") != std::string::npos;
+        } else if (sending && t.rfind(rateLine, 0) == 0 && t.size() > rateLine.size()) {
+            // A redraw of the opened screen draws the line empty.
+            rates.push_back(std::stoi(t.substr(rateLine.size())));
+        }
+    }
+    ASSERT_FALSE(rates.empty());
+    EXPECT_GT(*std::max_element(rates.begin(), rates.end()), 0);
+    EXPECT_LE(*std::max_element(rates.begin(), rates.end()), RATE_LIMIT);
+}
+
 TEST_F(CapiCallTest, NoPlciOnTheFirstOfTwoControllersTriesTheSecond) {
     setenv("LORIVANE_FAKECAPI_CONTROLLERS", "2", 1);
     setenv("LORIVANE_FAKECAPI_CONNECT_INFO", "1:2003", 1);
