@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ShowRawOptionAfterTheOperands", {"show", B, "2", "--raw"}, 0, "BET: Zwei\n", ""},
         Row{"ShowRawOptionFirst", {"show", "--raw", B, "2"}, 0, "MID: 2@box.de\n", ""},
         Row{"Check", {"check"}, 0, "keine Unstimmigkeiten", ""},
+        Row{"SearchSubject",
+            {"search", "--subject", "Zwei"},
+            0,
+            B + "\t/T/EINS\t2\thans@box.de",
+            ""},
+        Row{"SearchBodyInOneBoard", {"search", "--board", B, "--body", "tEX"}, 0, "\tEins\n", ""},
+        Row{"ExportMbox", {"export", "--mbox", "OUTSIDE", B}, 0, "Exportiert: 2 Nachrichten", ""},
         Row{"SettingsAll", {"settings"}, 0, "baudRate\t", ""},
         Row{"SettingsOne", {"settings", "boxName"}, 0, "boxName\tBOX\n", ""},
         Row{"Help", {"help"}, 0, "Exit-Status:", ""},
@@ -172,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ShowRawAsJson", {"show", B, "1", "--raw", "--json"}, 2, "", "schließen sich aus"},
         Row{"ImportWithoutFile", {"import"}, 2, "", "zu wenige Argumente"},
         Row{"CheckWithAnArgument", {"check", B}, 2, "", "überzähliges Argument"},
+        Row{"SearchWithAnOperand", {"search", "Zwei"}, 2, "", "überzähliges Argument Zwei"},
+        Row{"SearchInAnUnknownBoard",
+            {"search", "--board", "99"},
+            2,
+            "",
+            "lorivane-cli: search: Brett 99 nicht gefunden"},
+        Row{"ExportWithoutTarget", {"export", B}, 2, "", "lorivane-cli: export: Ziel fehlt"},
+        Row{"ExportOfAnUnknownBoard",
+            {"export", "--mbox", "OUTSIDE", "99"},
+            2,
+            "",
+            "lorivane-cli: export: Brett 99 nicht gefunden"},
         Row{"ComposeWithoutSubject",
             {"compose", "--to", "a@b.de", "--text", "TEXT"},
             2,
@@ -254,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EveryCommand, ReadingCommandsCreateNoDataDirectory) {
     const std::string missing = outside.path() + "fehlt/";
     const std::vector<std::vector<std::string>> commands = {
-        {"info"}, {"boards"}, {"list", "0"}, {"show", "0", "1"}, {"settings"}, {"check"}};
+        {"info"},     {"boards"}, {"list", "0"}, {"show", "0", "1"},
+        {"settings"}, {"check"},  {"search"},    {"export", "--mbox", outside.path() + "x.mbox"}};
     for (const std::vector<std::string>& command : commands) {
         CliProcess p;
         p.args = {"--data", missing};
