@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "netcall/crc.h"
 
@@ -730,6 +731,18 @@ bool inputArrived(ZmodemState& z) {
     return z.receiveRead < z.receiveEnd || (p.fd >= 0 && poll(&p, 1, 0) > 0);
 }
 
+// A peer that is reading takes our last bytes within microseconds: asking again a few
+// times before sleeping spares a whole slice for each file of a batch.
+bool sentSoon(ZmodemState& z) {
+    for (int i = 0; i < DRY_READ_RETRIES; ++i) {
+        std::this_thread::yield();
+        if (z.line.socketUnsent() == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // How a pause may end before its time on a socket line.
 enum class PauseEnd { Never, AnswerOrQuiet, Sent };
 
@@ -748,6 +761,9 @@ void pause(ZmodemState& z, double seconds, PauseEnd early) {
         if ((early == PauseEnd::Sent && unsent == 0) ||
             (early == PauseEnd::AnswerOrQuiet && unsent >= 0 &&
              socketPauseDone(z.line, inputArrived(z), now - start))) {
+            return;
+        }
+        if (early == PauseEnd::Sent && unsent > 0 && sentSoon(z)) {
             return;
         }
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));
