@@ -373,10 +373,6 @@ std::string noisyLineData(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
-// A serial line's buffering: what is in flight when a ZRPOS goes out stays small. Our
-// sender gets the socket's full buffers, which its window must keep from filling.
-constexpr int LINE_BUFFER = 4096;
-
 struct FaultRow {
     const char* name;
     bool toRz;
@@ -396,6 +392,8 @@ const FaultRow FAULT_ROWS[] = {
 class NoisyLine : public ::testing::TestWithParam<std::tuple<FaultRow, Via>> {};
 
 // One damaged byte in 10,000 on the data's way: ZRPOS recovery delivers the file intact.
+// The sockets keep their full buffers, so that a ZRPOS finds as much in flight as a
+// network connection holds (from sz, which streams without a window, all of it).
 TEST_P(NoisyLine, MegabyteArrivesIntact) {
     const FaultRow& row = std::get<0>(GetParam());
     const Via via = std::get<1>(GetParam());
@@ -410,9 +408,8 @@ TEST_P(NoisyLine, MegabyteArrivesIntact) {
     TempDir target;
     // Towards rz our time limits run only twice as fast as rz's: its answer to a damaged
     // end of file comes after its own timeout, and that must stay within ours.
-    Outcome o = row.toRz
-                    ? sendToRz(files, target.path(), &plan, 0, 2, via)
-                    : receiveFromSz(files, {}, target.path(), &plan, LINE_BUFFER, nullptr, via);
+    Outcome o = row.toRz ? sendToRz(files, target.path(), &plan, 0, 2, via)
+                         : receiveFromSz(files, {}, target.path(), &plan, 0, nullptr, via);
     EXPECT_GT(o.faults, 10);
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
