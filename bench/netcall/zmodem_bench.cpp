@@ -10,8 +10,9 @@
 // Our ends run on the call's own clock, so the protocol's fixed pauses (1 s before ZEOF, before
 // ZFIN and before "OO" when sending, 2 s at the end; 1 s after ZEOF and 2 + 2 s at the
 // end when receiving) last as long as they do in a call on a socket line: each ends once
-// our output has left and the peer answered or stayed quiet (the one after ZEOF, where
-// the peer waits for us, once our output has left). They sit outside the data
+// our output has left and the peer answered or stayed quiet (the one before ZEOF when
+// sending and the one after ZEOF when receiving, where the peer says nothing until we
+// speak, once our output has left). They sit outside the data
 // phase, from the status "Sende Daten..." to "Sende End of File" (sending) or from
 // "ZDATA10" to "EOF empfangen!" (receiving): data_MB_per_s is the rate over that
 // phase, rest_s the average time of everything else (start, pauses, batch end).

@@ -493,6 +493,21 @@ class ChunkedLine final : public Line {
     int chunk_;
 };
 
+// One subpacket's bytes on a ChunkedLine, read with CRC-32.
+struct ChunkedWire {
+    ScriptLine script;
+    ChunkedLine line;
+    VirtualClock clock;
+    RecordingScreen screen;
+    ZmodemState z{line, clock, screen, {}};
+
+    ChunkedWire(std::string bytes, int chunk) : line(script, chunk) {
+        script.queue(std::move(bytes));
+        z.crc32Mode = true;
+        receiveSubpacket(z);
+    }
+};
+
 // Every byte value, escaped as a line that escapes all control characters has it, comes
 // out whole wherever the reads cut the subpacket; escaped bytes beyond the buffer make
 // it bad without writing past it, and ZDLE CAN still cancels.
@@ -507,49 +522,22 @@ TEST(Subpackets, DecodedWhereverTheReadsEnd) {
     out.z.escape = ESCCTL | ESC8;
     out.z.frameEnd = ZCRCQ;
     sendSubpacket(out.z, data);
-    const std::string oversized(SUBPACKET_BUFFER_SIZE + 1, '\x18');
     Wire big;
     big.z.crc32Mode = true;
     big.z.frameEnd = ZCRCG;
-    sendSubpacket(big.z, oversized);
+    sendSubpacket(big.z, std::string(SUBPACKET_BUFFER_SIZE + 1, '\x18'));
     for (int chunk : {1, 2, 3, 7, 1000, RECEIVE_BLOCK}) {
         SCOPED_TRACE(chunk);
-        {
-            ScriptLine script;
-            script.queue(out.line.written());
-            ChunkedLine line(script, chunk);
-            VirtualClock clock;
-            RecordingScreen screen;
-            ZmodemState z(line, clock, screen, {});
-            z.crc32Mode = true;
-            receiveSubpacket(z);
-            EXPECT_TRUE(z.subpacketOk);
-            EXPECT_EQ(z.frameEnd, ZCRCQ);
-            EXPECT_TRUE(std::string(z.subpacketBuffer.data(), z.subpacketLength) == data);
-        }
-        {
-            ScriptLine script;
-            script.queue(big.line.written());
-            ChunkedLine line(script, chunk);
-            VirtualClock clock;
-            RecordingScreen screen;
-            ZmodemState z(line, clock, screen, {});
-            z.crc32Mode = true;
-            receiveSubpacket(z);
-            EXPECT_FALSE(z.subpacketOk);
-            EXPECT_LE(z.subpacketLength, SUBPACKET_BUFFER_SIZE);
-        }
-        {
-            ScriptLine script;
-            script.queue("a\x18\x4d\x18\x18"s);
-            ChunkedLine line(script, chunk);
-            VirtualClock clock;
-            RecordingScreen screen;
-            ZmodemState z(line, clock, screen, {});
-            receiveSubpacket(z);
-            EXPECT_FALSE(z.subpacketOk);
-            EXPECT_TRUE(z.transferAborted);
-        }
+        ChunkedWire whole(out.line.written(), chunk);
+        EXPECT_TRUE(whole.z.subpacketOk);
+        EXPECT_EQ(whole.z.frameEnd, ZCRCQ);
+        EXPECT_TRUE(std::string(whole.z.subpacketBuffer.data(), whole.z.subpacketLength) == data);
+        ChunkedWire oversized(big.line.written(), chunk);
+        EXPECT_FALSE(oversized.z.subpacketOk);
+        EXPECT_LE(oversized.z.subpacketLength, SUBPACKET_BUFFER_SIZE);
+        ChunkedWire cancelled("a\x18\x4d\x18\x18"s, chunk);
+        EXPECT_FALSE(cancelled.z.subpacketOk);
+        EXPECT_TRUE(cancelled.z.transferAborted);
     }
 }
 
