@@ -11,6 +11,7 @@ packages=(
   libcapi20-3 libcapi20-dev
   xvfb xauth xdg-utils
   dpkg-dev lintian desktop-file-utils poppler-utils
+  time
 )
 
 missing=()

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,11 +323,9 @@ void BM_ThreadBigBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreadBigBoard)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// A program run to its end with its output to /dev/null: seconds, and its peak memory
-// in MiB.
+// A program run to its end with its output to /dev/null, in seconds.
 struct Run {
     double seconds = 0;
-    double peakMiB = 0;
 };
 
 Run runToNull(std::vector<std::string> args) {
@@ -345,32 +342,35 @@ Run runToNull(std::vector<std::string> args) {
     Run run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        struct rusage usage {};
-        ::wait4(pid, &status, 0, &usage);
+        ::waitpid(pid, &status, 0);
         run.seconds = secondsSince(start);
-        run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
 }
 
-// `lorivane-cli list` of the million board beside `cat` of its index, in turns.
+// `lorivane-cli list` of the million board beside `cat` of its index, in turns; then
+// the listing's peak memory, as time(1) reports it (a child started from this process
+// would be charged with this process's own peak).
 void BM_CliListBigBoard(benchmark::State& state) {
     BigBoard& big = bigBoard(static_cast<int>(state.range(0)));
+    const std::string cli = LV_CLI_PROGRAM;
     double listing = 0;
     double reading = 0;
-    double peak = 0;
     for (auto _ : state) {
         reading += runToNull({"/bin/cat", big.indexPath}).seconds;
-        const Run list =
-            runToNull({LV_CLI_PROGRAM, "--data", big.app.dataPath, "--box", "0", "list", "/BIG"});
+        const Run list = runToNull({cli, "--data", big.app.dataPath, "--box", "0", "list", "/BIG"});
         listing += list.seconds;
-        peak = std::max(peak, list.peakMiB);
         state.SetIterationTime(list.seconds);
     }
+    const std::string peakFile = (big.dir / "peak").string();
+    runToNull({"/usr/bin/time", "-f", "%M", "-o", peakFile, cli, "--data", big.app.dataPath,
+               "--box", "0", "list", "/BIG"});
+    std::string peakKiB;
+    store::readWholeFile(peakFile, peakKiB);
     state.counters["cat_ms"] = reading / static_cast<double>(state.iterations()) * 1e3;
     state.counters["ratio"] = listing / reading;
-    state.counters["peak_MiB"] = peak;
+    state.counters["peak_MiB"] = std::atof(peakKiB.c_str()) / 1024.0;
 }
 BENCHMARK(BM_CliListBigBoard)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -56,20 +56,35 @@ class ByteTable {
             const char byte = static_cast<char>(b);
             utf8_[static_cast<std::size_t>(b)] =
                 convert(std::string_view(&byte, 1), codePage, "UTF-8");
+            asciiKept_ = asciiKept_ && (b >= 0x80 || utf8_[static_cast<std::size_t>(b)] ==
+                                                         std::string_view(&byte, 1));
         }
     }
 
     std::string toUtf8(std::string_view in) const {
         std::string out;
         out.reserve(in.size() + in.size() / 2);
-        for (char c : in) {
-            out += utf8_[static_cast<unsigned char>(c)];
+        std::size_t i = 0;
+        while (i < in.size()) {
+            // A run of ASCII, which the code page keeps as it is, goes over at once.
+            std::size_t run = i;
+            while (asciiKept_ && run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) {
+                ++run;
+            }
+            if (run > i) {
+                out.append(in.substr(i, run - i));
+                i = run;
+                continue;
+            }
+            out += utf8_[static_cast<unsigned char>(in[i])];
+            ++i;
         }
         return out;
     }
 
   private:
     std::array<std::string, 256> utf8_;
+    bool asciiKept_ = true;
 };
 
 }  // namespace
