@@ -3,7 +3,6 @@
 #include <bit>
 #include <functional>
 
-#include "platform/huge_pages.h"
 #include "store/messages.h"
 
 namespace lv {
@@ -12,60 +11,113 @@ namespace {
 
 constexpr int NONE = -1;
 
-// The distinct reference texts, each numbered by its first appearance: an open-addressing
-// table of those numbers, probed with the text's hash; `texts` holds one text per number.
-class TextNumbers {
-  public:
-    explicit TextNumbers(std::size_t expected) : mask_(std::bit_ceil(expected * 2 + 2) - 1) {
-        slots_.reserve(mask_ + 1);
-        preferHugePages(slots_.data(), (mask_ + 1) * sizeof(Slot));
-        slots_.resize(mask_ + 1);
-        texts_.reserve(expected);
-    }
+// Texts per part: the texts are split by the top bits of their hash into parts of about
+// this many, so that each part's table stays in the cache (one table over a million
+// texts would cost a trip to memory for nearly every lookup).
+constexpr std::size_t TEXTS_PER_PART = 4096;
 
-    // The number of `text`, added when new.
-    int add(std::string_view text) {
-        const std::size_t h = std::hash<std::string_view>{}(text);
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (s.number == NONE) {
-                s = {tag, static_cast<int>(texts_.size())};
-                texts_.push_back(text);
-                return s.number;
-            }
-            if (s.tag == tag && texts_[static_cast<std::size_t>(s.number)] == text) {
-                return s.number;
-            }
-        }
-    }
-
-    // The number of `text`, NONE when it was never added.
-    int find(std::string_view text) const {
-        const std::size_t h = std::hash<std::string_view>{}(text);
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.number == NONE) {
-                return NONE;
-            }
-            if (s.tag == tag && texts_[static_cast<std::size_t>(s.number)] == text) {
-                return s.number;
-            }
-        }
-    }
-
-    int count() const { return static_cast<int>(texts_.size()); }
-
-  private:
-    struct Slot {
-        std::uint32_t tag = 0;
-        int number = NONE;
-    };
-    std::size_t mask_;
-    std::vector<Slot> slots_;
-    std::vector<std::string_view> texts_;
+struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t length = 0;
+    int number = NONE;
 };
+
+// A text by its hash and length, and the record it belongs to.
+struct Entry {
+    std::uint64_t hash;
+    std::size_t length;
+    int record;
+};
+
+// Numbers the distinct reference texts: runOf[r] is the number of references[r]'s text,
+// repliesRun[r] the number of the text equal to messageIds[r] (NONE when no reference
+// has it). Returns how many texts there are. With `byHash`, texts of equal hash and
+// length are taken as equal: the bytes are then compared afterwards, in list order,
+// where the texts compared lie close together (compared part by part they lie all over
+// the list, a miss of the cache for nearly every one); -1 when two of them differ.
+int numberTexts(std::span<const std::string_view> messageIds,
+                std::span<const std::string_view> references, std::vector<int>& runOf,
+                std::vector<int>& repliesRun, bool byHash) {
+    const std::size_t n = references.size();
+    const int bits = n > TEXTS_PER_PART ? std::bit_width(n / TEXTS_PER_PART) : 0;
+    const std::size_t parts = std::size_t{1} << bits;
+    auto partOf = [bits](std::uint64_t h) {
+        return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(h >> (64 - bits));
+    };
+    const std::hash<std::string_view> hash;
+    std::vector<Entry> refs(n);
+    std::vector<Entry> ids(n);
+    std::vector<int> refStart(parts + 1, 0);
+    std::vector<int> idStart(parts + 1, 0);
+    for (std::size_t r = 0; r < n; ++r) {
+        refs[r] = {hash(references[r]), references[r].size(), static_cast<int>(r)};
+        ids[r] = {hash(messageIds[r]), messageIds[r].size(), static_cast<int>(r)};
+        ++refStart[partOf(refs[r].hash) + 1];
+        ++idStart[partOf(ids[r].hash) + 1];
+    }
+    for (std::size_t p = 0; p < parts; ++p) {
+        refStart[p + 1] += refStart[p];
+        idStart[p + 1] += idStart[p];
+    }
+    // By part, in list order within each part.
+    auto byPart = [&](const std::vector<Entry>& in, const std::vector<int>& start) {
+        std::vector<Entry> out(n);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const Entry& e : in) {
+            out[static_cast<std::size_t>(fill[partOf(e.hash)]++)] = e;
+        }
+        return out;
+    };
+    refs = byPart(refs, refStart);
+    ids = byPart(ids, idStart);
+
+    std::vector<int> firstOf;  // by number: the first record whose reference it is
+    firstOf.reserve(n);
+    auto textOf = [&](int number) {
+        return references[static_cast<std::size_t>(firstOf[static_cast<std::size_t>(number)])];
+    };
+    std::vector<Slot> slots;
+    for (std::size_t p = 0; p < parts; ++p) {
+        const auto count = static_cast<std::size_t>(refStart[p + 1] - refStart[p]);
+        const std::size_t mask = std::bit_ceil(count * 2 + 2) - 1;
+        slots.assign(mask + 1, Slot{});
+        // Probes the part's table; the slot holding the text, or the empty slot where it
+        // belongs.
+        auto slotOf = [&](const Entry& e, std::string_view text) -> Slot& {
+            for (std::size_t i = e.hash & mask;; i = (i + 1) & mask) {
+                Slot& s = slots[i];
+                if (s.number == NONE || (s.hash == e.hash && s.length == e.length &&
+                                         (byHash || textOf(s.number) == text))) {
+                    return s;
+                }
+            }
+        };
+        for (int k = refStart[p]; k < refStart[p + 1]; ++k) {
+            const Entry& e = refs[static_cast<std::size_t>(k)];
+            const auto r = static_cast<std::size_t>(e.record);
+            Slot& s = slotOf(e, byHash ? std::string_view() : references[r]);
+            if (s.number == NONE) {
+                s = {e.hash, e.length, static_cast<int>(firstOf.size())};
+                firstOf.push_back(e.record);
+            }
+            runOf[r] = s.number;
+        }
+        for (int k = idStart[p]; k < idStart[p + 1]; ++k) {
+            const Entry& e = ids[static_cast<std::size_t>(k)];
+            const auto r = static_cast<std::size_t>(e.record);
+            repliesRun[r] = slotOf(e, byHash ? std::string_view() : messageIds[r]).number;
+        }
+    }
+    if (byHash) {
+        for (std::size_t r = 0; r < n; ++r) {
+            if (references[r] != textOf(runOf[r]) ||
+                (repliesRun[r] != NONE && messageIds[r] != textOf(repliesRun[r]))) {
+                return -1;
+            }
+        }
+    }
+    return static_cast<int>(firstOf.size());
+}
 
 struct Frame {
     int next;  // next position of the reply run being gathered
@@ -79,12 +131,13 @@ std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageI
     const std::size_t n = references.size();
     // Every record sits in the run of the records that share its reference text; the
     // runs lie back to back in `members`, each in list order.
-    TextNumbers numbers(n);
     std::vector<int> runOf(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        runOf[r] = numbers.add(references[r]);
+    std::vector<int> repliesRun(n);
+    int numbered = numberTexts(messageIds, references, runOf, repliesRun, true);
+    if (numbered < 0) {
+        numbered = numberTexts(messageIds, references, runOf, repliesRun, false);
     }
-    const auto runs = static_cast<std::size_t>(numbers.count());
+    const auto runs = static_cast<std::size_t>(numbered);
     std::vector<int> runStart(runs + 1, 0);
     for (std::size_t r = 0; r < n; ++r) {
         ++runStart[static_cast<std::size_t>(runOf[r]) + 1];
@@ -101,11 +154,6 @@ std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageI
             members[static_cast<std::size_t>(p)] = static_cast<int>(r);
             position[r] = p;
         }
-    }
-    // The run a record's replies form: the run of the reference text equal to its id.
-    std::vector<int>& repliesRun = runOf;  // reused, runOf is no longer needed
-    for (std::size_t r = 0; r < n; ++r) {
-        repliesRun[r] = numbers.find(messageIds[r]);
     }
 
     // skip[p] leads to the first unplaced position >= p (a position points past itself
