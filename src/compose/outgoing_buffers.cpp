@@ -1,9 +1,15 @@
 #include "compose/outgoing_buffers.h"
 
-#include <algorithm>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "compose/buffer_writer.h"
 #include "platform/encoding.h"
+#include "store/store_files.h"
 #include "system/frame.h"
 #include "system/services.h"
 
@@ -122,6 +128,14 @@ OutgoingBuild buildOutgoingBuffers(App& app, BufferForm form) {
     const std::vector<std::string> targets =
         janus2 ? std::vector<std::string>{prv, brt} : std::vector<std::string>{puf};
     std::vector<int> perFile(targets.size(), 0);
+    // Each buffer file is made when its first message goes into it.
+    std::vector<std::unique_ptr<BufferWriter>> writers(targets.size());
+    const store::OpenFile bodies(
+        ::open(bodyFilePath(app.box.messageDir, board.boardId).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat bodyStat {};
+    const std::uint64_t bodySize = bodies.fd() >= 0 && ::fstat(bodies.fd(), &bodyStat) == 0
+                                       ? static_cast<std::uint64_t>(bodyStat.st_size)
+                                       : 0;
     bool ok = true;
     for (int n = 1; n <= count && ok; ++n) {
         IndexRecord r;
@@ -142,20 +156,27 @@ OutgoingBuild buildOutgoingBuffers(App& app, BufferForm form) {
                 target = 0;
             }
         }
-        std::string body;
-        if (!readMessageBody(app.box.messageDir, board.boardId, r.bodyOffset, r.bodyLength, body)) {
+        // A record that claims more body than the file holds is damaged.
+        if (bodies.fd() < 0 || static_cast<std::uint64_t>(r.bodyOffset) + r.bodyLength > bodySize) {
             result.damaged.push_back(messageName(*list, n));
             continue;
         }
-        std::string bytes = outgoingHeader(app, r);
-        bytes.append(CRLF).append(body);
-        std::ofstream out(targets[target], std::ios::binary | std::ios::app);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        ok = static_cast<bool>(out);
+        if (!writers[target]) {
+            writers[target] = std::make_unique<BufferWriter>(targets[target]);
+        }
+        std::string head = outgoingHeader(app, r);
+        head.append(CRLF);
+        ok = writers[target]->append(head) &&
+             writers[target]->appendFrom(bodies.fd(), r.bodyOffset, r.bodyLength);
         if (ok) {
             result.written.insert(n);
             ++perFile[target];
+        }
+    }
+    for (const std::unique_ptr<BufferWriter>& w : writers) {
+        if (w && !w->finish()) {
+            ok = false;
+            result.written.clear();
         }
     }
     if (list == &local)

@@ -240,6 +240,15 @@ int CapiTransport::read(char* buffer, int max) {
     return static_cast<int>(n);
 }
 
+int CapiTransport::socketUnsent() {
+    if (!library_.loaded()) {
+        return -1;
+    }
+    for (int i = 0; i < CAPI_FETCH_BATCH && fetchCapiMessages(); ++i) {
+    }
+    return outstanding_;
+}
+
 void CapiTransport::flushQueues() {
     const std::int64_t deadline = deadlineIn(ctx_, CAPI_FLUSH_LIMIT_MS);
     bool more = true;

@@ -112,8 +112,21 @@ int FdLine::outputPending() {
     return queued;
 }
 
-bool socketPauseDone(Line& line, bool inputWaiting, std::int64_t elapsedMs) {
-    return line.socketUnsent() == 0 && (inputWaiting || elapsedMs >= SOCKET_QUIET_MS);
+bool Line::inputWaiting() {
+    pollfd p{readableFd(), POLLIN, 0};
+    return p.fd >= 0 && poll(&p, 1, 0) > 0;
+}
+
+bool socketPauseDone(Line& line, bool inputBuffered, std::int64_t elapsedMs) {
+    const int unsent = line.socketUnsent();
+    if (unsent < 0) {
+        return false;
+    }
+    // A line that is gone has nothing left to drain and nothing more to answer.
+    if (!line.carrier()) {
+        return true;
+    }
+    return unsent == 0 && (inputBuffered || line.inputWaiting() || elapsedMs >= SOCKET_QUIET_MS);
 }
 
 int FdLine::socketUnsent() {

@@ -38,10 +38,14 @@ class Line {
     // Notes a step of the protocol on the line in the line's trace, when it keeps one
     // (the ISDN line); the others ignore it.
     virtual void trace(std::string_view) {}
-    // On a socket line: the bytes written that the peer has not yet taken (SIOCOUTQ),
-    // so that a pause can end once our output has left. -1 on any other line (serial,
-    // modem, ISDN), whose pauses are kept whole.
+    // On a line whose pauses may end early: what of our output the other end has not
+    // yet taken, so that a pause can end once it has left. A socket counts its unsent
+    // bytes (SIOCOUTQ), an ISDN channel its blocks without DATA_B3_CONF. -1 on a serial
+    // line or a modem, whose pauses are kept whole.
     virtual int socketUnsent() { return -1; }
+    // True when bytes from the other end wait to be taken (or the other end has closed),
+    // without reading them. The default looks at readableFd.
+    virtual bool inputWaiting();
     // False on a line that does not carry every byte value as it is (telnet without
     // binary mode): a transfer on it has its control characters escaped both ways.
     virtual bool eightBitClean() { return true; }
@@ -76,11 +80,12 @@ class FdLine : public Line {
 };
 
 // A fixed pause of the call lets a modem line drain and the box's programs start. On a
-// socket line it has done so once the socket holds nothing unsent and the peer's bytes
-// wait to be read, or the line has stayed quiet for SOCKET_QUIET_MS; this tells whether
-// a pause that began `elapsedMs` ago may end. Always false on other lines.
+// socket or ISDN line it has done so once nothing of ours is untaken (socketUnsent is 0)
+// and the peer's bytes wait to be read (`inputBuffered`: in a reader's own buffer), or
+// the line has stayed quiet for SOCKET_QUIET_MS; or at once when the line is gone. This
+// tells whether a pause that began `elapsedMs` ago may end. Always false on other lines.
 inline constexpr int SOCKET_QUIET_MS = 100;
-bool socketPauseDone(Line& line, bool inputWaiting, std::int64_t elapsedMs);
+bool socketPauseDone(Line& line, bool inputBuffered, std::int64_t elapsedMs);
 
 // A write that makes no progress for this long means the peer is gone.
 inline constexpr int FD_LINE_WRITE_LIMIT_MS = 30'000;

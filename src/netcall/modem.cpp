@@ -292,7 +292,10 @@ void hangUp(CallContext& ctx, Modem& modem) {
         return;
     }
     flushQueues(modem);
-    if (!carrierLost(modem)) {
+    if (!carrierLost(modem) && modem.port->closingHangsUp()) {
+        closeComPort(modem);
+        openComPort(ctx, modem, modem.settings.baudRate);
+    } else if (!carrierLost(modem)) {
         closeComPort(modem);
         waitSeconds(ctx, 1.0);
         openComPort(ctx, modem, modem.settings.baudRate);

@@ -100,7 +100,8 @@ std::string nextPhoneNumber(Modem& modem, std::string_view list);
 std::string digitsOnly(std::string_view text);
 
 // Ends the connection: closes and reopens the port (DTR drops), then escape cycles and
-// "ATH" while the carrier stays, at most HANGUP_ESCAPE_CYCLES_MAX of them. The port is
+// "ATH" while the carrier stays, at most HANGUP_ESCAPE_CYCLES_MAX of them. On a port that
+// closingHangsUp (a socket) the close alone is the hang-up, without pauses. The port is
 // open afterwards.
 void hangUp(CallContext& ctx, Modem& modem);
 

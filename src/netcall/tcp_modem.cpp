@@ -328,6 +328,10 @@ int TcpModem::socketUnsent() {
     return state_ == State::Online ? line_->socketUnsent() : 0;
 }
 
+bool TcpModem::inputWaiting() {
+    return !responses_.empty() || (state_ == State::Online && line_->inputWaiting());
+}
+
 int TcpModem::readableFd() {
     // Modem answers still waiting are read at once; there is nothing to wait for.
     return state_ == State::Online && responses_.empty() ? line_->readableFd() : -1;

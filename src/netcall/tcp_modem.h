@@ -33,6 +33,7 @@ class TcpModem final : public Transport {
     void close() override;
     bool isOpen() const override { return state_ != State::Closed; }
     void flushQueues() override;
+    bool closingHangsUp() const override { return true; }
 
     bool write(std::string_view bytes) override;
     int writeNow(std::string_view bytes) override;
@@ -45,6 +46,8 @@ class TcpModem final : public Transport {
     int writableFd() override;
     // The built-in modem itself needs no settling: 0 until the connection stands.
     int socketUnsent() override;
+    // The modem's own answers count as input as much as the connection's bytes.
+    bool inputWaiting() override;
     bool eightBitClean() override { return line_ == nullptr || line_->eightBitClean(); }
 
     // The connection's socket, -1 when there is none; for a caller that waits for the

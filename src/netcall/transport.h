@@ -20,6 +20,9 @@ class Transport : public Line {
     virtual bool isOpen() const = 0;
     // Discards what waits to be read and, where the port allows, what waits to be sent.
     virtual void flushQueues() = 0;
+    // True when closing the port ends the connection at once (a socket): there is no DTR
+    // to drop and no modem to take escape sequences.
+    virtual bool closingHangsUp() const { return false; }
 };
 
 // The transport the `comPort` setting names: "TCP" is the built-in TCP modem, "TELNET"

@@ -1,7 +1,5 @@
 #include "netcall/wait.h"
 
-#include <poll.h>
-
 #include <cmath>
 
 #include "netcall/status_window.h"
@@ -9,11 +7,6 @@
 namespace lv {
 
 namespace {
-
-bool readable(Line& line) {
-    pollfd p{line.readableFd(), POLLIN, 0};
-    return p.fd >= 0 && poll(&p, 1, 0) > 0;
-}
 
 bool pause(CallContext& ctx, Line* line, double seconds) {
     const std::int64_t start = ctx.clock.nowMs();
@@ -24,8 +17,7 @@ bool pause(CallContext& ctx, Line* line, double seconds) {
             return false;
         }
         if (passed(ctx, deadline) ||
-            (line != nullptr &&
-             socketPauseDone(*line, readable(*line), ctx.clock.nowMs() - start))) {
+            (line != nullptr && socketPauseDone(*line, false, ctx.clock.nowMs() - start))) {
             return true;
         }
         idleStep(ctx);

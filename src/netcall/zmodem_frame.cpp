@@ -1,7 +1,5 @@
 #include "netcall/zmodem_frame.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -439,6 +437,16 @@ void drainTransmitQueue(ZmodemState& z) {
     }
 }
 
+// The bytes of the file sent per second since the transfer began; no time passed yet
+// shows the limit.
+void showSendRate(ZmodemState& z) {
+    const double seconds = static_cast<double>(z.clock.nowMs() - z.beganMs) / 1000.0;
+    const double rate = seconds > 0 ? static_cast<double>(z.filePosition) / seconds
+                                    : static_cast<double>(RATE_LIMIT);
+    z.screen.show(ScreenLine::Rate,
+                  std::to_string(static_cast<int>(std::clamp<double>(rate, 0, RATE_LIMIT))));
+}
+
 }  // namespace
 
 void appendSubpacket(ZmodemState& z, std::string_view data) {
@@ -471,7 +479,11 @@ void flushSubpackets(ZmodemState& z) {
     if (z.transmitBuffer.empty()) {
         return;
     }
-    drainTransmitQueue(z);
+    if (z.line.writeGather() == 0) {
+        drainTransmitQueue(z);
+    } else {
+        showSendRate(z);
+    }
     writeToLine(z, z.transmitBuffer);
     z.transmitBuffer.clear();
 }
@@ -691,6 +703,7 @@ void zmodemBegin(ZmodemState& z, bool receiving) {
     z.filePosition = 0;
     z.transferLength = 0;
     z.receiveRead = z.receiveEnd = 0;
+    z.beganMs = z.clock.nowMs();
     z.screen.open(std::string(receiving ? "Empfange" : "Sende") +
                   " via ZModem (Abbruch=Closegadget)");
     showCrcMode(z);
@@ -723,13 +736,6 @@ void keepWindowAlive(ZmodemState& z) {
 
 namespace {
 
-// Input waits in the receive buffer or on the line (also a line the peer closed); the
-// line itself is not read, so a closed one does not end the transfer here.
-bool inputArrived(ZmodemState& z) {
-    pollfd p{z.line.readableFd(), POLLIN, 0};
-    return z.receiveRead < z.receiveEnd || (p.fd >= 0 && poll(&p, 1, 0) > 0);
-}
-
 // How a pause may end before its time on a socket line.
 enum class PauseEnd { Never, AnswerOrQuiet, Sent };
 
@@ -744,10 +750,10 @@ void pause(ZmodemState& z, double seconds, PauseEnd early) {
         if (now >= deadline) {
             return;
         }
-        const int unsent = early == PauseEnd::Never ? -1 : z.line.socketUnsent();
-        if ((early == PauseEnd::Sent && unsent == 0) ||
-            (early == PauseEnd::AnswerOrQuiet && unsent >= 0 &&
-             socketPauseDone(z.line, inputArrived(z), now - start))) {
+        // Input already in the receive buffer counts as the peer's answer.
+        if ((early == PauseEnd::Sent && z.line.socketUnsent() == 0) ||
+            (early == PauseEnd::AnswerOrQuiet &&
+             socketPauseDone(z.line, z.receiveRead < z.receiveEnd, now - start))) {
             return;
         }
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));

@@ -134,6 +134,8 @@ struct ZmodemState {
     std::uint64_t filePosition = 0;
     std::uint64_t transferLength = 0;
     int transferFailed = 0;
+    // When zmodemBegin ran: the sender's rate counts from there.
+    std::int64_t beganMs = 0;
 
     std::vector<char> receiveBuffer;
     int receiveRead = 0;
@@ -174,6 +176,8 @@ void sendSubpacket(ZmodemState& z, std::string_view data);  // ends with frameEn
 // appendSubpacket escapes one into transmitBuffer, flushSubpackets drains the transmit
 // queue as sendSubpacket does and writes what transmitBuffer holds. sendRaw flushes
 // first, so that nothing overtakes a gathered subpacket.
+// On a line without a transmit queue to drain (a socket, an ISDN channel) each flush
+// shows the rate since zmodemBegin on the CPS line instead.
 void appendSubpacket(ZmodemState& z, std::string_view data);
 void flushSubpackets(ZmodemState& z);
 

@@ -183,6 +183,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
 
     const ShownBoard shown = rememberShownBoard(ctx);
     ctx.suppressBoardSave = true;
+    ctx.unpackedFrom = packed;
     for (const std::string& name : names) {
         ctx.currentBufferPath = temp2 + name;
         ctx.deleteBufferAfterSort = true;
@@ -194,6 +195,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
         }
     }
     ctx.suppressBoardSave = false;
+    ctx.unpackedFrom.clear();
     finishSort(ctx, shown);
     // What an unpacked buffer held is in the packed one, which stays unless all was sorted.
     emptyDirectory(temp2);

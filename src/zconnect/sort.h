@@ -84,6 +84,9 @@ struct SortContext {
     bool noRefiling = false;
     bool suppressBoardSave = false;
     std::string currentBufferPath;  // $PU of the batch file
+    // Set while the entries unpacked from this packed buffer are sorted: they are removed
+    // afterwards, so what stays is the packed buffer, not the entry.
+    std::string unpackedFrom;
 
     // Runs before a message is filed for one recipient (the automatic reactions).
     std::function<void(const RecipientFiling&)> reactions;

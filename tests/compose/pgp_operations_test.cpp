@@ -184,11 +184,13 @@ TEST_F(PgpOperationsTest, CommandLine) {
     writeFile(fake + "plain.txt", "gr\x81\xE1\r\n");
     const Row rows[] = {
         {{"check", "/T/TEST", "3"}, 0, "Gültige Unterschrift von Bert <bert@andere.de>\n"},
-        {{"check", "3", "1"}, 1, ""},
+        {{"check", "3", "1"}, 3, ""},
         {{"decrypt", "/T/TEST", "2"}, 0, "grüß\r\n"},
-        {{"decrypt", "/T/TEST", "9"}, 1, ""},
+        {{"decrypt", "/T/TEST", "9"}, 2, ""},
         {{"check", "/T/TEST"}, 2, ""},
-        {{"request", "bert@andere.de"}, 0, ""},
+        {{"request", "bert@andere.de"},
+         0,
+         "Schlüsselanforderung an bert@andere.de in den Ausgang gelegt\n"},
     };
     for (const Row& r : rows) {
         std::FILE* out = std::tmpfile();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <functional>
 
+#include "compose/buffer_writer.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/unsubscribe.h"
 #include "compose/writer.h"
@@ -494,6 +497,80 @@ TEST_F(ComposeTest, BufferWriteErrorMarksNothing) {
     ASSERT_FALSE(ui.boxes().empty());
     EXPECT_EQ(ui.boxes().back().text, "Fehler beim Erstellen des Ausgangsfiles!");
     EXPECT_EQ(outgoingRecords().size(), 2u);
+}
+
+struct StreamRow {
+    const char* name;
+    std::vector<std::size_t> bodySizes;
+};
+
+void PrintTo(const StreamRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class BufferStream : public ComposeTest, public ::testing::WithParamInterface<StreamRow> {};
+
+// The buffer is streamed in large blocks: small bodies join the gathered headers, large
+// ones are copied from the body file whole. Either way it holds exactly each message's
+// header, the empty line and its body, in the board's order, across the block limits.
+TEST_P(BufferStream, HoldsEveryMessageWholeAndInOrder) {
+    app.compose.recipient = {"/T/TEST"};
+    for (std::size_t i = 0; i < GetParam().bodySizes.size(); ++i) {
+        std::string text;
+        while (text.size() < GetParam().bodySizes[i]) {
+            text += "Zeile " + std::to_string(i) + " " + std::to_string(text.size()) + "\r\n";
+        }
+        text.resize(GetParam().bodySizes[i]);
+        writeFile(file("text.txt"), text);
+        app.compose.subject = "Nr " + std::to_string(i);
+        ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    }
+    const std::vector<IndexRecord> queued = outgoingRecords();
+    ASSERT_EQ(queued.size(), GetParam().bodySizes.size());
+
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.written.size(), queued.size());
+    std::string expected;
+    for (const IndexRecord& r : queued) {
+        expected += outgoingHeader(app, r) + "\r\n" + bodyOf(std::string(OUTGOING_BOARD_NAME), r);
+    }
+    const std::string buffer = readFile(app.box.outgoingBuffer);
+    EXPECT_EQ(buffer.size(), expected.size());
+    EXPECT_TRUE(buffer == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BufferStream,
+    ::testing::Values(StreamRow{"ManySmallAcrossTheBlockLimit",
+                                std::vector<std::size_t>(BUFFER_WRITE_BLOCK / 3000 + 50, 3000)},
+                      StreamRow{"LargeBodiesBetweenSmallOnes",
+                                {10, BUFFER_WRITE_BLOCK / 4, 3 * BUFFER_WRITE_BLOCK + 7, 0, 500}},
+                      StreamRow{"EmptyBodies", {0, 0}}),
+    [](const ::testing::TestParamInfo<StreamRow>& info) { return std::string(info.param.name); });
+
+// A write that fails in the middle of a large body (the disk full, here the file size
+// limit) leaves no buffer and marks nothing.
+TEST_F(ComposeTest, BufferThatCannotBeWrittenWholeMarksNothing) {
+    app.compose.recipient = {"/T/TEST"};
+    writeFile(file("text.txt"), std::string(3 * BUFFER_WRITE_BLOCK, 'x'));
+    ASSERT_EQ(writeComposedMessage(app, false), WriteResult::Written);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = BUFFER_WRITE_BLOCK;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    const OutgoingBuild b = buildOutgoingBuffers(app);
+
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(b.ok);
+    EXPECT_TRUE(b.written.empty());
+    EXPECT_FALSE(fileExistsLong(app.box.outgoingBuffer));
+    EXPECT_EQ(outgoingRecords().size(), 1u);
 }
 
 TEST_F(ComposeTest, EmptyOutgoingBoardWritesNoFile) {

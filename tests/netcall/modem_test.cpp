@@ -627,7 +627,10 @@ TEST_F(TcpFixture, HangUpClosesTheConnection) {
     ASSERT_TRUE(dialBox(ctx, modem));
     int peer = accept(box.fd, nullptr, nullptr);
     ASSERT_GE(peer, 0);
+    const std::int64_t start = clock.nowMs();
     hangUp(ctx, modem);
+    // Closing the socket is the whole hang-up: no pause for a modem that is not there.
+    EXPECT_EQ(clock.nowMs(), start);
     EXPECT_TRUE(carrierLost(modem));
     // The box sees the end of the connection and nothing of an escape cycle.
     EXPECT_EQ(readPeer(peer, 1), "");

@@ -1084,7 +1084,7 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     std::fclose(in);
     std::fclose(out);
     EXPECT_NE(shown.find("Port:\tTCP\nLogin:\tJanus\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Passwort:\tgesetzt\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Paßwort:\tgesetzt\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(PASSWORD), std::string::npos);
     EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
@@ -1248,6 +1248,35 @@ TEST_F(CapiCallTest, Janus2ExchangesBothWays) {
     EXPECT_EQ(outgoingCount(), 0);
     EXPECT_TRUE(fs::exists(boxIn() + "PP000001.ZIP") || fs::exists(boxIn() + "NP000001.ZIP"));
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));
+}
+
+// While our buffer goes out over ISDN the CPS line of the transfer screen follows the
+// transfer, as it does on a modem.
+TEST_F(CapiCallTest, CpsLineShowsTheRateWhileSending) {
+    ASSERT_TRUE(
+        storeGeneratedMessage(app, "sysop@testbox.de", "", "Gross", noisyText(200'000), false));
+    BoxProcess box(spool.path(), {});
+    route(box);
+
+    startNetCall(app);
+    box.finish();
+
+    ASSERT_FALSE(app.call.callError) << app.call.callErrorText;
+    const std::string title = "status text 10,10: ";
+    const std::string rateLine = "status text 100,120: ";
+    bool sending = false;
+    std::vector<int> rates;
+    for (const std::string& t : ui.trace()) {
+        if (t.rfind(title, 0) == 0) {
+            sending = t.find("Sende via ZModem") != std::string::npos;
+        } else if (sending && t.rfind(rateLine, 0) == 0 && t.size() > rateLine.size()) {
+            // A redraw of the opened screen draws the line empty.
+            rates.push_back(std::stoi(t.substr(rateLine.size())));
+        }
+    }
+    ASSERT_FALSE(rates.empty());
+    EXPECT_GT(*std::max_element(rates.begin(), rates.end()), 0);
+    EXPECT_LE(*std::max_element(rates.begin(), rates.end()), RATE_LIMIT);
 }
 
 TEST_F(CapiCallTest, NoPlciOnTheFirstOfTwoControllersTriesTheSecond) {

@@ -1,6 +1,6 @@
 // The main window on the demo store at each level, drawn by the Qt Ui and grabbed, in the
-// display font start-up chooses. The pictures land in <build>/screenshots/ (docs/ keeps
-// copies for the README).
+// display font start-up chooses. The pictures land in <build>/screenshots/ to be looked
+// at; those of the README and the manual come from scripts/pictures.sh.
 
 #include <gtest/gtest.h>
 
