@@ -73,6 +73,18 @@ void BM_BoardListWholeTree(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardListWholeTree)->Unit(benchmark::kMillisecond);
 
+// A fresh box in `dir` with the special boards, and an 800 x 600 window.
+void openScratchStore(App& app, ScriptedUi& ui, const fs::path& dir) {
+    fs::create_directories(dir);
+    app.dataPath = dir.string() + "/";
+    WindowGeometry g;
+    g.width = 800;
+    g.height = 600;
+    ui.openMainWindow(g);
+    activateBox(app, 0);
+    makeSpecialBoards(app.boards);
+}
+
 // An App on a scratch data directory with one board of `count` messages: chains of
 // replies 50 deep, some replies before their parents, some parents missing.
 struct Store {
@@ -83,14 +95,7 @@ struct Store {
 
     explicit Store(int count, std::size_t bodySize = 200, char fill = 'x') {
         dir = fs::temp_directory_path() / ("lv-view-bench-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        app.dataPath = dir.string() + "/";
-        WindowGeometry g;
-        g.width = 800;
-        g.height = 600;
-        ui.openMainWindow(g);
-        activateBox(app, 0);
-        makeSpecialBoards(app.boards);
+        openScratchStore(app, ui, dir);
         int board = *createBoard(app.boards, "/BENCH", 0, REF);
         AppendSessionPtr session = openAppendSession(app.box.messageDir);
         std::string body(bodySize, fill);
@@ -200,14 +205,7 @@ struct BigBoard {
     explicit BigBoard(int count) {
         dir = fs::temp_directory_path() /
               ("lv-view-big-" + std::to_string(getpid()) + "-" + std::to_string(count));
-        fs::create_directories(dir);
-        app.dataPath = dir.string() + "/";
-        WindowGeometry g;
-        g.width = 800;
-        g.height = 600;
-        ui.openMainWindow(g);
-        activateBox(app, 0);
-        makeSpecialBoards(app.boards);
+        openScratchStore(app, ui, dir);
         board = *createBoard(app.boards, "/BIG", 0, REF);
         const Board& b = app.boards.boards[static_cast<std::size_t>(board)];
         std::string index;
