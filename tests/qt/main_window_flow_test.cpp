@@ -108,11 +108,11 @@ bool anyLineHolds(const std::vector<std::string>& lines, const std::string& part
 
 // The caret onto the board list row of `name` (the list's own cursor keys), then Return.
 void enterBoard(test::WindowHarness& h, const std::string& name) {
-    const std::vector<std::string>& rows = h.app().browser.rowText;
+    const ListRows& rows = h.app().browser.rows;
     int row = -1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].find(name) != std::string::npos) {
-            row = static_cast<int>(i);
+    for (int i = 0; i < rows.count; ++i) {
+        if (rows.text(i).find(name) != std::string::npos) {
+            row = i;
         }
     }
     ASSERT_GE(row, 0) << name << " is not listed";

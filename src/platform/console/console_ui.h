@@ -90,7 +90,7 @@ class ConsoleUi final : public Ui {
     void setButtonText(int, std::string_view) override {}
     void setLocationText(std::string_view) override {}
     void setListFont(std::string_view, int) override {}
-    void setListRows(const std::vector<std::string>&) override {}
+    void showListRows(ListRows) override {}
     void setListTopRow(int) override {}
     int listTopRow() override { return 0; }
     void setListCaret(int) override {}
