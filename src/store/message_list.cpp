@@ -22,20 +22,6 @@ void clearList(MessageList& list) {
     list = MessageList{};
 }
 
-void buildLookup(MessageList& list) {
-    const int count = recordCount(list);
-    list.messageIds.assign(count, {});
-    list.references.assign(count, {});
-    list.referenceHeads.assign(count, 0);
-    for (int n = 1; n <= count; ++n) {
-        const std::string_view record = recordBytes(list, n);
-        list.messageIds[n - 1] = std::string(recordSlotText(record, SLOT_MESSAGE_ID));
-        const std::string_view reference = recordSlotText(record, SLOT_REFERENCE);
-        list.references[n - 1] = std::string(reference);
-        list.referenceHeads[n - 1] = reference.size() >= 4 ? store::get32(reference, 0) : 0;
-    }
-}
-
 }  // namespace
 
 namespace store {
@@ -102,7 +88,6 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     if (end < list.bytes.size()) {
         list.unreadTail = list.bytes.substr(end);
     }
-    buildLookup(list);
     store::reportIndexLoad(ui, result, board.name);
     return result;
 }
@@ -136,10 +121,6 @@ bool releaseMessageList(MessageList& list) {
     }
     clearList(list);
     return true;
-}
-
-void rebuildMessageLookup(MessageList& list) {
-    buildLookup(list);
 }
 
 std::string_view recordBytes(const MessageList& list, int n) {

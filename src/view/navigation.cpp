@@ -244,9 +244,10 @@ void followReference(App& app) {
         return;
     }
     const MessageList& list = app.messageList;
-    const std::string reference = recordField(list, app.currentMessage, SLOT_REFERENCE);
+    const std::string_view reference =
+        recordSlotText(recordBytes(list, app.currentMessage), SLOT_REFERENCE);
     for (int r = 1; r <= recordCount(list); ++r) {
-        if (list.messageIds[static_cast<std::size_t>(r - 1)] == reference) {
+        if (recordSlotText(recordBytes(list, r), SLOT_MESSAGE_ID) == reference) {
             app.currentMessage = r;
             showCurrentMessage(app);
             refreshView(app);

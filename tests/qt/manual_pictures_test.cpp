@@ -84,11 +84,11 @@ struct ManualPictures : ::testing::Test {
 
     // The caret onto the first row that shows `text`, then Return.
     void enter(const std::string& text) {
-        const std::vector<std::string>& rows = h.app().browser.rowText;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].find(text) != std::string::npos) {
+        const ListRows& rows = h.app().browser.rows;
+        for (int i = 0; i < rows.count; ++i) {
+            if (rows.text(i).find(text) != std::string::npos) {
                 h.key(Qt::Key_Home);
-                for (std::size_t down = 0; down < i; ++down) {
+                for (int down = 0; down < i; ++down) {
                     h.key(Qt::Key_Down);
                 }
                 h.key(Qt::Key_Return);

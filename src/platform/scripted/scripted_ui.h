@@ -90,7 +90,8 @@ class ScriptedUi final : public Ui {
     const std::string& title() const { return title_; }
     const std::vector<MenuItem>& menu() const { return menu_; }
     bool menuEnabled(int id) const;
-    const std::vector<std::string>& listRows() const { return rows_; }
+    // Every row of the list, made when first asked for after the list was set.
+    const std::vector<std::string>& listRows() const;
     const std::string& location() const { return location_; }
     // Every location line set so far, in order.
     const std::vector<std::string>& locationsShown() const { return locationsShown_; }
@@ -173,7 +174,7 @@ class ScriptedUi final : public Ui {
         locationsShown_.emplace_back(text);
     }
     void setListFont(std::string_view face, int height) override;
-    void setListRows(const std::vector<std::string>& rows) override;
+    void showListRows(ListRows rows) override;
     void setListTopRow(int row) override { top_ = row; }
     int listTopRow() override { return top_; }
     void setListCaret(int row) override { caret_ = row; }
@@ -249,7 +250,9 @@ class ScriptedUi final : public Ui {
     std::map<int, MainControl> controls_;
     std::string location_;
     std::vector<std::string> locationsShown_;
-    std::vector<std::string> rows_;
+    ListRows source_;
+    mutable std::vector<std::string> rows_;
+    mutable bool rowsMade_ = true;
     int top_ = 0;
     int caret_ = -1;
     std::vector<int> selection_;
