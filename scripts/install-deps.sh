@@ -11,7 +11,7 @@ packages=(
   libcapi20-3 libcapi20-dev
   xvfb xauth xdg-utils
   dpkg-dev debhelper lintian desktop-file-utils poppler-utils
-  nlohmann-json3-dev python3
+  nlohmann-json3-dev python3 neomutt
 )
 
 missing=()

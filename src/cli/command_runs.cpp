@@ -10,9 +10,11 @@
 #include "cli/cli_voice.h"
 #include "cli/compose_commands.h"
 #include "cli/demo_command.h"
+#include "cli/export_command.h"
 #include "cli/help_text.h"
 #include "cli/maps_commands.h"
 #include "cli/pgp_commands.h"
+#include "cli/search_command.h"
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
 #include "platform/terminal_text.h"
@@ -100,6 +102,13 @@ int runShow(CliRun& run) {
     return cliShowView(ctx, run.operands[0], run.operands[1], CLI_VIEW_WIDTH);
 }
 
+int runSearch(CliRun& run) {
+    if (const int status = open(run, false); status != CLI_OK)
+        return status;
+    StoreCliContext ctx = storeContext(run);
+    return cliSearch(ctx, run.args);
+}
+
 int runImport(CliRun& run) {
     if (const int status = open(run, true); status != CLI_OK)
         return status;
@@ -176,6 +185,13 @@ int runBoardCommand(CliRun& run) {
     if (const int status = open(run, true); status != CLI_OK)
         return status;
     return cliBoardCommand(run.app, run.command, run.args);
+}
+
+int runExport(CliRun& run) {
+    // Reads the store only, beside a running program.
+    if (const int status = open(run, false); status != CLI_OK)
+        return status;
+    return cliExport(run.app, run.args);
 }
 
 int runHelp(CliRun& run) {

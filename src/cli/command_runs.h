@@ -11,6 +11,7 @@ int runInfo(CliRun& run);
 int runBoards(CliRun& run);
 int runList(CliRun& run);
 int runShow(CliRun& run);
+int runSearch(CliRun& run);
 int runImport(CliRun& run);
 int runCheck(CliRun& run);
 int runCompose(CliRun& run);
@@ -23,6 +24,7 @@ int runMaps(CliRun& run);
 int runPgp(CliRun& run);
 // archive, extract, newboard, editboard, delete, crunch, deleteboard
 int runBoardCommand(CliRun& run);
+int runExport(CliRun& run);
 int runHelp(CliRun& run);
 
 }  // namespace lv

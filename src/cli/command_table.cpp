@@ -94,6 +94,34 @@ std::vector<CliCommand> makeCommands() {
                   "view shows it; null for a binary message)."},
                  {"", ""},
                  runShow});
+    c.push_back(
+        {"search",
+         {"", ""},
+         0,
+         0,
+         {{"--subject",
+           {"MUSTER", "PATTERN"},
+           {"Betreff wie im Suchdialog: *TEXT*, TEXT*, *TEXT oder TEXT (sonst *)",
+            "subject as in the search dialog: *TEXT*, TEXT*, *TEXT or TEXT (else *)"}},
+          {"--sender",
+           {"MUSTER", "PATTERN"},
+           {"Absender, dieselben Muster", "sender, the same patterns"}},
+          {"--body",
+           {"TEXT", "TEXT"},
+           {"TEXT im Nachrichtentext, ohne Unterschied der Groß-/Kleinschreibung",
+            "TEXT in the message body, regardless of case"}},
+          {"--board", {"BRETT", "BOARD"}, {"nur in diesem Brett", "in this board only"}},
+          JSON},
+         {"Nachrichten aller Bretter (oder eines) suchen, deren Betreff und Absender zu den "
+          "Mustern passen und deren Text TEXT enthält; ohne Treffer ist der Status 0.",
+          "Search the messages of all boards (or of one) whose subject and sender match the "
+          "patterns and whose body holds TEXT; without a hit the status is 0."},
+         {"Je Treffer eine Zeile: Kennung des Bretts, Brett, Nummer, Absender, Betreff; JSON: "
+          "eine Liste von Objekten mit boardId, board, number, sender, subject.",
+          "One line per hit: board id, board, number, sender, subject; JSON: a list of objects "
+          "with boardId, board, number, sender, subject."},
+         {"", ""},
+         runSearch});
     c.push_back({"import",
                  {"DATEI|-", "FILE|-"},
                  1,
@@ -364,6 +392,27 @@ std::vector<CliCommand> makeCommands() {
                  {"", ""},
                  {"", ""},
                  runBoardCommand});
+    c.push_back({"export",
+                 {"[BRETT...]", "[BOARD...]"},
+                 0,
+                 -1,
+                 {{"--maildir",
+                   {"VERZEICHNIS", "DIRECTORY"},
+                   {"als Maildir++, ein Ordner je Brett, das private Postfach als INBOX",
+                    "as Maildir++, a folder a board, the private mailbox as INBOX"}},
+                  {"--mbox",
+                   {"DATEI", "FILE"},
+                   {"als eine mbox-Datei (mboxrd)", "as one mbox file (mboxrd)"}}},
+                 {"Bretter (ohne BRETT alle) für Mailprogramme ausgeben, mit genau einer der "
+                  "beiden Angaben; ein weiterer Export ins selbe Ziel fügt nur die neuen "
+                  "Nachrichten hinzu. Liest den Speicher nur, auch neben dem laufenden Programm.",
+                  "Write boards (all without BOARD) for mail programs, with exactly one of the "
+                  "two options; a further export into the same target adds only the new "
+                  "messages. Only reads the store, also beside the running program."},
+                 {"Eine Zeile je Brett: NAME: n neu, m schon exportiert; am Ende die Summe.",
+                  "One line a board: NAME: n neu, m schon exportiert; the total at the end."},
+                 {"", ""},
+                 runExport});
     c.push_back({"help",
                  {"[BEFEHL]", "[COMMAND]"},
                  0,

@@ -29,9 +29,8 @@ bool openStore(StoreCliContext& ctx, OpenStore& store) {
            BoardListLoad::Damaged;
 }
 
-// A text from a header or a board name, for the terminal: control bytes (a TAB or line
-// end would break the one-item-per-line form, an ESC could drive the terminal) become
-// blanks, the rest is converted from CP437.
+}  // namespace
+
 std::string shown(std::string_view oem) {
     std::string text(oem);
     for (char& c : text) {
@@ -41,6 +40,8 @@ std::string shown(std::string_view oem) {
     }
     return oemToUtf8(text);
 }
+
+namespace {
 
 std::string arrivalText(PackedTimestamp t) {
     return t == 0 ? "-" : formatTimestamp(t);

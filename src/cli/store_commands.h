@@ -31,6 +31,11 @@ struct StoreCliContext {
     std::FILE* err = stderr;
 };
 
+// A text from a header or a board name, for the terminal: control bytes (a TAB or line
+// end would break the one-item-per-line form, an ESC could drive the terminal) become
+// blanks, the rest is converted from CP437.
+std::string shown(std::string_view oem);
+
 // `boards`: one line per board,
 //   id TAB name TAB messages TAB new TAB holdDays TAB lastArrival
 // lastArrival as DD.MM.YYYY HH:MM:SS, "-" when none; with `json` a list of objects with

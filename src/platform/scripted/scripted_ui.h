@@ -92,6 +92,8 @@ class ScriptedUi final : public Ui {
     bool menuEnabled(int id) const;
     const std::vector<std::string>& listRows() const { return rows_; }
     const std::string& location() const { return location_; }
+    // Every location line set so far, in order.
+    const std::vector<std::string>& locationsShown() const { return locationsShown_; }
     const std::map<int, MainControl>& mainControls() const { return controls_; }
     const std::string& clipboard() const { return clipboard_; }
     // The message area as last drawn, and how often it was drawn.
@@ -166,7 +168,10 @@ class ScriptedUi final : public Ui {
     void setMainControl(const MainControl& control) override { controls_[control.id] = control; }
     void setMainControlVisible(int id, bool visible) override { controls_[id].visible = visible; }
     void setButtonText(int id, std::string_view text) override { controls_[id].text = text; }
-    void setLocationText(std::string_view text) override { location_ = text; }
+    void setLocationText(std::string_view text) override {
+        location_ = text;
+        locationsShown_.emplace_back(text);
+    }
     void setListFont(std::string_view face, int height) override;
     void setListRows(const std::vector<std::string>& rows) override;
     void setListTopRow(int row) override { top_ = row; }
@@ -243,6 +248,7 @@ class ScriptedUi final : public Ui {
     std::map<int, bool> menuEnabled_;
     std::map<int, MainControl> controls_;
     std::string location_;
+    std::vector<std::string> locationsShown_;
     std::vector<std::string> rows_;
     int top_ = 0;
     int caret_ = -1;
