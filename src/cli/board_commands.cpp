@@ -7,12 +7,15 @@
 #include "app/commands_extract.h"
 #include "app/long_operation.h"
 #include "cli/board_lookup.h"
+#include "cli/cli_app.h"
 #include "cli/cli_voice.h"
+#include "compose/support_files.h"
 #include "compose/unsubscribe.h"
 #include "platform/terminal_text.h"
 #include "store/archive.h"
 #include "store/board_edit.h"
 #include "store/crunch.h"
+#include "system/services.h"
 #include "view/board_rows.h"
 
 namespace lv {
@@ -138,7 +141,10 @@ int extract(App& app, const Io& io, const std::vector<std::string>& args) {
     if (args.size() != 3) {
         return refuse(io, "extract", "BRETT N DATEI erwartet");
     }
-    const std::string& file = args[2];
+    // The text for standard output is written into the data directory first, as any
+    // extraction is, and removed once copied out.
+    const bool toOutput = args[2] == STANDARD_STREAM;
+    const std::string file = toOutput ? app.dataPath + "auslagerung.tmp" : args[2];
     const std::size_t slash = file.rfind('/');
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
@@ -161,7 +167,17 @@ int extract(App& app, const Io& io, const std::vector<std::string>& args) {
     if (written.empty()) {
         return CLI_FAILED;
     }
-    print(io, written);
+    if (!toOutput) {
+        print(io, written);
+        return CLI_OK;
+    }
+    std::string bytes;
+    const bool read = readWorkFile(written, bytes);
+    deleteFileLong(written);
+    if (!read) {
+        return cliComplain(io.err, written + " kann nicht gelesen werden", CLI_FAILED);
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), io.out);
     return CLI_OK;
 }
 
@@ -224,7 +240,13 @@ int editBoardCommand(App& app, const Io& io, const std::vector<std::string>& arg
         board.holdDays = static_cast<std::int16_t>(*options.hold);
     }
     board.countsStale = true;
-    return saveBoards(app, io) ? CLI_OK : CLI_FAILED;
+    // Saving sorts the table; the name is taken first.
+    const std::string shownName = boardNameText(board.name);
+    if (!saveBoards(app, io)) {
+        return CLI_FAILED;
+    }
+    print(io, shownName);
+    return CLI_OK;
 }
 
 int deleteMessages(App& app, const Io& io, const std::vector<std::string>& args) {

@@ -17,6 +17,7 @@
 #include "cli/search_command.h"
 #include "cli/settings_command.h"
 #include "cli/store_commands.h"
+#include "platform/console/console_ui.h"
 #include "platform/terminal_text.h"
 #include "system/services.h"
 
@@ -167,9 +168,17 @@ int runDemo(CliRun& run) {
     return cliDemo(run.app, run.args);
 }
 
+// The window's confirmation ("... wurde verschickt") would say more than happened: the
+// command says that the mail waits in the outgoing board.
+void hideConfirmations(CliRun& run) {
+    if (run.console != nullptr)
+        run.console->showConfirmations(false);
+}
+
 int runMaps(CliRun& run) {
     if (const int status = open(run, true); status != CLI_OK)
         return status;
+    hideConfirmations(run);
     const auto counter = run.app.settings.settings.midCounter;
     return keepMessageCounter(run.app, counter, cliMaps(run.app, run.args));
 }
@@ -177,6 +186,7 @@ int runMaps(CliRun& run) {
 int runPgp(CliRun& run) {
     if (const int status = open(run, true); status != CLI_OK)
         return status;
+    hideConfirmations(run);
     const auto counter = run.app.settings.settings.midCounter;
     return keepMessageCounter(run.app, counter, cliPgp(run.app, run.args));
 }

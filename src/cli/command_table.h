@@ -14,6 +14,8 @@
 
 namespace lv {
 
+class ConsoleUi;
+
 // A text in the program's language and in English.
 struct CliText {
     const char* de;
@@ -39,6 +41,7 @@ struct CliRun {
     // form the command functions read.
     std::vector<std::string> args;
     bool json = false;
+    ConsoleUi* console = nullptr;  // the App's Ui
 
     bool has(std::string_view option) const;
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/box.h"
+#include "cli/cli_app.h"
 #include "cli/cli_voice.h"
 #include "cli/json_output.h"
 #include "compose/outgoing_buffers.h"
@@ -18,24 +19,12 @@ namespace lv {
 
 namespace {
 
-// Where the text of a text message comes from.
-inline constexpr std::string_view FROM_STDIN = "-";
-
 int refuse(std::FILE* err, const std::string& text) {
     return cliComplain(err, text, CLI_USAGE);
 }
 
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-std::string readAll(std::FILE* in) {
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -90,8 +79,8 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
     std::string body;
     if (!binary) {
         // A script's pipe is the text; a terminal is read only when asked to.
-        if (textFile ? *textFile == FROM_STDIN : isatty(fileno(in)) == 0) {
-            body = readAll(in);
+        if (textFile ? *textFile == STANDARD_STREAM : isatty(fileno(in)) == 0) {
+            body = readAllInput(in);
         } else if (textFile && !readWorkFile(*textFile, body)) {
             return cliComplain(err, *textFile + " kann nicht gelesen werden", CLI_FAILED);
         }

@@ -1,7 +1,7 @@
 #include "cli/export_command.h"
 
-#include <charconv>
-
+#include "cli/board_lookup.h"
+#include "cli/cli_voice.h"
 #include "cli/store_commands.h"
 #include "export/board_export.h"
 #include "platform/encoding.h"
@@ -9,33 +9,6 @@
 #include "system/services.h"
 
 namespace lv {
-namespace {
-
-// A board by its id (the number that names its files) or its exact name, as typed or in
-// UTF-8 for a CP437 name; -1 when the store has none.
-int boardNamed(const BoardTable& table, const std::string& word) {
-    std::uint32_t id = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), id);
-    if (error == std::errc() && end == word.data() + word.size()) {
-        if (const auto index = boardIndexById(table, id))
-            return *index;
-    }
-    const std::string oem = utf8ToOem(word);
-    for (int i = 0; i <= table.boardLast(); ++i) {
-        const std::string& name = table.boards[static_cast<std::size_t>(i)].name;
-        if (name == word || name == oem)
-            return i;
-    }
-    return -1;
-}
-
-void usageError(std::FILE* err, const char* text) {
-    std::fprintf(err, "lorivane-cli export: %s\n", text);
-    std::fputs("Aufruf: lorivane-cli export --maildir VERZEICHNIS | --mbox DATEI [BRETT...]\n",
-               err);
-}
-
-}  // namespace
 
 int cliExport(App& app, const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::string target;
@@ -45,32 +18,23 @@ int cliExport(App& app, const std::vector<std::string>& args, std::FILE* out, st
         const std::string& a = args[i];
         if (a == "--maildir" || a == "--mbox") {
             if (!target.empty()) {
-                usageError(err, "nur ein Ziel: --maildir oder --mbox");
-                return CLI_USAGE;
+                return cliComplain(err, "nur ein Ziel: --maildir oder --mbox", CLI_USAGE);
             }
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                usageError(err, (a + " braucht einen Wert").c_str());
-                return CLI_USAGE;
-            }
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return cliComplain(err, a + " braucht einen Wert", CLI_USAGE);
             format = a == "--maildir" ? ExportFormat::Maildir : ExportFormat::Mbox;
             target = args[++i];
             continue;
         }
-        if (a.rfind("--", 0) == 0) {
-            usageError(err, ("unbekannte Option " + a).c_str());
+        if (a.rfind("--", 0) == 0)
+            return cliComplain(err, "unbekannte Angabe " + a, CLI_USAGE);
+        const int index = findCliBoard(err, app.boards, a);
+        if (index < 0)
             return CLI_USAGE;
-        }
-        const int index = boardNamed(app.boards, a);
-        if (index < 0) {
-            std::fprintf(err, "lorivane-cli: Brett %s nicht gefunden\n", a.c_str());
-            return CLI_USAGE;
-        }
         boards.push_back(index);
     }
-    if (target.empty()) {
-        usageError(err, "Ziel fehlt: --maildir oder --mbox");
-        return CLI_USAGE;
-    }
+    if (target.empty())
+        return cliComplain(err, "Ziel fehlt: --maildir oder --mbox", CLI_USAGE);
     if (format == ExportFormat::Maildir)
         target = withSlash(target);
     if (boards.empty()) {
@@ -88,10 +52,11 @@ int cliExport(App& app, const std::vector<std::string>& args, std::FILE* out, st
     printTerminalText(out, "Exportiert: " + std::to_string(summary.added) + " Nachrichten, " +
                                std::to_string(summary.known) + " schon im Ziel\n");
     if (summary.status != ExportStatus::Done)
-        printTerminalText(err, "lorivane-cli: " + exportFailureText(summary) + "\n");
+        cliComplain(err, exportFailureText(summary), CLI_FAILED);
     if (summary.unreadable > 0)
-        std::fprintf(err, "lorivane-cli: %d Nachrichten nicht lesbar, nicht exportiert\n",
-                     summary.unreadable);
+        cliComplain(
+            err, std::to_string(summary.unreadable) + " Nachrichten nicht lesbar, nicht exportiert",
+            CLI_FAILED);
     return summary.status == ExportStatus::Done && summary.unreadable == 0 ? CLI_OK : CLI_FAILED;
 }
 

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_voice.h"
+
 namespace lv {
 
 namespace {
@@ -158,12 +160,12 @@ void printCommandHelp(std::FILE* out, const CliCommand& command) {
         put(out, wrapped(command.output.de, 2));
     }
     put(out, "Exit-Status:\n");
-    if (*command.status.de != '\0')
-        put(out, wrapped(command.status.de, 2));
     for (const StatusLine& line : exitStatuses()) {
-        if (line.status < 3)
+        if (line.status < CLI_CANNOT_CHECK)
             put(out, "  " + std::to_string(line.status) + wrapped(line.text.de, 4).substr(3));
     }
+    if (*command.status.de != '\0')
+        put(out, wrapped(command.status.de, 2));
 }
 
 void writeCliManPage(std::FILE* out, bool english) {

@@ -1,12 +1,16 @@
 // lorivane-cli: the store and the net call without a window, for scripts and cron.
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <string>
 
 #include "cli/cli_voice.h"
 #include "cli/command_line.h"
 #include "cli/command_table.h"
 #include "cli/help_text.h"
 #include "platform/console/console_ui.h"
+#include "platform/process.h"
 #include "system/services.h"
 
 int main(int argc, char** argv) {
@@ -37,11 +41,17 @@ int main(int argc, char** argv) {
         return lv::CLI_OK;
     }
     lv::addHelperProgramsToPath();
+    // What packers and gpg say is theirs, in English: the commands say in their own words
+    // what came of it.
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    lv::setDefaultProgramOutput(quiet);
     lv::ConsoleUi ui;
+    ui.setNoticePrefix("lorivane-cli: " + std::string(command->name) + ": ");
     lv::SteadyClock clock;
     lv::App app(ui, clock);
     lv::CliRun run(app, line.options);
     run.command = command->name;
+    run.console = &ui;
     if (const int status = lv::parseCliCommandWords(*command, line.words, run);
         status != lv::CLI_OK)
         return status;

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 #include "cli/board_lookup.h"
+#include "cli/cli_app.h"
 #include "cli/json_output.h"
 
+#include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "platform/terminal_text.h"
 #include "platform/ui.h"
@@ -73,6 +75,11 @@ int openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::stri
     if (!parseCliNumber(numberText, m.number) || m.number < 1 || m.number > recordCount(m.list))
         return cliComplain(ctx.err, "keine Nachricht " + std::string(numberText), CLI_USAGE);
     return CLI_OK;
+}
+
+// A text body in UTF-8, from the code page its CHARSET names, as the view reads it.
+std::string bodyText(const IndexRecord& record, const std::string& body) {
+    return (record.flags & FLAG_CHARSET_ISO1) != 0 ? latin1ToUtf8(body) : oemToUtf8(body);
 }
 
 // A stored date for JSON: its text, or null when there is none.
@@ -210,7 +217,7 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
              {"flags", record.flags},
              {"binary", binary},
              // The raw bytes of a file are no text: a program reads them with extract.
-             {"text", binary ? nlohmann::json(nullptr) : nlohmann::json(oemToUtf8(body))}});
+             {"text", binary ? nlohmann::json(nullptr) : nlohmann::json(bodyText(record, body))}});
         return CLI_OK;
     }
     printLine(ctx.out, "LEN: " + std::to_string(record.bodyLength));
@@ -233,6 +240,39 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
     return CLI_OK;
 }
 
+namespace {
+
+int importFile(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
+    if (fileExistsLong(file) && !regularFileExists(file))
+        return cliComplain(ctx.err, file + " ist keine reguläre Datei", CLI_FAILED);
+    sort.deleteBufferAfterSort = deleteAfter;
+    const ImportResult result = importBuffer(sort, file, BufferOrigin::ChosenByUser);
+    sort.deleteBufferAfterSort = false;
+    switch (result.status) {
+        case ImportStatus::Missing:
+            return cliComplain(ctx.err, file + " nicht gefunden", CLI_FAILED);
+        case ImportStatus::UnpackFailed:
+            // The unpacker's own words went nowhere: what it did is said here.
+            cliComplain(ctx.err,
+                        "Entpacken fehlgeschlagen (" +
+                            (result.unpackerStatus < 0
+                                 ? std::string("Entpacker nicht gestartet")
+                                 : "Status " + std::to_string(result.unpackerStatus)) +
+                            "), der Puffer bleibt erhalten: " + file,
+                        CLI_FAILED);
+            break;
+        case ImportStatus::Defective:
+        case ImportStatus::Sorted:
+            break;
+    }
+    printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
+                           ", abgelegt: " + std::to_string(result.filings) +
+                           ", doppelt: " + std::to_string(result.duplicates));
+    return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+}
+
+}  // namespace
+
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
     OpenStore store;
     if (!openStore(ctx, store))
@@ -245,26 +285,19 @@ int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
     return cliImport(ctx, sort, file, deleteAfter);
 }
 
-int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
-    if (fileExistsLong(file) && !regularFileExists(file))
-        return cliComplain(ctx.err, file + " ist keine reguläre Datei", CLI_FAILED);
-    sort.deleteBufferAfterSort = deleteAfter;
-    const ImportResult result = importBuffer(sort, file, BufferOrigin::ChosenByUser);
-    sort.deleteBufferAfterSort = false;
-    switch (result.status) {
-        case ImportStatus::Missing:
-            return cliComplain(ctx.err, file + " nicht gefunden", CLI_FAILED);
-        case ImportStatus::UnpackFailed:
-            cliComplain(ctx.err, "Entpacken fehlgeschlagen: " + file, CLI_FAILED);
-            break;
-        case ImportStatus::Defective:
-        case ImportStatus::Sorted:
-            break;
+int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& given, bool deleteAfter) {
+    // A pipe cannot be sorted in place: its bytes become a buffer file of the store.
+    const bool piped = given == STANDARD_STREAM;
+    const std::string file = piped ? ctx.dataPath + "eingabe.puf" : given;
+    if (piped) {
+        if (!writeWorkFile(file, readAllInput(ctx.in)))
+            return cliComplain(ctx.err, file + " kann nicht geschrieben werden", CLI_FAILED);
+        deleteAfter = true;
     }
-    printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
-                           ", abgelegt: " + std::to_string(result.filings) +
-                           ", doppelt: " + std::to_string(result.duplicates));
-    return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+    const int status = importFile(ctx, sort, file, deleteAfter);
+    if (piped)
+        deleteFileLong(file);
+    return status;
 }
 
 int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,

@@ -27,6 +27,7 @@ struct StoreCliContext {
     PackedTimestamp referenceDate = 0;  // "new" = arrival at or after it, FLAG_READ clear
     SortSettings settings;              // for import: packer, filter, box and user name
     bool json = false;                  // one JSON document instead of the lines
+    std::FILE* in = stdin;              // the buffer of `import -`
     std::FILE* out = stdout;
     std::FILE* err = stderr;
 };
@@ -71,8 +72,9 @@ int cliCheck(StoreCliContext& ctx);
 // a sort without defect. Prints "Nachrichten: m, abgelegt: k, doppelt: d" (d: filings
 // left out because the board held the message already). What is not a regular
 // file (a named pipe would block the sort for ever, a directory holds no buffer) is
-// refused before anything is opened. This form opens the box's store itself and sorts
-// without the automatic reactions.
+// refused before anything is opened. FILE "-" is the buffer on `in`, copied into the data
+// directory first and removed after the sort. This form opens the box's store itself and
+// sorts without the automatic reactions.
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter);
 // The same into a sort the caller prepared (lorivane-cli's App with its reactions).
 int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter);

@@ -291,10 +291,6 @@ bool matches(std::string_view text, std::string_view pattern) {
 HeaderSearch::HeaderSearch(std::string_view subjectPattern, std::string_view senderPattern)
     : subject_(foldPattern(subjectPattern, dosFold())), sender_(foldSenderPattern(senderPattern)) {}
 
-bool HeaderSearch::takesAll() const {
-    return subject_.kind == Kind::Always && sender_.kind == Kind::Always;
-}
-
 bool HeaderSearch::matchesFields(std::string_view subject, std::string_view sender) const {
     const bool subjectHit = subject_.kind == Kind::Unfolded
                                 ? matches(oemToUtf8(subject), subject_.pattern)

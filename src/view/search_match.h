@@ -3,7 +3,6 @@
 // patterns are turned once into the bytes of the message's code page, so that no header
 // or body is converted while the search runs.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,8 +14,9 @@ namespace lv {
 // "P*" begins with, otherwise equal. Both are UTF-8.
 bool matches(std::string_view text, std::string_view pattern);
 
-// One pattern of matches() prepared for raw bytes of one code page: every byte stands
-// for one character, and `fold` maps each byte to one byte per upper-case character.
+// One pattern of matches() prepared for the raw bytes of one code page, in which every
+// byte stands for one character: the needle is in folded bytes, one byte for all the
+// bytes whose characters have the same upper case.
 struct FoldedPattern {
     enum class Kind { Always, Never, Contains, EndsWith, BeginsWith, Equals, Unfolded };
     Kind kind = Kind::Always;
@@ -35,9 +35,8 @@ class HeaderSearch {
   public:
     HeaderSearch(std::string_view subjectPattern, std::string_view senderPattern);
     bool matchesFields(std::string_view subject, std::string_view sender) const;
+    // The same on the bytes of an index record.
     bool matchesRecord(std::string_view record) const;
-    // Both patterns take everything.
-    bool takesAll() const;
 
   private:
     FoldedPattern subject_;

@@ -176,6 +176,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
                             " Bytes, Entpacken abgebrochen, der Puffer bleibt erhalten: " + packed);
     } else if (status != 0 || names.empty()) {
         result.status = ImportStatus::UnpackFailed;
+        result.unpackerStatus = status;
         logSortProtocol(ctx, "Entpacken fehlgeschlagen (Status " + std::to_string(status) + ", " +
                                  std::to_string(names.size()) +
                                  " Dateien), der Puffer bleibt erhalten: " + packed);

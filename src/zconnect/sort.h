@@ -159,6 +159,7 @@ struct ImportResult {
     int messages = 0;
     int filings = 0;
     int duplicates = 0;
+    int unpackerStatus = 0;  // the unpacker's exit status (-1: it could not run)
 };
 
 // Entry point for a buffer file: sorts it directly when no unpacker is configured or

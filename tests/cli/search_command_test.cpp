@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -42,16 +44,22 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
     const Stored stored[] = {
         {0,
          {.id = "1@x",
+          .reference = "",
           .subject = "Linux Frage",
           .sender = "hans@box.zer (Hans Meier)",
           .body = "Viele Gr\x81\xE1"
                   "e\r\n"},  // CP437
          "Linux Frage"},
         {0,
-         {.id = "2@x", .subject = "Sonstiges", .sender = "anna@box.zer", .body = "nichts\r\n"},
+         {.id = "2@x",
+          .reference = "",
+          .subject = "Sonstiges",
+          .sender = "anna@box.zer",
+          .body = "nichts\r\n"},
          "Sonstiges"},
         {1,
          {.id = "3@x",
+          .reference = "",
           .subject = "Re: linux",
           .sender = "anna@box.zer",
           .flags = FLAG_CHARSET_ISO1,
@@ -61,6 +69,7 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
         // The letters of "grüße" in UTF-8 bytes read as CP437 are other characters.
         {2,
          {.id = "4@x",
+          .reference = "",
           .subject = "K\x94ln",
           .sender = "otto@box.zer",
           .body = "gr\xC3\xBC\xC3\x9F"
@@ -78,6 +87,7 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
     const CliOutcome run = runCli(p);
     EXPECT_EQ(run.status, row.status) << run.err;
     std::string expected;
+    nlohmann::json expectedJson = nlohmann::json::array();
     for (const Hit& h : row.hits) {
         const Board& board = app.boards.boards[static_cast<std::size_t>(boards[h.board])];
         int number = 0;
@@ -86,13 +96,23 @@ TEST_P(SearchCommand, PrintsEveryHitInBoardAndFileOrder) {
                 expected += std::to_string(board.boardId) + "\t" + board.name + "\t" +
                             std::to_string(number) + "\t" + s.fields.sender + "\t" +
                             s.shownSubject + "\n";
+                expectedJson.push_back({{"boardId", board.boardId},
+                                        {"board", board.name},
+                                        {"number", number},
+                                        {"sender", s.fields.sender},
+                                        {"subject", s.shownSubject}});
             }
         }
     }
     EXPECT_EQ(run.out, expected);
     if (row.status == 2) {
         EXPECT_NE(run.err, "");
+        return;
     }
+    p.args.push_back("--json");
+    const CliOutcome json = runCli(p);
+    EXPECT_EQ(json.status, row.status) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out, nullptr, false), expectedJson) << json.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +131,33 @@ INSTANTIATE_TEST_SUITE_P(
         SearchRow{"UnknownOption", {"--subjekt", "x"}, 2, {}},
         SearchRow{"MissingValue", {"--body"}, 2, {}}),
     [](const ::testing::TestParamInfo<SearchRow>& info) { return std::string(info.param.name); });
+
+// A board whose index ends in a damaged entry gives the hits before the damage, the
+// boards after it are searched all the same, and the status tells that a board was not
+// read whole.
+struct SearchOverDamage : ::testing::Test, StoreFixture {};
+
+TEST_F(SearchOverDamage, GoesOnPastADamagedIndex) {
+    ASSERT_TRUE(saveSettings(app.settings, app.dataPath));
+    const int a = addBoard("/A");
+    const int b = addBoard("/B");
+    addMessage(a, {.id = "1@x", .reference = "", .subject = "Linux eins"});
+    addMessage(b, {.id = "2@x", .reference = "", .subject = "Linux zwei"});
+    ASSERT_TRUE(saveBoardList(app.box.boardList, app.boards));
+    const Board& damaged = app.boards.boards[static_cast<std::size_t>(a)];
+    const std::string index = indexFilePath(app.box.messageDir, damaged.boardId);
+    writeFile(index, readFile(index) + "\xFF\xFFrest");
+    CliProcess p;
+    p.args = {"--data", app.dataPath, "search", "--subject", "linux*"};
+    const CliOutcome run = runCli(p);
+    EXPECT_EQ(run.status, 1);
+    const Board& whole = app.boards.boards[static_cast<std::size_t>(b)];
+    EXPECT_EQ(run.out, std::to_string(damaged.boardId) +
+                           "\t/A\t1\thans@box.zer (Hans Meier)\tLinux eins\n" +
+                           std::to_string(whole.boardId) +
+                           "\t/B\t1\thans@box.zer (Hans Meier)\tLinux zwei\n");
+    EXPECT_NE(run.err.find("/A"), std::string::npos) << run.err;
+}
 
 }  // namespace
 }  // namespace lv::test

@@ -204,11 +204,23 @@ TEST_F(PgpOperationsTest, CommandLine) {
     ASSERT_EQ(outgoingRecords().size(), 1u);
     EXPECT_EQ(outgoingRecords()[0].subject, "PGP-Keyrequest");
 
-    verdict("BAD Bert <bert@andere.de>", 1);
-    std::FILE* out = std::tmpfile();
-    EXPECT_EQ(cliPgp(app, {"check", "/T/TEST", "3"}, stdin, out, stderr), 1);
-    EXPECT_EQ(streamText(out), "Unterschrift ungültig\n");
-    std::fclose(out);
+    // A bad signature failed (1); one whose key is missing could not be checked (3).
+    const struct {
+        const char* line;
+        int adapterStatus;
+        int status;
+        const char* out;
+    } verdicts[] = {
+        {"BAD Bert <bert@andere.de>", 1, 1, "Unterschrift ungültig\n"},
+        {"NOKEY 0123ABCD", 2, 3, "Schlüssel fehlt: 0123ABCD\n"},
+    };
+    for (const auto& v : verdicts) {
+        verdict(v.line, v.adapterStatus);
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(cliPgp(app, {"check", "/T/TEST", "3"}, stdin, out, stderr), v.status) << v.line;
+        EXPECT_EQ(streamText(out), v.out);
+        std::fclose(out);
+    }
 }
 
 }  // namespace
