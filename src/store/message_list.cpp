@@ -70,7 +70,7 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
             if (body >= 0) {
                 list.bodyFile = std::make_shared<const store::OpenFile>(body);
             }
-            read = store::readWholeFd(index, list.bytes);
+            read = list.bytes.load(index);
         }
     }
     if (read == store::ReadStatus::Missing) {
@@ -78,16 +78,19 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     }
     list.writeBackBlocked = read != store::ReadStatus::Ok;
 
+    // Room for as many records as the file can hold whole: only the part used is ever
+    // touched, and the walk does not copy the nodes as the vector grows.
+    list.nodes.reserve(list.bytes.size() / (store::INDEX_LENGTH_WORD + INDEX_HEADER_SIZE));
     std::size_t end = 0;
-    MessageListLoad result =
-        store::walkIndexEntries(list.bytes, end, [&list](std::size_t offset, std::uint32_t length) {
+    MessageListLoad result = store::walkIndexEntries(
+        list.bytes.view(), end, [&list](std::size_t offset, std::uint32_t length) {
             list.nodes.push_back({offset, length});
         });
     if (read != store::ReadStatus::Ok && result == MessageListLoad::Loaded) {
         result = MessageListLoad::ReadError;
     }
     if (end < list.bytes.size()) {
-        list.unreadTail = list.bytes.substr(end);
+        list.unreadTail = list.bytes.view().substr(end);
     }
     store::reportIndexLoad(ui, result, board.name);
     return result;
@@ -112,7 +115,7 @@ bool releaseMessageList(MessageList& list) {
         for (const MessageList::Node& node : list.nodes) {
             out.push_back(static_cast<char>(node.length & 0xFF));
             out.push_back(static_cast<char>(node.length >> 8));
-            out.append(list.bytes, node.offset, node.length);
+            out.append(list.bytes.view().substr(node.offset, node.length));
         }
         out += list.unreadTail;
         const store::StoreLock lock(list.messageDir, store::StoreLock::Mode::Exclusive);
@@ -129,7 +132,7 @@ std::string_view recordBytes(const MessageList& list, int n) {
         return {};
     }
     const MessageList::Node& node = list.nodes[n - 1];
-    return std::string_view(list.bytes).substr(node.offset, node.length);
+    return list.bytes.view().substr(node.offset, node.length);
 }
 
 std::string recordField(const MessageList& list, int n, int slot) {
@@ -178,7 +181,9 @@ void setRecordFlags(MessageList& list, int n, MessageFlags flags) {
     if (n < 1 || n > recordCount(list) || list.nodes[n - 1].length < RECORD_FLAGS + 2) {
         return;
     }
-    store::put16(list.bytes, list.nodes[n - 1].offset + RECORD_FLAGS, flags);
+    char* at = list.bytes.data() + list.nodes[n - 1].offset + RECORD_FLAGS;
+    at[0] = static_cast<char>(flags & 0xFF);
+    at[1] = static_cast<char>(flags >> 8);
     list.messageListDirty = true;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "store/boards.h"
+#include "store/index_image.h"
 #include "store/timestamp.h"
 
 namespace lv {
@@ -152,7 +153,7 @@ struct MessageList {
         std::size_t offset = 0;
         std::uint32_t length = 0;
     };
-    std::string bytes;
+    store::IndexImage bytes;
     std::vector<Node> nodes;  // record n is nodes[n - 1]
 
     // Index file bytes after the entry the loader stopped at (a bad length or a cut-off

@@ -96,7 +96,10 @@ bool cutBack(const std::string& messageDir, const NotedBoard& noted) {
     if (walk == MessageListLoad::RecordTooLong) {
         return true;
     }
-    if (keep < index.size() && ::truncate(indexPath.c_str(), static_cast<off_t>(keep)) != 0) {
+    // Replaced, not truncated: a list that mapped the index keeps the file it mapped,
+    // and a mapping of a shortened file would fault past its new end.
+    if (keep < index.size() &&
+        !replaceFileAtomically(indexPath, std::string_view(index).substr(0, keep))) {
         return false;
     }
     if (bodyEnd < bodySize && ::truncate(bodyPath.c_str(), static_cast<off_t>(bodyEnd)) != 0) {

@@ -56,6 +56,9 @@ TEST_F(MessageListFile, FlagChangesAreWrittenBackOnRelease) {
     loadMessageList(ui, list, dir.path(), board);
     setRecordFlags(list, 2, FLAG_READ | FLAG_HELD);
     EXPECT_TRUE(list.messageListDirty);
+    EXPECT_EQ(recordFlags(list, 2), FLAG_READ | FLAG_HELD);
+    // The change lives in the list until it is written back, never in the file.
+    EXPECT_EQ(test::readFile(indexPath()), original);
     ASSERT_TRUE(releaseMessageList(list));
     EXPECT_FALSE(list.loaded);
     std::string expected = original;

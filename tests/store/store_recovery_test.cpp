@@ -103,5 +103,33 @@ TEST(StoreRecovery, BoardsInTheFilingNoteAreCutBackToTheirLastCompleteRecord) {
     }
 }
 
+// A list loaded before the cut keeps every record it loaded, bytes and all: the cut
+// index is a new file, not the loaded one shortened under the list.
+TEST(StoreRecovery, AListLoadedBeforeTheCutBackKeepsItsRecords) {
+    const SortedBoard files;
+    const std::string d = files.dir.path();
+    // The last body is cut short, so the recovery drops the last entry.
+    std::filesystem::resize_file(bodyFilePath(d, 9), files.bodies.size() - 3);
+    test::writeFile(d + store::FILING_NOTE_FILE,
+                    "9 " + std::to_string(files.indexBefore.size()) + " " +
+                        std::to_string(files.bodiesBefore.size()) + "\n");
+    ScriptedUi ui;
+    MessageList list;
+    ASSERT_EQ(loadMessageList(ui, list, d, files.board), MessageListLoad::Loaded);
+    ASSERT_EQ(recordCount(list), 6);
+    BoardTable table;
+    makeSpecialBoards(table);
+    table.boards.push_back(files.board);
+    table.nextBoardId = 13;
+    recoverStore(d, table);
+    ASSERT_EQ(test::readFile(indexFilePath(d, 9)), files.indexTo5);
+    ASSERT_EQ(recordCount(list), 6);
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(recordField(list, n, SLOT_MESSAGE_ID), "m" + std::to_string(n)) << n;
+    }
+    EXPECT_EQ(recordBytes(list, 6),
+              std::string_view(files.index).substr(files.indexTo5.size() + 2));
+}
+
 }  // namespace
 }  // namespace lv
