@@ -2,7 +2,7 @@
 #include "view/threading.h"
 
 #include <bit>
-#include <functional>
+#include <cstring>
 
 #include "store/messages.h"
 
@@ -19,16 +19,43 @@ constexpr std::size_t TEXTS_PER_PART = 4096;
 
 struct Slot {
     std::uint64_t hash = 0;
-    std::size_t length = 0;
+    std::uint32_t length = 0;
     int number = NONE;
 };
 
 // A text by its hash and length, and the record it belongs to.
 struct Entry {
     std::uint64_t hash;
-    std::size_t length;
+    std::uint32_t length;
     int record;
 };
+
+// A hash of a short text eight bytes at a time; the final mixing spreads every input
+// bit over both the top bits (the part) and the low bits (the slot).
+std::uint64_t textHash(std::string_view text) {
+    constexpr std::uint64_t K1 = 0xFF51AFD7ED558CCDull;
+    constexpr std::uint64_t K2 = 0xC4CEB9FE1A85EC53ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * K1;
+        h ^= h >> 32;
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, left);
+        h = (h ^ word) * K2;
+        h ^= h >> 29;
+    }
+    h ^= h >> 33;
+    h *= K1;
+    h ^= h >> 33;
+    h *= K2;
+    return h ^ (h >> 33);
+}
 
 // Numbers the distinct reference texts: runOf[r] is the number of references[r]'s text,
 // repliesRun[r] the number of the text equal to messageIds[r] (NONE when no reference
@@ -37,7 +64,8 @@ struct Entry {
 // where the texts compared lie close together (compared part by part they lie all over
 // the list, a miss of the cache for nearly every one); -1 when two of them differ.
 int numberTexts(std::span<const std::string_view> messageIds,
-                std::span<const std::string_view> references, std::vector<int>& runOf,
+                std::span<const std::string_view> references, std::span<const std::uint64_t> idHash,
+                std::span<const std::uint64_t> refHash, std::vector<int>& runOf,
                 std::vector<int>& repliesRun, bool byHash) {
     const std::size_t n = references.size();
     const int bits = n > TEXTS_PER_PART ? std::bit_width(n / TEXTS_PER_PART) : 0;
@@ -45,32 +73,29 @@ int numberTexts(std::span<const std::string_view> messageIds,
     auto partOf = [bits](std::uint64_t h) {
         return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(h >> (64 - bits));
     };
-    const std::hash<std::string_view> hash;
-    std::vector<Entry> refs(n);
-    std::vector<Entry> ids(n);
+    // The entries straight into their parts, in list order within each part.
     std::vector<int> refStart(parts + 1, 0);
     std::vector<int> idStart(parts + 1, 0);
     for (std::size_t r = 0; r < n; ++r) {
-        refs[r] = {hash(references[r]), references[r].size(), static_cast<int>(r)};
-        ids[r] = {hash(messageIds[r]), messageIds[r].size(), static_cast<int>(r)};
-        ++refStart[partOf(refs[r].hash) + 1];
-        ++idStart[partOf(ids[r].hash) + 1];
+        ++refStart[partOf(refHash[r]) + 1];
+        ++idStart[partOf(idHash[r]) + 1];
     }
     for (std::size_t p = 0; p < parts; ++p) {
         refStart[p + 1] += refStart[p];
         idStart[p + 1] += idStart[p];
     }
-    // By part, in list order within each part.
-    auto byPart = [&](const std::vector<Entry>& in, const std::vector<int>& start) {
+    auto byPart = [&](std::span<const std::uint64_t> hashes,
+                      std::span<const std::string_view> texts, const std::vector<int>& start) {
         std::vector<Entry> out(n);
         std::vector<int> fill(start.begin(), start.end() - 1);
-        for (const Entry& e : in) {
-            out[static_cast<std::size_t>(fill[partOf(e.hash)]++)] = e;
+        for (std::size_t r = 0; r < n; ++r) {
+            out[static_cast<std::size_t>(fill[partOf(hashes[r])]++)] = {
+                hashes[r], static_cast<std::uint32_t>(texts[r].size()), static_cast<int>(r)};
         }
         return out;
     };
-    refs = byPart(refs, refStart);
-    ids = byPart(ids, idStart);
+    const std::vector<Entry> refs = byPart(refHash, references, refStart);
+    const std::vector<Entry> ids = byPart(idHash, messageIds, idStart);
 
     std::vector<int> firstOf;  // by number: the first record whose reference it is
     firstOf.reserve(n);
@@ -125,18 +150,19 @@ struct Frame {
     int end;   // end of that run
 };
 
-}  // namespace
-
-std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageIds,
-                                      std::span<const std::string_view> references) {
+// threadMessages with the texts' hashes (textHash) given.
+std::vector<ThreadRow> threadHashedTexts(std::span<const std::string_view> messageIds,
+                                         std::span<const std::string_view> references,
+                                         std::span<const std::uint64_t> idHash,
+                                         std::span<const std::uint64_t> refHash) {
     const std::size_t n = references.size();
     // Every record sits in the run of the records that share its reference text; the
     // runs lie back to back in `members`, each in list order.
     std::vector<int> runOf(n);
     std::vector<int> repliesRun(n);
-    int numbered = numberTexts(messageIds, references, runOf, repliesRun, true);
+    int numbered = numberTexts(messageIds, references, idHash, refHash, runOf, repliesRun, true);
     if (numbered < 0) {
-        numbered = numberTexts(messageIds, references, runOf, repliesRun, false);
+        numbered = numberTexts(messageIds, references, idHash, refHash, runOf, repliesRun, false);
     }
     const auto runs = static_cast<std::size_t>(numbered);
     std::vector<int> runStart(runs + 1, 0);
@@ -212,16 +238,36 @@ std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageI
     return out;
 }
 
+}  // namespace
+
+std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageIds,
+                                      std::span<const std::string_view> references) {
+    const std::size_t n = references.size();
+    std::vector<std::uint64_t> idHash(n);
+    std::vector<std::uint64_t> refHash(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        idHash[r] = textHash(messageIds[r]);
+        refHash[r] = textHash(references[r]);
+    }
+    return threadHashedTexts(messageIds, references, idHash, refHash);
+}
+
 std::vector<ThreadRow> threadMessageList(const MessageList& list) {
     const std::size_t n = list.nodes.size();
     std::vector<std::string_view> ids(n);
     std::vector<std::string_view> references(n);
+    std::vector<std::uint64_t> idHash(n);
+    std::vector<std::uint64_t> refHash(n);
+    // Each text hashed as it is found, while its record is in the cache: a second walk
+    // over a big list's records would read them from memory again.
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view record = recordBytes(list, static_cast<int>(i) + 1);
         ids[i] = recordSlotText(record, SLOT_MESSAGE_ID);
         references[i] = recordSlotText(record, SLOT_REFERENCE);
+        idHash[i] = textHash(ids[i]);
+        refHash[i] = textHash(references[i]);
     }
-    return threadMessages(ids, references);
+    return threadHashedTexts(ids, references, idHash, refHash);
 }
 
 }  // namespace lv
