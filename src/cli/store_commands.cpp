@@ -2,6 +2,8 @@
 #include "cli/store_commands.h"
 
 #include <unistd.h>
+
+#include <charconv>
 #include "cli/board_lookup.h"
 #include "cli/cli_app.h"
 #include "cli/json_output.h"
@@ -34,20 +36,87 @@ bool openStore(StoreCliContext& ctx, OpenStore& store) {
 
 }  // namespace
 
-std::string shown(std::string_view oem) {
-    std::string text(oem);
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = ' ';
+namespace {
+
+bool controlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+void appendShown(std::string& out, std::string_view oem) {
+    appendOemToUtf8(out, oem, ' ');
+}
+
+// Whether appendShown's output always passes the terminal filter unchanged: when every
+// character the code page gives a byte other than a control is whole UTF-8 that the
+// filter keeps, so is any text made of them, spaces, tabs and line ends.
+bool shownPassesFilter() {
+    static const bool passes = [] {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            if (controlByte(byte))
+                continue;
+            const std::string text = oemToUtf8(std::string_view(&byte, 1));
+            if (!isValidUtf8(text) || terminalText(text) != text)
+                return false;
+        }
+        return true;
+    }();
+    return passes;
+}
+
+// Lines gathered into one large buffer and written a buffer at a time; whole lines
+// only, so the terminal filter sees each line as printLine would. Lines made only of
+// shown() fields and ASCII skip the filter where it could change nothing.
+class LineBuffer {
+  public:
+    static constexpr std::size_t FLUSH_AT = 1 << 20;
+    explicit LineBuffer(std::FILE* out) : out_(out) { lines_.reserve(FLUSH_AT + 4096); }
+    ~LineBuffer() { flush(); }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+
+    std::string& text() { return lines_; }
+    // After each whole line.
+    void lineDone() {
+        if (lines_.size() >= FLUSH_AT)
+            flush();
     }
-    return oemToUtf8(text);
+
+  private:
+    void flush() {
+        if (shownPassesFilter())
+            std::fwrite(lines_.data(), 1, lines_.size(), out_);
+        else
+            printTerminalText(out_, lines_);
+        lines_.clear();
+    }
+    std::FILE* out_;
+    std::string lines_;
+};
+
+}  // namespace
+
+std::string shown(std::string_view oem) {
+    std::string out;
+    out.reserve(oem.size() + oem.size() / 2);
+    appendShown(out, oem);
+    return out;
 }
 
 namespace {
 
+void appendArrival(std::string& out, PackedTimestamp t) {
+    if (t == 0)
+        out += '-';
+    else
+        appendTimestamp(out, t);
+}
+
 std::string arrivalText(PackedTimestamp t) {
-    return t == 0 ? "-" : formatTimestamp(t);
+    std::string out;
+    appendArrival(out, t);
+    return out;
 }
 
 void printLine(std::FILE* out, const std::string& line) {
@@ -150,13 +219,25 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
         printCliJson(ctx.out, messages);
         return CLI_OK;
     }
+    LineBuffer buffer(ctx.out);
+    std::string& line = buffer.text();
+    constexpr char HEX[] = "0123456789abcdef";
     for (int n = 1; n <= recordCount(list); ++n) {
-        char flags[8];
-        std::snprintf(flags, sizeof flags, "%04x", recordFlags(list, n));
-        printLine(ctx.out, std::to_string(n) + "\t" + flags + "\t" +
-                               arrivalText(recordArrival(list, n)) + "\t" +
-                               shown(recordField(list, n, SLOT_SENDER)) + "\t" +
-                               shown(recordField(list, n, SLOT_SUBJECT)));
+        char number[16];
+        const auto [end, error] = std::to_chars(number, number + sizeof number, n);
+        line.append(number, end);
+        line += '\t';
+        const MessageFlags flags = recordFlags(list, n);
+        for (int shift = 12; shift >= 0; shift -= 4) line += HEX[(flags >> shift) & 0xF];
+        line += '\t';
+        appendArrival(line, recordArrival(list, n));
+        const std::string_view record = recordBytes(list, n);
+        line += '\t';
+        appendShown(line, recordSlotText(record, SLOT_SENDER));
+        line += '\t';
+        appendShown(line, recordSlotText(record, SLOT_SUBJECT));
+        line += '\n';
+        buffer.lineDone();
     }
     return CLI_OK;
 }

@@ -62,14 +62,18 @@ class ByteTable {
         }
     }
 
-    std::string toUtf8(std::string_view in) const {
-        std::string out;
-        out.reserve(in.size() + in.size() / 2);
+    // With `controlsAs`, the C0 controls and DEL become that character's conversion.
+    void appendUtf8(std::string& out, std::string_view in, char controlsAs = 0) const {
+        const auto isControl = [](unsigned char b) { return b < 0x20 || b == 0x7F; };
         std::size_t i = 0;
         while (i < in.size()) {
             // A run of ASCII, which the code page keeps as it is, goes over at once.
             std::size_t run = i;
-            while (asciiKept_ && run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) {
+            while (asciiKept_ && run < in.size()) {
+                const auto b = static_cast<unsigned char>(in[run]);
+                if (b >= 0x80 || (controlsAs != 0 && isControl(b))) {
+                    break;
+                }
                 ++run;
             }
             if (run > i) {
@@ -77,16 +81,22 @@ class ByteTable {
                 i = run;
                 continue;
             }
-            out += utf8_[static_cast<unsigned char>(in[i])];
+            const auto b = static_cast<unsigned char>(in[i]);
+            out +=
+                utf8_[controlsAs != 0 && isControl(b) ? static_cast<unsigned char>(controlsAs) : b];
             ++i;
         }
-        return out;
     }
 
   private:
     std::array<std::string, 256> utf8_;
     bool asciiKept_ = true;
 };
+
+const ByteTable& oemTable() {
+    static const ByteTable table("IBM437");
+    return table;
+}
 
 }  // namespace
 
@@ -134,8 +144,13 @@ bool isValidUtf8(std::string_view s) {
 }
 
 std::string oemToUtf8(std::string_view s) {
-    static const ByteTable table("IBM437");
-    return table.toUtf8(s);
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    oemTable().appendUtf8(out, s);
+    return out;
+}
+void appendOemToUtf8(std::string& out, std::string_view cp437, char controlsAs) {
+    oemTable().appendUtf8(out, cp437, controlsAs);
 }
 std::string latin1ToUtf8(std::string_view s) {
     return convert(s, "ISO-8859-1", "UTF-8");

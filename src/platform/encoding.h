@@ -11,6 +11,9 @@ namespace lv {
 bool isValidUtf8(std::string_view bytes);
 
 std::string oemToUtf8(std::string_view cp437);
+// The same appended to `out`; with `controlsAs`, the C0 controls and DEL are converted
+// as that character.
+void appendOemToUtf8(std::string& out, std::string_view cp437, char controlsAs = 0);
 std::string latin1ToUtf8(std::string_view latin1);
 std::string cp1252ToUtf8(std::string_view cp1252);
 // Characters without a place in the target set become '?'.

@@ -37,16 +37,20 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
 }
 
+bool passesAsIs(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n';
+}
+
 }  // namespace
 
 std::string terminalText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        // A run of printable ASCII goes over at once.
+        // A run of printable ASCII, tabs and line ends goes over at once.
         std::size_t run = i;
-        while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x20 &&
-               static_cast<unsigned char>(text[run]) < 0x7F) {
+        while (run < text.size() && passesAsIs(text[run])) {
             ++run;
         }
         if (run > i) {

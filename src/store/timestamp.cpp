@@ -20,9 +20,9 @@ int digitsAt(std::string_view text, std::size_t pos, std::size_t count) {
     return value;
 }
 
-void appendTwoDigits(std::string& out, int value) {
-    out.push_back(static_cast<char>('0' + value / 10 % 10));
-    out.push_back(static_cast<char>('0' + value % 10));
+void putTwoDigits(char* at, int value) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -61,27 +61,42 @@ PackedTimestamp parseTimestamp(std::string_view text) {
     return packTimestamp(year, month, day, hour, minute, second);
 }
 
-std::string formatDate(PackedTimestamp t) {
-    std::string out;
-    out.reserve(10);
-    appendTwoDigits(out, timestampDay(t));
-    out.push_back('.');
-    appendTwoDigits(out, timestampMonth(t));
-    out.push_back('.');
+namespace {
+
+// "DD.MM.YYYY" into `out[0..9]`.
+void writeDate(char* out, PackedTimestamp t) {
     const int year = timestampYear(t);
-    appendTwoDigits(out, year / 100);
-    appendTwoDigits(out, year % 100);
-    return out;
+    putTwoDigits(out, timestampDay(t));
+    out[2] = '.';
+    putTwoDigits(out + 3, timestampMonth(t));
+    out[5] = '.';
+    putTwoDigits(out + 6, year / 100);
+    putTwoDigits(out + 8, year % 100);
+}
+
+}  // namespace
+
+std::string formatDate(PackedTimestamp t) {
+    char text[10];
+    writeDate(text, t);
+    return std::string(text, sizeof text);
+}
+
+void appendTimestamp(std::string& out, PackedTimestamp t) {
+    char text[19];
+    writeDate(text, t);
+    text[10] = ' ';
+    putTwoDigits(text + 11, timestampHour(t));
+    text[13] = ':';
+    putTwoDigits(text + 14, timestampMinute(t));
+    text[16] = ':';
+    putTwoDigits(text + 17, timestampSecond(t));
+    out.append(text, sizeof text);
 }
 
 std::string formatTimestamp(PackedTimestamp t) {
-    std::string out = formatDate(t);
-    out.push_back(' ');
-    appendTwoDigits(out, timestampHour(t));
-    out.push_back(':');
-    appendTwoDigits(out, timestampMinute(t));
-    out.push_back(':');
-    appendTwoDigits(out, timestampSecond(t));
+    std::string out;
+    appendTimestamp(out, t);
     return out;
 }
 

@@ -63,6 +63,8 @@ PackedTimestamp parseTimestamp(std::string_view text);
 
 // "DD.MM.YYYY HH:MM:SS": two-digit fields and a four-digit year.
 std::string formatTimestamp(PackedTimestamp t);
+// The same appended to `out`, for output built line after line.
+void appendTimestamp(std::string& out, PackedTimestamp t);
 
 // "DD.MM.YYYY", the date part of formatTimestamp (board comments "erstellt am: ...").
 std::string formatDate(PackedTimestamp t);
