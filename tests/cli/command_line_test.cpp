@@ -188,5 +188,43 @@ TEST_F(CliStore, PrintsNoControlCharacterASenderWrote) {
     }
 }
 
+// More lines than one write of the listing holds: every message on a line of its own, in
+// order, whole across the writes; DOS umlauts as UTF-8 and a control byte as a space.
+TEST_F(CliStore, ListsEveryMessageOfABigBoardWholeAndInOrder) {
+    constexpr int COUNT = 15000;
+    const std::string padding(40, '.');
+    std::string puffer;
+    for (int k = 1; k <= COUNT; ++k) {
+        const std::string body = "Text " + std::to_string(k) + "\r\n";
+        puffer +=
+            "EMP: /T/GROSS\r\nABS: hans@b.de (J\x94rg)\r\nBET: Gr\x81\xE1"
+            "e\x07" +
+            std::to_string(k) + padding +
+            "\r\nEDA: 20260101120000W+1\r\nMID: " + std::to_string(k) +
+            "@b.de\r\nROT: b\r\nLEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    writeFile(outside.path() + "puffer", puffer);
+    ASSERT_EQ(cli({"import", outside.path() + "puffer"}).status, 0);
+    const CliOutcome listed = cli({"list", "/T/GROSS"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    ASSERT_GT(listed.out.size(), std::size_t{1} << 20);
+    std::size_t at = 0;
+    for (int k = 1; k <= COUNT; ++k) {
+        const std::size_t end = listed.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << k;
+        const std::string line = listed.out.substr(at, end - at);
+        at = end + 1;
+        const std::string head = std::to_string(k) + "\t0000\t";
+        ASSERT_EQ(line.substr(0, head.size()), head) << line;
+        // The arrival is the import's moment: DD.MM.YYYY HH:MM:SS.
+        const std::string arrival = line.substr(head.size(), 19);
+        ASSERT_EQ(std::count_if(arrival.begin(), arrival.end(), ::isdigit), 14) << line;
+        ASSERT_EQ(line.substr(head.size() + 19),
+                  "\thans@b.de (J\u00f6rg)\tGr\u00fc\u00dfe " + std::to_string(k) + padding)
+            << line;
+    }
+    EXPECT_EQ(at, listed.out.size());
+}
+
 }  // namespace
 }  // namespace lv::test
