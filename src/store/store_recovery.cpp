@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -160,11 +161,29 @@ std::string orphanBoardName(std::uint32_t boardId) {
     return std::string(ORPHAN_BOARD_PREFIX) + std::to_string(boardId);
 }
 
+namespace {
+
+// The ids of `fileIds` (ids of board files, in any order, repeated) that no board of
+// `table` names, ascending, once each.
+std::vector<std::uint32_t> unnamedAmong(std::vector<std::uint32_t> fileIds,
+                                        const BoardTable& table) {
+    std::vector<std::uint32_t> named;
+    named.reserve(table.boards.size());
+    for (const Board& b : table.boards) named.push_back(b.boardId);
+    std::sort(named.begin(), named.end());
+    std::sort(fileIds.begin(), fileIds.end());
+    fileIds.erase(std::unique(fileIds.begin(), fileIds.end()), fileIds.end());
+    std::vector<std::uint32_t> out;
+    std::set_difference(fileIds.begin(), fileIds.end(), named.begin(), named.end(),
+                        std::back_inserter(out));
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> unnamedBoardFiles(const std::string& messageDir,
                                              const BoardTable& table) {
-    std::set<std::uint32_t> named;
-    for (const Board& b : table.boards) named.insert(b.boardId);
-    std::set<std::uint32_t> found;
+    std::vector<std::uint32_t> fileIds;
     DIR* dir = ::opendir(messageDir.c_str());
     if (dir == nullptr) {
         return {};
@@ -172,12 +191,12 @@ std::vector<std::uint32_t> unnamedBoardFiles(const std::string& messageDir,
     while (const dirent* entry = ::readdir(dir)) {
         std::uint32_t id = 0;
         std::string_view suffix;
-        if (store::boardIdOfName(entry->d_name, id, suffix) && !named.contains(id)) {
-            found.insert(id);
+        if (store::boardIdOfName(entry->d_name, id, suffix)) {
+            fileIds.push_back(id);
         }
     }
     ::closedir(dir);
-    return {found.begin(), found.end()};
+    return unnamedAmong(std::move(fileIds), table);
 }
 
 bool recoverStore(const std::string& messageDir, BoardTable& table,
@@ -189,7 +208,7 @@ bool recoverStore(const std::string& messageDir, BoardTable& table,
     }
     std::set<std::uint32_t> compacting;
     bool noted = false;
-    bool anyBoardFile = false;
+    std::vector<std::uint32_t> fileIds;
     std::uint32_t highestId = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
@@ -198,7 +217,7 @@ bool recoverStore(const std::string& messageDir, BoardTable& table,
         if (name == store::FILING_NOTE_FILE) {
             noted = true;
         } else if (store::boardIdOfName(name, id, suffix)) {
-            anyBoardFile = true;
+            fileIds.push_back(id);
             highestId = std::max(highestId, id);
             if (suffix == ".dat.new" || suffix == ".inx.new") {
                 compacting.insert(id);
@@ -212,6 +231,7 @@ bool recoverStore(const std::string& messageDir, BoardTable& table,
     if (noted) {
         store::cutBackNotedBoards(messageDir);
     }
+    const bool anyBoardFile = !fileIds.empty();
     bool changed = false;
     if (anyBoardFile && highestId >= table.nextBoardId && highestId < MAX_BOARD_ID) {
         table.nextBoardId = highestId + 1;
@@ -220,8 +240,13 @@ bool recoverStore(const std::string& messageDir, BoardTable& table,
     // Files no board names (a board list that lost its entries): their names are gone, so
     // they are shown under names of their own rather than staying invisible.
     const PackedTimestamp today = timestampNow();
-    for (const std::uint32_t id :
-         anyBoardFile ? unnamedBoardFiles(messageDir, table) : std::vector<std::uint32_t>{}) {
+    // The directory as read above, unless the repairs just now renamed or removed files
+    // in it.
+    const bool repaired = noted || !compacting.empty();
+    const std::vector<std::uint32_t> unnamed = !anyBoardFile ? std::vector<std::uint32_t>{}
+                                               : repaired    ? unnamedBoardFiles(messageDir, table)
+                                                          : unnamedAmong(std::move(fileIds), table);
+    for (const std::uint32_t id : unnamed) {
         if (table.boardLast() >= MAX_BOARDS - 1 || id >= MAX_BOARD_ID) {
             continue;
         }

@@ -131,5 +131,39 @@ TEST(StoreRecovery, AListLoadedBeforeTheCutBackKeepsItsRecords) {
               std::string_view(files.index).substr(files.indexTo5.size() + 2));
 }
 
+// Board files no board names are attached under names of their own, once per id, in id
+// order; what the opening's own repairs removed is not.
+TEST(StoreRecovery, FilesNoBoardNamesAreAttachedOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::uint32_t> attached;
+    } rows[] = {
+        {"IndexAndBodies", {"20.inx", "20.dat", "15.dat", "9.inx", "9.dat"}, {15, 20}},
+        {"NamedOnly", {"9.inx", "9.dat"}, {}},
+        {"CompactionLeftoversRemoved", {"9.inx", "21.inx.new", "21.dat.new"}, {}},
+        {"CompactedIndexRenamed", {"9.inx", "22.inx.new"}, {22}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        for (const std::string& file : row.files) test::writeFile(dir.path() + file, "");
+        BoardTable table;
+        makeSpecialBoards(table);
+        Board named;
+        named.name = "/TEST";
+        named.boardId = 9;
+        table.boards.push_back(named);
+        table.nextBoardId = 30;
+        std::vector<std::uint32_t> attached;
+        EXPECT_EQ(recoverStore(dir.path(), table, &attached), !row.attached.empty());
+        EXPECT_EQ(attached, row.attached);
+        for (const std::uint32_t id : row.attached) {
+            EXPECT_EQ(table.boards[static_cast<std::size_t>(*boardIndexById(table, id))].name,
+                      orphanBoardName(id));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lv
