@@ -1889,8 +1889,8 @@ TEST_P(Unconfigured, IsRefusedBeforeAnythingIsPacked) {
         options.dataDir = dir.path();
         options.boxName = "testbox";
         App run(batchUi, clock);
-        EXPECT_EQ(runProgram(run, options), 0);
-        failed = run.call.callError;
+        failed = runProgram(run, options) == 1;
+        EXPECT_EQ(failed, run.call.callError);
     } else {
         CliCaller cli(dir.path());
         failed = cliCall(cli.app, "") != 0;
