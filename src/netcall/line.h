@@ -84,7 +84,7 @@ class FdLine : public Line {
 // and the peer's bytes wait to be read (`inputBuffered`: in a reader's own buffer), or
 // the line has stayed quiet for SOCKET_QUIET_MS; or at once when the line is gone. This
 // tells whether a pause that began `elapsedMs` ago may end. Always false on other lines.
-inline constexpr int SOCKET_QUIET_MS = 100;
+inline constexpr int SOCKET_QUIET_MS = 25;
 bool socketPauseDone(Line& line, bool inputBuffered, std::int64_t elapsedMs);
 
 // A write that makes no progress for this long means the peer is gone.
