@@ -10,7 +10,8 @@ packages=(
   inetutils-telnetd busybox-static socat
   libcapi20-3 libcapi20-dev
   xvfb xauth xdg-utils
-  dpkg-dev lintian desktop-file-utils poppler-utils
+  dpkg-dev debhelper lintian desktop-file-utils poppler-utils
+  nlohmann-json3-dev python3 neomutt time
 )
 
 missing=()

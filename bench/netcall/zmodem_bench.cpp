@@ -1,7 +1,8 @@
 // 50 MB of random data over a socketpair: our sender to rz, sz to our receiver, and sz
 // to rz for comparison, each with lrzsz's default options and with -e (every control
 // character escaped: a quarter of random bytes go out doubled); a batch of 300 small files from
-// sz to our receiver and to rz in the same run (ms_per_file of each, and ours over rz's); then
+// sz to our receiver and from our sender to rz, each beside sz to rz in the same run
+// (ms_per_file of each, and the ratio); then
 // our ends over the TCP modem and over ISDN through the CAPI stand-in, both calling rz or sz on
 // loopback. Counters: MB/s of wall time, and CPU milliseconds per MB of each end (our process,
 // sz, rz), so that our sender compares with sz and our receiver with rz.
@@ -9,8 +10,9 @@
 // Our ends run on the call's own clock, so the protocol's fixed pauses (1 s before ZEOF, before
 // ZFIN and before "OO" when sending, 2 s at the end; 1 s after ZEOF and 2 + 2 s at the
 // end when receiving) last as long as they do in a call on a socket line: each ends once
-// our output has left and the peer answered or stayed quiet (the one after ZEOF, where
-// the peer waits for us, once our output has left). They sit outside the data
+// our output has left and the peer answered or stayed quiet (the one before ZEOF when
+// sending and the one after ZEOF when receiving, where the peer says nothing until we
+// speak, once our output has left). They sit outside the data
 // phase, from the status "Sende Daten..." to "Sende End of File" (sending) or from
 // "ZDATA10" to "EOF empfangen!" (receiving): data_MB_per_s is the rate over that
 // phase, rest_s the average time of everything else (start, pauses, batch end).
@@ -223,53 +225,80 @@ Batch& batch() {
     return b;
 }
 
-// Wall seconds of sz sending the batch to our receiver (`ours`) or to rz;
-// negative when it failed.
-double batchFromSz(bool ours) {
+// Who sends the batch to whom.
+enum class BatchEnds { SzToOurs, OursToRz, SzToRz };
+
+// Wall seconds of one batch; negative when it failed.
+double batchSeconds(BatchEnds ends) {
     test::TempDir target;
-    test::Peer sz(batch().argv, batch().dir.path());
     auto start = std::chrono::steady_clock::now();
     bool ok = false;
-    if (ours) {
-        FdLine line(sz.fd());
+    if (ends == BatchEnds::OursToRz) {
+        test::Peer rz({"rz", "-q"}, target.path());
+        FdLine line(rz.fd());
         SteadyClock clock;
         test::RecordingScreen screen;
         ZmodemState z(line, clock, screen, {});
-        ReceiveOptions options;
-        options.targetDir = target.path();
-        std::vector<std::string> received;
-        ok = zmodemReceive(z, options, &received) == 0 &&
-             received.size() == static_cast<std::size_t>(BATCH_FILES);
-        ok = sz.finish() == 0 && ok;
+        std::vector<std::string> paths;
+        for (std::size_t i = 2; i < batch().argv.size(); ++i) {
+            paths.push_back(batch().dir.path() + batch().argv[i]);
+        }
+        ok = zmodemSendBatch(z, paths) == 0;
+        ok = rz.finish() == 0 && ok;
     } else {
-        pid_t rz = test::spawnOn(sz.fd(), {"rz", "-q"}, target.path());
-        close(sz.releaseFd());
-        ok = test::waitFor(rz) == 0;
+        test::Peer sz(batch().argv, batch().dir.path());
+        if (ends == BatchEnds::SzToOurs) {
+            FdLine line(sz.fd());
+            SteadyClock clock;
+            test::RecordingScreen screen;
+            ZmodemState z(line, clock, screen, {});
+            ReceiveOptions options;
+            options.targetDir = target.path();
+            std::vector<std::string> received;
+            ok = zmodemReceive(z, options, &received) == 0 &&
+                 received.size() == static_cast<std::size_t>(BATCH_FILES);
+        } else {
+            pid_t rz = test::spawnOn(sz.fd(), {"rz", "-q"}, target.path());
+            close(sz.releaseFd());
+            ok = test::waitFor(rz) == 0;
+        }
         ok = sz.finish() == 0 && ok;
     }
     double seconds = secondsSince(start);
     return ok ? seconds : -1;
 }
 
-void BM_BatchFromSzOursAndRz(benchmark::State& state) {
+// Our end against lrzsz in the same run: `ours` timed, `theirs` as the comparison, as ms
+// per file and their ratio.
+void batchAgainst(benchmark::State& state, BatchEnds ours, const char* theirName) {
     batch();
-    double ours = 0;
-    double rz = 0;
+    double oursTotal = 0;
+    double theirsTotal = 0;
     for (auto _ : state) {
-        const double oursSeconds = batchFromSz(true);
-        const double rzSeconds = batchFromSz(false);
-        if (oursSeconds < 0 || rzSeconds < 0) {
+        const double oursSeconds = batchSeconds(ours);
+        const double theirSeconds = batchSeconds(BatchEnds::SzToRz);
+        if (oursSeconds < 0 || theirSeconds < 0) {
             state.SkipWithError("transfer failed");
             return;
         }
         state.SetIterationTime(oursSeconds);
-        ours += oursSeconds;
-        rz += rzSeconds;
+        oursTotal += oursSeconds;
+        theirsTotal += theirSeconds;
     }
     const double files = BATCH_FILES * static_cast<double>(state.iterations());
-    state.counters["ours_ms_per_file"] = ours * 1000 / files;
-    state.counters["rz_ms_per_file"] = rz * 1000 / files;
-    state.counters["ours_over_rz"] = ours / rz;
+    state.counters["ours_ms_per_file"] = oursTotal * 1000 / files;
+    state.counters[std::string(theirName) + "_ms_per_file"] = theirsTotal * 1000 / files;
+    state.counters[std::string("ours_over_") + theirName] = oursTotal / theirsTotal;
+}
+
+// sz to our receiver, beside sz to rz.
+void BM_BatchFromSzOursAndRz(benchmark::State& state) {
+    batchAgainst(state, BatchEnds::SzToOurs, "rz");
+}
+
+// Our sender to rz, beside sz to rz.
+void BM_BatchToRzOursAndSz(benchmark::State& state) {
+    batchAgainst(state, BatchEnds::OursToRz, "sz");
 }
 
 // The same ends over the two lines of a call to a box on loopback: the TCP modem, and
@@ -396,6 +425,7 @@ BENCHMARK_CAPTURE(BM_SzToRz, escaped, PEER_ESCAPED)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchFromSzOursAndRz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchToRzOursAndSz)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurSendToRzOverTcpModem)
     ->UseManualTime()
     ->Iterations(5)

@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app/box.h"
+#include "bench_files.h"
 #include "cli/store_commands.h"
 #include "platform/scripted/scripted_ui.h"
 #include "store/messages.h"
@@ -28,18 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A directory below the system's temporary directory, removed at the end.
-struct BenchDir {
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "lvbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern + "/";
-    }
-    ~BenchDir() { fs::remove_all(path); }
-    std::string path;
-};
+using bench::BenchDir;
+using bench::syncFile;
 
 IndexRecord typicalRecord(int m) {
     IndexRecord r;
@@ -80,12 +71,6 @@ void copyByReadWrite(const std::string& from, const std::string& to) {
     }
     ::close(in);
     ::close(out);
-}
-
-void syncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // --- list loading --------------------------------------------------------------------

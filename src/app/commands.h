@@ -51,6 +51,8 @@ enum class Command {
     ReferenceDate,
     ServerChoice,
     Help,
+    RequestKey,
+    Decrypt,
 };
 
 struct KeyBinding {
@@ -59,7 +61,7 @@ struct KeyBinding {
     Command command;
 };
 
-inline constexpr int KEY_BINDING_COUNT = 35;
+inline constexpr int KEY_BINDING_COUNT = 37;
 extern const std::array<KeyBinding, KEY_BINDING_COUNT> KEY_MAP;
 
 struct ButtonBinding {

@@ -7,6 +7,7 @@
 #include "compose/postings.h"
 #include "compose/replies.h"
 #include "compose/uucode.h"
+#include "system/frame.h"
 #include "view/browser.h"
 
 namespace lv {
@@ -31,6 +32,16 @@ bool runComposeCommand(App& app, Command command) {
         case Command::Decode:
             decodeAttachment(app, false);
             return true;
+        case Command::RequestKey:
+        case Command::Decrypt:
+            // The keys the PGP menu shows act as its entries do, and say why when those
+            // are greyed.
+            if (app.settings.settings.pgpDirectory.empty()) {
+                showMessage(app.ui, "Kein PGP-Verzeichnis eingestellt");
+                return true;
+            }
+            return runComposeMenuCommand(
+                app, command == Command::RequestKey ? MENU_PGP_REQUEST_KEY : MENU_PGP_DECRYPT);
         default:
             return false;
     }

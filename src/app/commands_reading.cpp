@@ -403,7 +403,7 @@ void markNewMessages(App& app) {
 void selectAllRows(App& app, bool select) {
     std::vector<int> rows;
     if (select) {
-        const std::size_t n = app.browser.rowText.size();
+        const auto n = static_cast<std::size_t>(app.browser.rows.count);
         rows.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             rows.push_back(static_cast<int>(i));
@@ -438,7 +438,6 @@ void sortMessageList(App& app) {
     for (int r = 0; r < n; ++r) {
         list.nodes[static_cast<std::size_t>(r)] = keyed[static_cast<std::size_t>(r)].second;
     }
-    rebuildMessageLookup(list);
     list.messageListDirty = true;
     refreshView(app);
 }

@@ -84,8 +84,8 @@ void copyToClipboard(App& app) {
     std::sort(rows.begin(), rows.end());
     std::string text;
     for (int row : rows) {
-        if (row >= 0 && row < static_cast<int>(b.rowText.size())) {
-            text += b.rowText[static_cast<std::size_t>(row)] + "\r\n";
+        if (row >= 0 && row < b.rows.count) {
+            text += b.rows.text(row) + "\r\n";
         }
     }
     app.ui.clearClipboard();

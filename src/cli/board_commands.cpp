@@ -7,29 +7,29 @@
 #include "app/commands_extract.h"
 #include "app/long_operation.h"
 #include "cli/board_lookup.h"
+#include "cli/cli_app.h"
+#include "cli/cli_voice.h"
+#include "compose/support_files.h"
 #include "compose/unsubscribe.h"
 #include "platform/terminal_text.h"
 #include "store/archive.h"
 #include "store/board_edit.h"
 #include "store/crunch.h"
+#include "system/services.h"
 #include "view/board_rows.h"
 
 namespace lv {
 
 namespace {
 
-constexpr int CLI_DONE = 0;
-constexpr int CLI_WRITE_FAILED = 1;
-
 struct Io {
     std::FILE* out;
     std::FILE* err;
 };
 
-int refuse(const Io& io, std::string_view command, const std::string& text) {
-    std::fprintf(io.err, "lorivane-cli %.*s: %s\n", static_cast<int>(command.size()),
-                 command.data(), text.c_str());
-    return CLI_REFUSED;
+// The command is named in every complaint (cli_voice.h).
+int refuse(const Io& io, std::string_view, const std::string& text) {
+    return cliComplain(io.err, text, CLI_USAGE);
 }
 
 void print(const Io& io, const std::string& line) {
@@ -76,7 +76,7 @@ bool saveBoards(App& app, const Io& io) {
     if (saveBoardList(app.box.boardList, app.boards)) {
         return true;
     }
-    std::fprintf(io.err, "lorivane-cli: Brettliste konnte nicht gespeichert werden\n");
+    cliComplain(io.err, "Brettliste konnte nicht gespeichert werden", CLI_FAILED);
     return false;
 }
 
@@ -107,20 +107,20 @@ int archive(App& app, const Io& io, const std::vector<std::string>& args) {
     }
     const int board = openCliBoard(app, io, args[0]);
     if (board < 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     if (board == BOARD_ARCHIVE) {
         return refuse(io, "archive", "Aus dem Hauptarchiv wird nicht archiviert");
     }
     const int n = messageNumber(app, io, "archive", args[1]);
     if (n == 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     int target = BOARD_ARCHIVE;
     if (args.size() == 3) {
         target = findCliBoard(io.err, app.boards, args[2]);
         if (target < 0) {
-            return CLI_REFUSED;
+            return CLI_USAGE;
         }
         if (target != BOARD_ARCHIVE && !isArchiveBoard(app.boards, target)) {
             return refuse(io, "archive", args[2] + " ist kein Archivbrett");
@@ -131,28 +131,31 @@ int archive(App& app, const Io& io, const std::vector<std::string>& args) {
     const std::string targetName =
         boardNameText(app.boards.boards[static_cast<std::size_t>(target)].name);
     if (!copyCurrentMessage(app, target) || !saveBoards(app, io)) {
-        return CLI_WRITE_FAILED;
+        return CLI_FAILED;
     }
     print(io, "Nachricht wurde archiviert: " + targetName);
-    return CLI_DONE;
+    return CLI_OK;
 }
 
 int extract(App& app, const Io& io, const std::vector<std::string>& args) {
     if (args.size() != 3) {
         return refuse(io, "extract", "BRETT N DATEI erwartet");
     }
-    const std::string& file = args[2];
+    // The text for standard output is written into the data directory first, as any
+    // extraction is, and removed once copied out.
+    const bool toOutput = args[2] == STANDARD_STREAM;
+    const std::string file = toOutput ? app.dataPath + "auslagerung.tmp" : args[2];
     const std::size_t slash = file.rfind('/');
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
         return refuse(io, "extract", file + " ist kein Dateiname");
     }
     if (openCliBoard(app, io, args[0]) < 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     const int n = messageNumber(app, io, "extract", args[1]);
     if (n == 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     ExtractionRequest request;
     request.message = n;
@@ -162,10 +165,20 @@ int extract(App& app, const Io& io, const std::vector<std::string>& args) {
     request.name = name;
     const std::string written = extractMessage(app, request);
     if (written.empty()) {
-        return CLI_WRITE_FAILED;
+        return CLI_FAILED;
     }
-    print(io, written);
-    return CLI_DONE;
+    if (!toOutput) {
+        print(io, written);
+        return CLI_OK;
+    }
+    std::string bytes;
+    const bool read = readWorkFile(written, bytes);
+    deleteFileLong(written);
+    if (!read) {
+        return cliComplain(io.err, written + " kann nicht gelesen werden", CLI_FAILED);
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), io.out);
+    return CLI_OK;
 }
 
 int newBoard(App& app, const Io& io, const std::vector<std::string>& args) {
@@ -174,7 +187,7 @@ int newBoard(App& app, const Io& io, const std::vector<std::string>& args) {
     }
     BoardOptions options;
     if (!parseBoardOptions(io, "newboard", args, 1, false, options)) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     const std::string name = boardNameFromText(args[0]);
     const std::string refusal = boardNameRefusal(app.boards, -1, name);
@@ -190,10 +203,10 @@ int newBoard(App& app, const Io& io, const std::vector<std::string>& args) {
         app.boards.boards[static_cast<std::size_t>(*index)].comment = *options.comment;
     }
     if (!saveBoards(app, io)) {
-        return CLI_WRITE_FAILED;
+        return CLI_FAILED;
     }
     print(io, boardNameText(name));
-    return CLI_DONE;
+    return CLI_OK;
 }
 
 int editBoardCommand(App& app, const Io& io, const std::vector<std::string>& args) {
@@ -202,11 +215,11 @@ int editBoardCommand(App& app, const Io& io, const std::vector<std::string>& arg
     }
     const int index = findCliBoard(io.err, app.boards, args[0]);
     if (index < 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     BoardOptions options;
     if (!parseBoardOptions(io, "editboard", args, 1, true, options)) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     Board& board = app.boards.boards[static_cast<std::size_t>(index)];
     if (options.name) {
@@ -227,7 +240,13 @@ int editBoardCommand(App& app, const Io& io, const std::vector<std::string>& arg
         board.holdDays = static_cast<std::int16_t>(*options.hold);
     }
     board.countsStale = true;
-    return saveBoards(app, io) ? CLI_DONE : CLI_WRITE_FAILED;
+    // Saving sorts the table; the name is taken first.
+    const std::string shownName = boardNameText(board.name);
+    if (!saveBoards(app, io)) {
+        return CLI_FAILED;
+    }
+    print(io, shownName);
+    return CLI_OK;
 }
 
 int deleteMessages(App& app, const Io& io, const std::vector<std::string>& args) {
@@ -236,14 +255,14 @@ int deleteMessages(App& app, const Io& io, const std::vector<std::string>& args)
     }
     const int index = openCliBoard(app, io, args[0]);
     if (index < 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     MessageList& list = app.messageList;
     std::set<int> marked;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const int n = messageNumber(app, io, "delete", args[i]);
         if (n == 0) {
-            return CLI_REFUSED;
+            return CLI_USAGE;
         }
         // As "Löschen" does, held messages stay.
         if ((recordFlags(list, n) & FLAG_HELD) == 0) {
@@ -255,18 +274,18 @@ int deleteMessages(App& app, const Io& io, const std::vector<std::string>& args)
         list.deleteMark = marked;
         LongOperation busy(app);
         if (compactCurrentBoard(app.ui, list, board) == CompactionResult::Failed) {
-            return CLI_WRITE_FAILED;
+            return CLI_FAILED;
         }
         loadMessageList(app.ui, list, app.box.messageDir, board);
         const int count = recordCount(list);
         board.lastArrival = count > 0 ? recordArrival(list, count) : 0;
     }
     if (!saveBoards(app, io)) {
-        return CLI_WRITE_FAILED;
+        return CLI_FAILED;
     }
     print(io, std::to_string(marked.size()) +
                   (marked.size() == 1 ? " Nachricht gelöscht" : " Nachrichten gelöscht"));
-    return CLI_DONE;
+    return CLI_OK;
 }
 
 int crunch(App& app, const Io& io, const std::vector<std::string>& args) {
@@ -278,7 +297,7 @@ int crunch(App& app, const Io& io, const std::vector<std::string>& args) {
     if (args.size() == 1) {
         first = last = findCliBoard(io.err, app.boards, args[0]);
         if (first < 0) {
-            return CLI_REFUSED;
+            return CLI_USAGE;
         }
     }
     int removed = 0;
@@ -292,10 +311,10 @@ int crunch(App& app, const Io& io, const std::vector<std::string>& args) {
         releaseMessageList(app.messageList);
     }
     if (!saveBoards(app, io)) {
-        return CLI_WRITE_FAILED;
+        return CLI_FAILED;
     }
     print(io, "Insgesamt wurden <" + std::to_string(removed) + "> Nachrichten gelöscht");
-    return CLI_DONE;
+    return CLI_OK;
 }
 
 int deleteBoardCommand(App& app, const Io& io, const std::vector<std::string>& args) {
@@ -305,7 +324,7 @@ int deleteBoardCommand(App& app, const Io& io, const std::vector<std::string>& a
     }
     const int index = findCliBoard(io.err, app.boards, args[0]);
     if (index < 0) {
-        return CLI_REFUSED;
+        return CLI_USAGE;
     }
     if (index < FIRST_USER_BOARD) {
         return refuse(io, "deleteboard", "Die festen Bretter bleiben");
@@ -320,7 +339,7 @@ int deleteBoardCommand(App& app, const Io& io, const std::vector<std::string>& a
     }
     print(io, std::to_string(result.deleted) +
                   (result.deleted == 1 ? " Brett gelöscht" : " Bretter gelöscht"));
-    return CLI_DONE;
+    return CLI_OK;
 }
 
 struct BoardCommand {

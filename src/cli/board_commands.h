@@ -4,7 +4,7 @@
 // on an App opened with the data directory's lock. A refusal (a missing board or
 // message, a name or hold time the board dialog refuses, archiving out of the main
 // archive or into a board that is no archive board) changes nothing, is named on `err`
-// and gives CLI_REFUSED; a failed write gives 1.
+// and gives CLI_USAGE; a failed write gives CLI_FAILED (cli_voice.h).
 
 #include <cstdio>
 #include <string>
@@ -14,8 +14,6 @@
 #include "app/app.h"
 
 namespace lv {
-
-inline constexpr int CLI_REFUSED = 2;
 
 // Whether `command` is one of these commands.
 bool isBoardCommand(std::string_view command);

@@ -1,7 +1,9 @@
 #include "cli/board_lookup.h"
 
 #include <charconv>
+#include <string>
 
+#include "cli/cli_voice.h"
 #include "platform/encoding.h"
 
 namespace lv {
@@ -14,17 +16,18 @@ bool parseCliNumber(std::string_view text, int& value) {
 }
 
 int findCliBoard(std::FILE* err, const BoardTable& boards, std::string_view board) {
-    int index = -1;
-    if (parseCliNumber(board, index) && index >= 0 && index <= boards.boardLast())
-        return index;
+    int id = -1;
+    if (parseCliNumber(board, id) && id >= 0) {
+        if (const std::optional<int> index = boardIndexById(boards, static_cast<std::uint32_t>(id)))
+            return *index;
+    }
     const std::string oem = utf8ToOem(board);
     for (int i = 0; i <= boards.boardLast(); ++i) {
         const std::string& name = boards.boards[static_cast<std::size_t>(i)].name;
         if (name == board || name == oem)
             return i;
     }
-    std::fprintf(err, "lorivane-cli: Brett %.*s nicht gefunden\n", static_cast<int>(board.size()),
-                 board.data());
+    cliComplain(err, "Brett " + std::string(board) + " nicht gefunden", CLI_USAGE);
     return -1;
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "cli/cli_app.h"
+#include "cli/cli_voice.h"
+#include "cli/json_output.h"
 #include "netcall/janus_login.h"
 #include "platform/terminal_text.h"
 #include "settings/call_defaults.h"
@@ -14,10 +16,6 @@
 namespace lv {
 
 namespace {
-
-constexpr int BOX_OK = 0;
-constexpr int BOX_SAVE_FAILED = 1;
-constexpr int BOX_BAD_ARGUMENTS = 2;
 
 // The options that set a text of the point data; values are UTF-8 like the settings.
 const std::map<std::string_view, std::string PointData::*> TEXT_OPTIONS = {
@@ -30,9 +28,26 @@ const std::map<std::string_view, std::string PointData::*> TEXT_OPTIONS = {
     {"--own-number", &PointData::ownIsdnNumber},
 };
 
-void show(const PointData& p, std::FILE* out) {
+void show(const PointData& p, std::FILE* out, bool json) {
+    const bool janus2 = p.loginFormat == LOGIN_FORMAT_JANUS2;
+    const bool capi = (p.modemFlags & MODEM_USE_CAPI) != 0;
+    if (json) {
+        printCliJson(out, {{"box", p.boxName},
+                           {"domain", p.domain},
+                           {"point", p.pointName},
+                           {"user", p.userName},
+                           {"number", p.phoneNumber},
+                           {"port", p.comPort},
+                           {"login", janus2 ? "Janus2" : "Janus"},
+                           {"packer", p.packCommand},
+                           {"passwordSet", !p.boxPassword.empty()},
+                           {"capi", capi},
+                           {"ownNumber", p.ownIsdnNumber}});
+        return;
+    }
+    // One setting a line: a TAB or line end inside a value would break the columns.
     const auto line = [out](const char* key, const std::string& value) {
-        printTerminalText(out, std::string(key) + ":\t" + value + "\n");
+        printTerminalText(out, std::string(key) + ":\t" + blankControlBytes(value) + "\n");
     };
     line("Box", p.boxName);
     line("Domain", p.domain);
@@ -40,17 +55,17 @@ void show(const PointData& p, std::FILE* out) {
     line("User", p.userName);
     line("Nummer", p.phoneNumber);
     line("Port", p.comPort);
-    line("Login", p.loginFormat == LOGIN_FORMAT_JANUS2 ? "Janus2" : "Janus");
+    line("Login", janus2 ? "Janus2" : "Janus");
     line("Packer", p.packCommand);
-    line("Passwort", p.boxPassword.empty() ? "leer" : "gesetzt");
-    line("CAPI", (p.modemFlags & MODEM_USE_CAPI) != 0 ? "ja" : "nein");
+    line("Paßwort", p.boxPassword.empty() ? "leer" : "gesetzt");
+    line("CAPI", capi ? "ja" : "nein");
     line("Eigene Nummer", p.ownIsdnNumber);
 }
 
 }  // namespace
 
 int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
-           std::FILE* err) {
+           std::FILE* err, bool json) {
     PointData& p = app.settings.point;
     PointData changed = p;
     bool passwordFromInput = false;
@@ -61,9 +76,7 @@ int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
         if (a == "--janus" || a == "--janus2" || a == "--capi" || a == "--comport") {
             std::string& choice = a == "--janus" || a == "--janus2" ? login : line;
             if (!choice.empty() && choice != a) {
-                std::fprintf(err, "lorivane-cli box: %s und %s schließen sich aus\n",
-                             choice.c_str(), a.c_str());
-                return BOX_BAD_ARGUMENTS;
+                return cliComplain(err, choice + " und " + a + " schließen sich aus", CLI_USAGE);
             }
             choice = a;
         }
@@ -82,38 +95,30 @@ int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
             continue;
         }
         auto option = TEXT_OPTIONS.find(a);
-        if (option == TEXT_OPTIONS.end()) {
-            std::fprintf(err, "lorivane-cli box: unbekannte Angabe %s\n", a.c_str());
-            return BOX_BAD_ARGUMENTS;
-        }
-        if (i + 1 >= args.size()) {
-            std::fprintf(err, "lorivane-cli box: %s braucht einen Wert\n", a.c_str());
-            return BOX_BAD_ARGUMENTS;
-        }
+        if (option == TEXT_OPTIONS.end())
+            return cliComplain(err, "unbekannte Angabe " + a, CLI_USAGE);
+        if (i + 1 >= args.size())
+            return cliComplain(err, a + " braucht einen Wert", CLI_USAGE);
         const std::string& value = args[++i];
-        if (a == "--port" && !namesComPort(value)) {
-            std::fprintf(err, "lorivane-cli box: --port erwartet %s, nicht \"%s\"\n",
-                         std::string(COM_PORT_CHOICES).c_str(), value.c_str());
-            return BOX_BAD_ARGUMENTS;
-        }
+        if (a == "--port" && !namesComPort(value))
+            return cliComplain(
+                err,
+                "--port erwartet " + std::string(COM_PORT_CHOICES) + ", nicht \"" + value + "\"",
+                CLI_USAGE);
         // The settings file is line based: no control byte may end a value early.
         changed.*(option->second) = blankControlBytes(value);
     }
     if (passwordFromInput &&
-        (!readInputLine(in, changed.boxPassword) || changed.boxPassword.empty())) {
-        std::fprintf(err, "lorivane-cli box: kein Passwort auf der Eingabe\n");
-        return BOX_BAD_ARGUMENTS;
-    }
+        (!readInputLine(in, changed.boxPassword) || changed.boxPassword.empty()))
+        return cliComplain(err, "kein Paßwort auf der Eingabe", CLI_USAGE);
     if (!args.empty()) {
         fillCallDefaults(changed);
         p = changed;
-        if (!saveSettings(app.settings, app.dataPath)) {
-            std::fprintf(err, "lorivane-cli box: Einstellungen nicht gespeichert\n");
-            return BOX_SAVE_FAILED;
-        }
+        if (!saveSettings(app.settings, app.dataPath))
+            return cliComplain(err, "Einstellungen nicht gespeichert", CLI_FAILED);
     }
-    show(p, out);
-    return BOX_OK;
+    show(p, out, json);
+    return CLI_OK;
 }
 
 }  // namespace lv

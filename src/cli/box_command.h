@@ -19,9 +19,10 @@ namespace lv {
 // "ATZ"/"ATD" at 38400 baud, so that a fresh slot can call at once. --password-stdin
 // takes the box password from the first line of `in` (never from the command line, where
 // other users could read it). Prints one line per setting; the password only as
-// "gesetzt" or "leer". Exit 0, 1 when saving failed, 2 for bad arguments (a PORT that
-// names no line, both of a pair), which change nothing.
+// "gesetzt" or "leer"; with `json` one object (box, domain, point, user, number, port,
+// login, packer, passwordSet, capi, ownNumber). Exit 0, 1 when saving failed, 2 for bad
+// arguments (a PORT that names no line, both of a pair), which change nothing.
 int cliBox(App& app, const std::vector<std::string>& args, std::FILE* in = stdin,
-           std::FILE* out = stdout, std::FILE* err = stderr);
+           std::FILE* out = stdout, std::FILE* err = stderr, bool json = false);
 
 }  // namespace lv

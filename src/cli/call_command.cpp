@@ -3,19 +3,14 @@
 #include <cstdio>
 
 #include "app/box.h"
+#include "cli/cli_voice.h"
 #include "netcall/session.h"
 #include "platform/encoding.h"
 #include "system/frame.h"
 
 namespace lv {
 
-namespace {
-
-constexpr int CALL_OK = 0;
-constexpr int CALL_FAILED = 1;
-constexpr int CALL_NO_SUCH_BOX = 2;
-
-}  // namespace
+namespace {}  // namespace
 
 int cliCall(App& app, const std::string& boxName) {
     if (!boxName.empty()) {
@@ -23,8 +18,7 @@ int cliCall(App& app, const std::string& boxName) {
         const int found = findBoxByName(app.dataPath, wanted);
         // findBoxByName falls back to box 0: make sure that one is really the box.
         if (upperCaseUtf8(listBoxSlots(app.dataPath)[static_cast<std::size_t>(found)]) != wanted) {
-            std::fprintf(stderr, "lorivane-cli: keine Box mit dem Namen %s\n", boxName.c_str());
-            return CALL_NO_SUCH_BOX;
+            return cliComplain(stderr, "keine Box mit dem Namen " + boxName, CLI_USAGE);
         }
         if (found != app.settings.activeBox) {
             activateBox(app, found);
@@ -41,10 +35,9 @@ int cliCall(App& app, const std::string& boxName) {
     saved = saveSettings(app.settings, app.dataPath) && saved;
     if (!saved) {
         logProtocol(app.dataPath, "Brettliste oder Einstellungen konnten nicht gespeichert werden");
-        std::fprintf(stderr, "lorivane-cli: Brettliste oder Einstellungen nicht gespeichert\n");
-        return CALL_FAILED;
+        return cliComplain(stderr, "Brettliste oder Einstellungen nicht gespeichert", CLI_FAILED);
     }
-    return ok ? CALL_OK : CALL_FAILED;
+    return ok ? CLI_OK : CLI_FAILED;
 }
 
 }  // namespace lv

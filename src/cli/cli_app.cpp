@@ -55,4 +55,13 @@ bool readInputLine(std::FILE* in, std::string& line) {
     return true;
 }
 
+std::string readAllInput(std::FILE* in) {
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
 }  // namespace lv

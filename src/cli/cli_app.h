@@ -26,4 +26,10 @@ bool openCliApp(App& app, const CliOptions& options, bool exclusive);
 // command line where other users could read it). False when the input held no line.
 bool readInputLine(std::FILE* in, std::string& line);
 
+// Everything `in` holds, to its end ("-" for a text or a buffer).
+std::string readAllInput(std::FILE* in);
+
+// "-" as a file operand: standard input or output.
+inline constexpr std::string_view STANDARD_STREAM = "-";
+
 }  // namespace lv

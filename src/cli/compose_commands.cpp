@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "app/box.h"
+#include "cli/cli_app.h"
+#include "cli/cli_voice.h"
+#include "cli/json_output.h"
 #include "compose/outgoing_buffers.h"
 #include "compose/support_files.h"
 #include "compose/writer.h"
@@ -16,29 +19,12 @@ namespace lv {
 
 namespace {
 
-constexpr int COMPOSE_OK = 0;
-constexpr int COMPOSE_FAILED = 1;
-constexpr int COMPOSE_BAD_ARGUMENTS = 2;
-
-// Where the text of a text message comes from.
-inline constexpr std::string_view FROM_STDIN = "-";
-
 int refuse(std::FILE* err, const std::string& text) {
-    std::fprintf(err, "lorivane-cli compose: %s\n", text.c_str());
-    return COMPOSE_BAD_ARGUMENTS;
+    return cliComplain(err, text, CLI_USAGE);
 }
 
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-std::string readAll(std::FILE* in) {
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -93,20 +79,16 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
     std::string body;
     if (!binary) {
         // A script's pipe is the text; a terminal is read only when asked to.
-        if (textFile ? *textFile == FROM_STDIN : isatty(fileno(in)) == 0) {
-            body = readAll(in);
+        if (textFile ? *textFile == STANDARD_STREAM : isatty(fileno(in)) == 0) {
+            body = readAllInput(in);
         } else if (textFile && !readWorkFile(*textFile, body)) {
-            std::fprintf(err, "lorivane-cli compose: %s kann nicht gelesen werden\n",
-                         textFile->c_str());
-            return COMPOSE_FAILED;
+            return cliComplain(err, *textFile + " kann nicht gelesen werden", CLI_FAILED);
         }
         if (blank(body) && !emptyAllowed) {
             return refuse(err, "der Text ist leer (--empty schickt ihn trotzdem)");
         }
     } else if (!regularFileExists(*binaryFile)) {
-        std::fprintf(err, "lorivane-cli compose: %s fehlt oder ist keine reguläre Datei\n",
-                     binaryFile->c_str());
-        return COMPOSE_FAILED;
+        return cliComplain(err, *binaryFile + " fehlt oder ist keine reguläre Datei", CLI_FAILED);
     }
     loadBoards(app);
     const std::string text = app.dataPath + "text.txt";
@@ -125,37 +107,38 @@ int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in, st
         c.subject = description.empty() ? name : description;
     } else {
         c.subject = *subject;
-        if (!body.empty() && !writeWorkFile(text, body)) {
-            std::fprintf(err, "lorivane-cli compose: %s kann nicht geschrieben werden\n",
-                         text.c_str());
-            return COMPOSE_FAILED;
-        }
+        if (!body.empty() && !writeWorkFile(text, body))
+            return cliComplain(err, text + " kann nicht geschrieben werden", CLI_FAILED);
     }
     const WriteResult r = writeComposedMessage(app, binary);
     deleteFileLong(text);
-    if (r != WriteResult::Written) {
-        std::fprintf(err, "lorivane-cli compose: Ein Fehler ist aufgetreten\n");
-        return COMPOSE_FAILED;
-    }
+    if (r != WriteResult::Written)
+        return cliComplain(err, "Ein Fehler ist aufgetreten", CLI_FAILED);
     saveSettings(app.settings, app.dataPath);
     // The new message is the last one of the outgoing board.
     MessageList list;
     loadMessageList(app.ui, list, app.box.messageDir, app.boards.boards[BOARD_OUTGOING]);
-    printTerminalText(out, "MID: " + recordField(list, recordCount(list), SLOT_MESSAGE_ID) + "\n");
-    return COMPOSE_OK;
+    printTerminalText(out, "MID: " + recordField(list, recordCount(list), SLOT_MESSAGE_ID) +
+                               " in den Ausgang gelegt\n");
+    return CLI_OK;
 }
 
-int cliOutgoing(App& app, std::FILE* out, std::FILE* err) {
+int cliOutgoing(App& app, std::FILE* out, std::FILE* err, bool json) {
     loadBoards(app);
     app.compose.exchangeChoice = EXCHANGE_ALL;
     const OutgoingBuild b = buildOutgoingBuffers(app);
-    if (!b.ok || !b.damaged.empty()) {
-        std::fprintf(err, "lorivane-cli outgoing: %s\n", std::string(OUTGOING_BUILD_ERROR).c_str());
-        return 1;
+    if (!b.ok || !b.damaged.empty())
+        return cliComplain(err, OUTGOING_BUILD_ERROR, CLI_FAILED);
+    if (json) {
+        nlohmann::json files = nlohmann::json::array();
+        for (std::size_t i = 0; i < b.files.size(); ++i)
+            files.push_back({{"file", b.files[i]}, {"messages", b.messagesPerFile[i]}});
+        printCliJson(out, files);
+        return CLI_OK;
     }
     for (std::size_t i = 0; i < b.files.size(); ++i)
         printTerminalText(out, b.files[i] + "\t" + std::to_string(b.messagesPerFile[i]) + "\n");
-    return 0;
+    return CLI_OK;
 }
 
 }  // namespace lv

@@ -18,15 +18,16 @@ namespace lv {
 // file is sent as a binary message; its subject (or, by its older name, --comment) is
 // the description beside the file name. The message is filed into its boards and queued
 // in the outgoing board; the settings are saved (message id counter). Prints
-// "MID: <id>". Exit 0, 1 when reading or writing failed, 2 for bad arguments (an empty
-// recipient, --text with --binary, --comment without --binary or beside --subject),
-// which change nothing.
+// "MID: <id> in den Ausgang gelegt". Exit 0, 1 when reading or writing failed, 2 for bad arguments
+// (an empty recipient, --text with --binary, --comment without --binary or beside --subject), which
+// change nothing.
 int cliCompose(App& app, const std::vector<std::string>& args, std::FILE* in = stdin,
                std::FILE* out = stdout, std::FILE* err = stderr);
 
 // `outgoing`: writes the outgoing buffer file(s) of the active box from the queued
-// messages (Janus2: all of them) and prints one line per file: path TAB messages. The
-// messages stay queued. Exit 0, 1 on a file error.
-int cliOutgoing(App& app, std::FILE* out = stdout, std::FILE* err = stderr);
+// messages (Janus2: all of them) and prints one line per file: path TAB messages (with
+// `json` a list of objects with file and messages). The messages stay queued. Exit 0, 1
+// on a file error.
+int cliOutgoing(App& app, std::FILE* out = stdout, std::FILE* err = stderr, bool json = false);
 
 }  // namespace lv

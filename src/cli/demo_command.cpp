@@ -6,14 +6,11 @@
 #include "app/demo_directory.h"
 #include "app/demo_store.h"
 #include "app/test_box_call.h"
+#include "cli/cli_voice.h"
 
 namespace lv {
 
 namespace {
-
-constexpr int DEMO_OK = 0;
-constexpr int DEMO_FAILED = 1;
-constexpr int DEMO_BAD_ARGUMENTS = 2;
 
 bool parsePort(const std::string& text, int& port) {
     char* end = nullptr;
@@ -27,25 +24,23 @@ bool parsePort(const std::string& text, int& port) {
 int cliDemo(App& app, const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     int port = TESTBOX_DEFAULT_PORT;
     if (!args.empty() && !(args.size() == 2 && args[0] == "--port" && parsePort(args[1], port))) {
-        std::fprintf(err, "lorivane-cli demo: erwartet [--port 1..65535]\n");
-        return DEMO_BAD_ARGUMENTS;
+        return cliComplain(err, "erwartet [--port 1..65535]", CLI_USAGE);
     }
     if (!claimDemoStore(app.ui, app.dataPath)) {
-        return DEMO_BAD_ARGUMENTS;
+        return CLI_USAGE;
     }
     ImportResult r = fillDemoStore(app);
     std::fprintf(out, "Nachrichten: %d, abgelegt: %d\n", r.messages, r.filings);
     if (r.status != ImportStatus::Sorted) {
-        return DEMO_FAILED;
+        return CLI_FAILED;
     }
     activateBox(app, 0);
     setUpTestBoxCall(app.settings.point, port);
     if (!saveSettings(app.settings, app.dataPath)) {
-        std::fprintf(err, "lorivane-cli demo: Einstellungen nicht gespeichert\n");
-        return DEMO_FAILED;
+        return cliComplain(err, "Einstellungen nicht gespeichert", CLI_FAILED);
     }
     std::fprintf(out, "Box 0 ruft die Testbox auf 127.0.0.1:%d an (F2)\n", port);
-    return DEMO_OK;
+    return CLI_OK;
 }
 
 }  // namespace lv

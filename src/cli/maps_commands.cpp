@@ -3,9 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "cli/store_commands.h"
+#include "cli/cli_voice.h"
 #include "compose/maps.h"
 #include "platform/encoding.h"
+#include "platform/terminal_text.h"
 #include "store/boards.h"
 
 namespace lv {
@@ -23,13 +24,21 @@ constexpr std::array<SimpleWord, 5> SIMPLE_WORDS{{
     {"holdoff", MapsCommand::HoldOff},
 }};
 
+// A command to the list service only waits for the next call: said so.
+int queued(bool sent, std::FILE* out) {
+    if (!sent)
+        return CLI_FAILED;
+    printTerminalText(out, "Maps-Befehl in den Ausgang gelegt\n");
+    return CLI_OK;
+}
+
 }  // namespace
 
-int cliMaps(App& app, const std::vector<std::string>& args, std::FILE* err) {
+int cliMaps(App& app, const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (args.size() == 1) {
         for (const SimpleWord& s : SIMPLE_WORDS) {
             if (args[0] == s.word)
-                return sendMapsCommand(app, s.command) ? CLI_OK : CLI_FAILED;
+                return queued(sendMapsCommand(app, s.command), out);
         }
     }
     if (!args.empty() && (args[0] == "order" || args[0] == "cancel")) {
@@ -52,13 +61,13 @@ int cliMaps(App& app, const std::vector<std::string>& args, std::FILE* err) {
                 return CLI_FAILED;
             if (create)
                 createOrderedBoards(app, names);
-            return sendResultList(app, cancel, create) ? CLI_OK : CLI_FAILED;
+            return queued(sendResultList(app, cancel, create), out);
         }
     }
-    std::fprintf(err,
-                 "lorivane-cli: maps list|help|clearpm|holdon|holdoff | order NAME... [--create]"
-                 " | cancel NAME...\n");
-    return CLI_USAGE;
+    return cliComplain(err,
+                       "list|help|clearpm|holdon|holdoff | order NAME... [--create] | cancel "
+                       "NAME... erwartet",
+                       CLI_USAGE);
 }
 
 }  // namespace lv

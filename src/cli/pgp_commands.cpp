@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "cli/board_lookup.h"
-#include "cli/store_commands.h"
+#include "cli/cli_voice.h"
 #include "compose/pgp_operations.h"
+#include "compose/pgp_status.h"
 #include "compose/replies.h"
 #include "compose/support_files.h"
 #include "platform/encoding.h"
@@ -34,7 +35,7 @@ bool openForReading(App& app, const std::string& boardText, const std::string& n
     int number = 0;
     if (!parseCliNumber(numberText, number) || number < 1 ||
         number > recordCount(app.messageList)) {
-        std::fprintf(err, "lorivane-cli: keine Nachricht %s\n", numberText.c_str());
+        cliComplain(err, "keine Nachricht " + numberText, CLI_USAGE);
         return false;
     }
     app.currentBoard = board;
@@ -56,13 +57,20 @@ int decrypt(App& app, std::FILE* out) {
     return CLI_OK;
 }
 
-int check(App& app, std::FILE* out) {
+// 0 good, 1 bad (or gpg failed), 3 cannot be checked: unsigned, no key, uncheckable.
+int check(App& app, std::FILE* out, std::FILE* err) {
     const SignatureCheck c = checkSignature(app);
-    if (c.outcome == PgpOutcome::NotReading || c.outcome == PgpOutcome::NotSigned ||
-        c.outcome == PgpOutcome::NoPgpDirectory)
+    if (c.outcome == PgpOutcome::NotSigned)
+        return cliComplain(err, "Nachricht wurde nicht mit PGP unterschrieben", CLI_CANNOT_CHECK);
+    if (c.outcome == PgpOutcome::NotReading)
         return CLI_FAILED;
     printTerminalText(out, verdictText(c.status, c.verdict, c.detail) + "\n");
-    return c.outcome == PgpOutcome::Done ? CLI_OK : CLI_FAILED;
+    if (c.outcome == PgpOutcome::Done)
+        return CLI_OK;
+    const bool uncheckable = c.status == PGP_EXIT_NO_KEY || c.status == PGP_EXIT_UNCHECKABLE ||
+                             c.verdict.rfind("NOKEY", 0) == 0 ||
+                             c.verdict.rfind("UNCHECKABLE", 0) == 0;
+    return uncheckable ? CLI_CANNOT_CHECK : CLI_FAILED;
 }
 
 }  // namespace
@@ -79,23 +87,23 @@ int cliPgp(App& app, const std::vector<std::string>& args, std::FILE* in, std::F
     }
     const bool known = (words.size() == 2 && words[0] == "request") ||
                        (words.size() == 3 && (words[0] == "decrypt" || words[0] == "check"));
-    if (!known) {
-        std::fprintf(err, "lorivane-cli: pgp request ADRESSE | decrypt BRETT N | check BRETT N\n");
-        return CLI_USAGE;
-    }
-    if (app.settings.settings.pgpDirectory.empty()) {
-        std::fprintf(err, "lorivane-cli: kein PGP-Verzeichnis eingestellt\n");
-        return CLI_FAILED;
-    }
-    if (passphraseFromInput && !readPassphrase(in, app.compose.pgpPassphrase)) {
-        std::fprintf(err, "lorivane-cli: keine Passphrase auf der Standardeingabe\n");
-        return CLI_FAILED;
-    }
-    int status = CLI_FAILED;
-    if (words[0] == "request")
+    if (!known)
+        return cliComplain(err, "request ADRESSE | decrypt BRETT N | check BRETT N erwartet",
+                           CLI_USAGE);
+    if (app.settings.settings.pgpDirectory.empty())
+        return cliComplain(err, "kein PGP-Verzeichnis eingestellt",
+                           words[0] == "check" ? CLI_CANNOT_CHECK : CLI_FAILED);
+    if (passphraseFromInput && !readPassphrase(in, app.compose.pgpPassphrase))
+        return cliComplain(err, "keine Passphrase auf der Standardeingabe", CLI_USAGE);
+    int status = CLI_USAGE;
+    if (words[0] == "request") {
         status = sendKeyRequest(app, utf8ToOem(words[1])) ? CLI_OK : CLI_FAILED;
-    else if (openForReading(app, words[1], words[2], err))
-        status = words[0] == "decrypt" ? decrypt(app, out) : check(app, out);
+        if (status == CLI_OK)
+            printTerminalText(out,
+                              "Schlüsselanforderung an " + words[1] + " in den Ausgang gelegt\n");
+    } else if (openForReading(app, words[1], words[2], err)) {
+        status = words[0] == "decrypt" ? decrypt(app, out) : check(app, out, err);
+    }
     std::fill(app.compose.pgpPassphrase.begin(), app.compose.pgpPassphrase.end(), '\0');
     app.compose.pgpPassphrase.clear();
     return status;

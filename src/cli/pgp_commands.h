@@ -11,7 +11,8 @@ namespace lv {
 
 // `pgp request ADDRESS`: stores the key request to ADDRESS in the outgoing board.
 // `pgp decrypt BOARD N`: prints the decrypted text of message N of BOARD (as for show).
-// `pgp check BOARD N`: prints the verdict on its signature; status 0 only for a good one.
+// `pgp check BOARD N`: prints the verdict on its signature; status 0 for a good one, 1 for
+// a bad one, 3 when it cannot be checked (no key, no PGP directory, not signed).
 // `--passphrase-stdin` anywhere: one line of standard input is the pass phrase, used
 // when the gpg agent does not hold it. Returns the exit status (2 for wrong arguments).
 int cliPgp(App& app, const std::vector<std::string>& args, std::FILE* in = stdin,

@@ -1,16 +1,14 @@
 #include "cli/settings_command.h"
 
 #include "cli/cli_app.h"
+#include "cli/cli_voice.h"
+#include "cli/json_output.h"
 #include "platform/terminal_text.h"
 #include "settings/settings_fields.h"
 
 namespace lv {
 
 namespace {
-
-constexpr int SETTINGS_OK = 0;
-constexpr int SETTINGS_SAVE_FAILED = 1;
-constexpr int SETTINGS_BAD_ARGUMENTS = 2;
 
 const char* kindText(FieldKind kind) {
     switch (kind) {
@@ -29,63 +27,67 @@ const char* kindText(FieldKind kind) {
     }
 }
 
-void print(const SettingsFiles& files, const SettingsField& field, std::FILE* out) {
-    printTerminalText(out, std::string(field.name) + "\t" + fieldValueText(files, field) + "\n");
+// The fields as NAME TAB VALUE lines (a TAB or line end inside a value would break the
+// columns), or as one JSON object.
+void print(const SettingsFiles& files, const std::vector<const SettingsField*>& fields,
+           std::FILE* out, bool json) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const SettingsField* field : fields) {
+        const std::string value = fieldValueText(files, *field);
+        if (json)
+            object[std::string(field->name)] = value;
+        else
+            printTerminalText(out,
+                              std::string(field->name) + "\t" + blankControlBytes(value) + "\n");
+    }
+    if (json)
+        printCliJson(out, object);
 }
 
 }  // namespace
 
 int cliSettings(App& app, const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
-                std::FILE* err) {
+                std::FILE* err, bool json) {
     if (args.empty()) {
-        for (const SettingsField& field : SETTINGS_FIELDS) {
-            print(app.settings, field, out);
-        }
-        return SETTINGS_OK;
+        std::vector<const SettingsField*> all;
+        for (const SettingsField& field : SETTINGS_FIELDS) all.push_back(&field);
+        print(app.settings, all, out, json);
+        return CLI_OK;
     }
     const SettingsField* field = findSettingsField(args[0]);
-    if (field == nullptr) {
-        std::fprintf(err, "lorivane-cli settings: unbekannte Einstellung %s\n", args[0].c_str());
-        return SETTINGS_BAD_ARGUMENTS;
-    }
+    if (field == nullptr)
+        return cliComplain(err, "unbekannte Einstellung " + args[0], CLI_USAGE);
     if (args.size() == 1) {
-        print(app.settings, *field, out);
-        return SETTINGS_OK;
+        print(app.settings, {field}, out, json);
+        return CLI_OK;
     }
-    if (args.size() > 2) {
-        std::fprintf(err, "lorivane-cli settings: zu viele Angaben für %s\n", args[0].c_str());
-        return SETTINGS_BAD_ARGUMENTS;
-    }
+    if (args.size() > 2)
+        return cliComplain(err, "zu viele Angaben für " + args[0], CLI_USAGE);
     std::string value = args[1];
     if (value == "--stdin") {
-        if (!readInputLine(in, value)) {
-            std::fprintf(err, "lorivane-cli settings: keine Zeile auf der Eingabe\n");
-            return SETTINGS_BAD_ARGUMENTS;
-        }
+        if (!readInputLine(in, value))
+            return cliComplain(err, "keine Zeile auf der Eingabe", CLI_USAGE);
     } else if (field->kind == FieldKind::Secret) {
         // On the command line other users could read it.
-        std::fprintf(err, "lorivane-cli settings: %s nur mit --stdin\n", args[0].c_str());
-        return SETTINGS_BAD_ARGUMENTS;
+        return cliComplain(err, args[0] + " nur mit --stdin", CLI_USAGE);
     }
     switch (setFieldFromText(app.settings, app.dataPath, *field, value)) {
         case FieldSet::BadValue:
-            std::fprintf(err, "lorivane-cli settings: %s erwartet %s, nicht \"%s\"\n",
-                         args[0].c_str(),
-                         field->expects.empty() ? kindText(field->kind)
-                                                : std::string(field->expects).c_str(),
-                         value.c_str());
-            return SETTINGS_BAD_ARGUMENTS;
+            return cliComplain(err,
+                               args[0] + " erwartet " +
+                                   (field->expects.empty() ? std::string(kindText(field->kind))
+                                                           : std::string(field->expects)) +
+                                   ", nicht \"" + value + "\"",
+                               CLI_USAGE);
         case FieldSet::PasswordNotHashed:
-            std::fprintf(err, "lorivane-cli settings: Paßwort konnte nicht gesetzt werden\n");
-            return SETTINGS_SAVE_FAILED;
+            return cliComplain(err, "Paßwort konnte nicht gesetzt werden", CLI_FAILED);
         case FieldSet::NotSaved:
-            std::fprintf(err, "lorivane-cli settings: Einstellungen nicht gespeichert\n");
-            return SETTINGS_SAVE_FAILED;
+            return cliComplain(err, "Einstellungen nicht gespeichert", CLI_FAILED);
         default:
             break;
     }
-    print(app.settings, *field, out);
-    return SETTINGS_OK;
+    print(app.settings, {field}, out, json);
+    return CLI_OK;
 }
 
 }  // namespace lv

@@ -15,8 +15,9 @@ namespace lv {
 // prints that one line. `settings NAME VALUE` sets the field and saves both files;
 // `settings NAME --stdin` takes the value from the first line of `in` (an empty line =
 // empty; the only way to set a password). Exit 0, 1 when saving failed, 2 for an
-// unknown name or a value of the wrong kind (nothing written).
+// unknown name or a value of the wrong kind (nothing written). With `json` the fields
+// printed form one object, each name with its value as a text.
 int cliSettings(App& app, const std::vector<std::string>& args, std::FILE* in = stdin,
-                std::FILE* out = stdout, std::FILE* err = stderr);
+                std::FILE* out = stdout, std::FILE* err = stderr, bool json = false);
 
 }  // namespace lv

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 #include "cli/board_lookup.h"
+#include "cli/cli_app.h"
+#include "cli/json_output.h"
 
+#include "compose/support_files.h"
 #include "platform/encoding.h"
 #include "platform/terminal_text.h"
 #include "platform/ui.h"
@@ -28,9 +31,8 @@ bool openStore(StoreCliContext& ctx, OpenStore& store) {
            BoardListLoad::Damaged;
 }
 
-// A text from a header or a board name, for the terminal: control bytes (a TAB or line
-// end would break the one-item-per-line form, an ESC could drive the terminal) become
-// blanks, the rest is converted from CP437.
+}  // namespace
+
 std::string shown(std::string_view oem) {
     std::string text(oem);
     for (char& c : text) {
@@ -40,6 +42,8 @@ std::string shown(std::string_view oem) {
     }
     return oemToUtf8(text);
 }
+
+namespace {
 
 std::string arrivalText(PackedTimestamp t) {
     return t == 0 ? "-" : formatTimestamp(t);
@@ -58,21 +62,29 @@ struct NamedMessage {
     int number = 0;
 };
 
-bool openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
-                      NamedMessage& m) {
+// CLI_OK, or the status to exit with.
+int openNamedMessage(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
+                     NamedMessage& m) {
     if (!openStore(ctx, m.store))
-        return false;
+        return CLI_FAILED;
     m.board = findCliBoard(ctx.err, m.store.boards, boardText);
     if (m.board < 0)
-        return false;
+        return CLI_USAGE;
     loadMessageList(ctx.ui, m.list, m.store.messageDir,
                     m.store.boards.boards[static_cast<std::size_t>(m.board)]);
-    if (!parseCliNumber(numberText, m.number) || m.number < 1 || m.number > recordCount(m.list)) {
-        std::fprintf(ctx.err, "lorivane-cli: keine Nachricht %.*s\n",
-                     static_cast<int>(numberText.size()), numberText.data());
-        return false;
-    }
-    return true;
+    if (!parseCliNumber(numberText, m.number) || m.number < 1 || m.number > recordCount(m.list))
+        return cliComplain(ctx.err, "keine Nachricht " + std::string(numberText), CLI_USAGE);
+    return CLI_OK;
+}
+
+// A text body in UTF-8, from the code page its CHARSET names, as the view reads it.
+std::string bodyText(const IndexRecord& record, const std::string& body) {
+    return (record.flags & FLAG_CHARSET_ISO1) != 0 ? latin1ToUtf8(body) : oemToUtf8(body);
+}
+
+// A stored date for JSON: its text, or null when there is none.
+nlohmann::json jsonArrival(PackedTimestamp t) {
+    return t == 0 ? nlohmann::json(nullptr) : nlohmann::json(formatTimestamp(t));
 }
 
 }  // namespace
@@ -88,9 +100,21 @@ int cliBoards(StoreCliContext& ctx) {
         boards.push_back(&board);
     }
     countBoardMessages(ctx.ui, store.messageDir, boards, ctx.referenceDate);
-    for (int i = 0; i <= store.boards.boardLast(); ++i) {
-        const Board& board = store.boards.boards[static_cast<std::size_t>(i)];
-        printLine(ctx.out, std::to_string(i) + "\t" + shown(board.name) + "\t" +
+    if (ctx.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Board& board : store.boards.boards) {
+            list.push_back({{"id", board.boardId},
+                            {"name", oemToUtf8(board.name)},
+                            {"messages", board.messageCount},
+                            {"new", board.newCount},
+                            {"holdDays", board.holdDays},
+                            {"lastArrival", jsonArrival(board.lastArrival)}});
+        }
+        printCliJson(ctx.out, list);
+        return CLI_OK;
+    }
+    for (const Board& board : store.boards.boards) {
+        printLine(ctx.out, std::to_string(board.boardId) + "\t" + shown(board.name) + "\t" +
                                std::to_string(board.messageCount) + "\t" +
                                std::to_string(board.newCount) + "\t" +
                                std::to_string(board.holdDays) + "\t" +
@@ -105,10 +129,26 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
         return CLI_FAILED;
     const int index = findCliBoard(ctx.err, store.boards, boardText);
     if (index < 0)
-        return CLI_FAILED;
+        return CLI_USAGE;
     MessageList list;
     loadMessageList(ctx.ui, list, store.messageDir,
                     store.boards.boards[static_cast<std::size_t>(index)]);
+    if (ctx.json) {
+        nlohmann::json messages = nlohmann::json::array();
+        for (int n = 1; n <= recordCount(list); ++n) {
+            const MessageFlags flags = recordFlags(list, n);
+            const PackedTimestamp arrival = recordArrival(list, n);
+            messages.push_back({{"number", n},
+                                {"flags", flags},
+                                {"new", isNewMessage(arrival, flags, ctx.referenceDate)},
+                                {"arrival", jsonArrival(arrival)},
+                                {"sender", oemToUtf8(recordField(list, n, SLOT_SENDER))},
+                                {"subject", oemToUtf8(recordField(list, n, SLOT_SUBJECT))},
+                                {"messageId", oemToUtf8(recordField(list, n, SLOT_MESSAGE_ID))}});
+        }
+        printCliJson(ctx.out, messages);
+        return CLI_OK;
+    }
     for (int n = 1; n <= recordCount(list); ++n) {
         char flags[8];
         std::snprintf(flags, sizeof flags, "%04x", recordFlags(list, n));
@@ -122,18 +162,29 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
 
 int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText) {
     NamedMessage m;
-    if (!openNamedMessage(ctx, boardText, numberText, m))
-        return CLI_FAILED;
+    if (const int status = openNamedMessage(ctx, boardText, numberText, m); status != CLI_OK)
+        return status;
     const MessageList& list = m.list;
     const int n = m.number;
     IndexRecord record;
     if (!decodeIndexRecord(recordBytes(list, n), record))
-        return CLI_FAILED;
+        return cliComplain(ctx.err, "Indexeintrag beschädigt", CLI_FAILED);
+    nlohmann::json header = nlohmann::json::object();
     const auto field = [&](const char* key, const std::string& value) {
-        if (!value.empty())
+        if (value.empty())
+            return;
+        if (ctx.json)
+            header[key] = oemToUtf8(value);
+        else
             printLine(ctx.out, std::string(key) + ": " + shown(value));
     };
-    for (const std::string& recipient : record.recipients) field("EMP", recipient);
+    if (ctx.json) {
+        header["EMP"] = nlohmann::json::array();
+        for (const std::string& recipient : record.recipients)
+            header["EMP"].push_back(oemToUtf8(recipient));
+    } else {
+        for (const std::string& recipient : record.recipients) field("EMP", recipient);
+    }
     field("ABS", record.sender);
     field("BET", record.subject);
     field("EDA", record.date);
@@ -149,6 +200,26 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
     field("MAILER", record.extra[EXTRA_MAILER - 1]);
     field("PGP-SIG", record.extra[EXTRA_SIGNATURE - 1]);
     field("PGP-ID", record.extra[EXTRA_PGP_ID - 1]);
+    if (ctx.json) {
+        header["LEN"] = record.bodyLength;
+        if (record.commentLength != 0)
+            header["KOM"] = record.commentLength;
+        std::string body;
+        if (!readMessageBody(list, n, body))
+            return cliComplain(ctx.err, "Nachrichtentext unvollständig", CLI_FAILED);
+        const bool binary = (record.flags & FLAG_BINARY) != 0;
+        printCliJson(
+            ctx.out,
+            {{"board", m.store.boards.boards[static_cast<std::size_t>(m.board)].boardId},
+             {"number", n},
+             {"header", header},
+             {"arrival", jsonArrival(record.arrival)},
+             {"flags", record.flags},
+             {"binary", binary},
+             // The raw bytes of a file are no text: a program reads them with extract.
+             {"text", binary ? nlohmann::json(nullptr) : nlohmann::json(bodyText(record, body))}});
+        return CLI_OK;
+    }
     printLine(ctx.out, "LEN: " + std::to_string(record.bodyLength));
     if (record.commentLength != 0)
         printLine(ctx.out, "KOM: " + std::to_string(record.commentLength));
@@ -164,12 +235,43 @@ int cliShow(StoreCliContext& ctx, std::string_view boardText, std::string_view n
         printTerminalText(ctx.out, body);
     else
         std::fwrite(body.data(), 1, body.size(), ctx.out);
-    if (!complete) {
-        std::fprintf(ctx.err, "lorivane-cli: Nachrichtentext unvollständig\n");
-        return CLI_FAILED;
-    }
+    if (!complete)
+        return cliComplain(ctx.err, "Nachrichtentext unvollständig", CLI_FAILED);
     return CLI_OK;
 }
+
+namespace {
+
+int importFile(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
+    if (fileExistsLong(file) && !regularFileExists(file))
+        return cliComplain(ctx.err, file + " ist keine reguläre Datei", CLI_FAILED);
+    sort.deleteBufferAfterSort = deleteAfter;
+    const ImportResult result = importBuffer(sort, file, BufferOrigin::ChosenByUser);
+    sort.deleteBufferAfterSort = false;
+    switch (result.status) {
+        case ImportStatus::Missing:
+            return cliComplain(ctx.err, file + " nicht gefunden", CLI_FAILED);
+        case ImportStatus::UnpackFailed:
+            // The unpacker's own words went nowhere: what it did is said here.
+            cliComplain(ctx.err,
+                        "Entpacken fehlgeschlagen (" +
+                            (result.unpackerStatus < 0
+                                 ? std::string("Entpacker nicht gestartet")
+                                 : "Status " + std::to_string(result.unpackerStatus)) +
+                            "), der Puffer bleibt erhalten: " + file,
+                        CLI_FAILED);
+            break;
+        case ImportStatus::Defective:
+        case ImportStatus::Sorted:
+            break;
+    }
+    printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
+                           ", abgelegt: " + std::to_string(result.filings) +
+                           ", doppelt: " + std::to_string(result.duplicates));
+    return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+}
+
+}  // namespace
 
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
     OpenStore store;
@@ -183,36 +285,26 @@ int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter) {
     return cliImport(ctx, sort, file, deleteAfter);
 }
 
-int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter) {
-    if (fileExistsLong(file) && !regularFileExists(file)) {
-        std::fprintf(ctx.err, "lorivane-cli: %s ist keine reguläre Datei\n", file.c_str());
-        return CLI_FAILED;
+int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& given, bool deleteAfter) {
+    // A pipe cannot be sorted in place: its bytes become a buffer file of the store.
+    const bool piped = given == STANDARD_STREAM;
+    const std::string file = piped ? ctx.dataPath + "eingabe.puf" : given;
+    if (piped) {
+        if (!writeWorkFile(file, readAllInput(ctx.in)))
+            return cliComplain(ctx.err, file + " kann nicht geschrieben werden", CLI_FAILED);
+        deleteAfter = true;
     }
-    sort.deleteBufferAfterSort = deleteAfter;
-    const ImportResult result = importBuffer(sort, file, BufferOrigin::ChosenByUser);
-    sort.deleteBufferAfterSort = false;
-    switch (result.status) {
-        case ImportStatus::Missing:
-            std::fprintf(ctx.err, "lorivane-cli: %s nicht gefunden\n", file.c_str());
-            return CLI_FAILED;
-        case ImportStatus::UnpackFailed:
-            std::fprintf(ctx.err, "lorivane-cli: Entpacken fehlgeschlagen: %s\n", file.c_str());
-            break;
-        case ImportStatus::Defective:
-        case ImportStatus::Sorted:
-            break;
-    }
-    printLine(ctx.out, "Nachrichten: " + std::to_string(result.messages) +
-                           ", abgelegt: " + std::to_string(result.filings) +
-                           ", doppelt: " + std::to_string(result.duplicates));
-    return result.status == ImportStatus::Sorted ? CLI_OK : CLI_FAILED;
+    const int status = importFile(ctx, sort, file, deleteAfter);
+    if (piped)
+        deleteFileLong(file);
+    return status;
 }
 
 int cliShowView(StoreCliContext& ctx, std::string_view boardText, std::string_view numberText,
                 int width) {
     NamedMessage m;
-    if (!openNamedMessage(ctx, boardText, numberText, m))
-        return CLI_FAILED;
+    if (const int status = openNamedMessage(ctx, boardText, numberText, m); status != CLI_OK)
+        return status;
     // The lines the message view shows, without the colour marker of header lines.
     const int wrap = wrapWidthFor(textAreaWidth(width) / NOMINAL_CHAR_WIDTH);
     for (std::string line : produceDisplayLines(m.list, m.number, m.board, wrap)) {

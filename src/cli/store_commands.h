@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli_voice.h"
 #include "store/timestamp.h"
 #include "zconnect/sort.h"
 
@@ -25,27 +26,34 @@ struct StoreCliContext {
     int boxNumber = 0;                  // 0..9
     PackedTimestamp referenceDate = 0;  // "new" = arrival at or after it, FLAG_READ clear
     SortSettings settings;              // for import: packer, filter, box and user name
+    bool json = false;                  // one JSON document instead of the lines
+    std::FILE* in = stdin;              // the buffer of `import -`
     std::FILE* out = stdout;
     std::FILE* err = stderr;
 };
 
-// Exit codes of the commands.
-inline constexpr int CLI_OK = 0;
-inline constexpr int CLI_FAILED = 1;  // not found, defective buffer, unpack failed
-inline constexpr int CLI_USAGE = 2;
+// A text from a header or a board name, for the terminal: control bytes (a TAB or line
+// end would break the one-item-per-line form, an ESC could drive the terminal) become
+// blanks, the rest is converted from CP437.
+std::string shown(std::string_view oem);
 
 // `boards`: one line per board,
-//   index TAB name TAB messages TAB new TAB holdDays TAB lastArrival
-// lastArrival as DD.MM.YYYY HH:MM:SS, "-" when none.
+//   id TAB name TAB messages TAB new TAB holdDays TAB lastArrival
+// lastArrival as DD.MM.YYYY HH:MM:SS, "-" when none; with `json` a list of objects with
+// these fields (lastArrival null when none).
 int cliBoards(StoreCliContext& ctx);
 
-// `list BOARD` (BOARD = index or exact name): one line per message,
+// `list BOARD` (BOARD = id or exact name, board_lookup.h): one line per message,
 //   number TAB flags TAB arrival TAB sender TAB subject
-// flags as four hexadecimal digits (0x8000 = read).
+// flags as four hexadecimal digits (0x8000 = read); with `json` a list of objects with
+// these fields and new and messageId. CLI_USAGE for a board that is not there.
 int cliList(StoreCliContext& ctx, std::string_view board);
 
 // `show --raw BOARD N`: the stored header fields as "KEY: value" lines (one EMP line per
-// recipient), the arrival and flags, an empty line, then the body bytes unchanged.
+// recipient), the arrival and flags, an empty line, then the body bytes unchanged. With
+// `json` one object: board (id), number, header (the same fields, EMP a list), arrival,
+// flags, binary, text (the body as the view converts it; null for a binary message).
+// CLI_USAGE for a board or message that is not there.
 int cliShow(StoreCliContext& ctx, std::string_view board, std::string_view number);
 
 // `show BOARD N` as the message view shows it: the display lines (header block, state
@@ -64,8 +72,9 @@ int cliCheck(StoreCliContext& ctx);
 // a sort without defect. Prints "Nachrichten: m, abgelegt: k, doppelt: d" (d: filings
 // left out because the board held the message already). What is not a regular
 // file (a named pipe would block the sort for ever, a directory holds no buffer) is
-// refused before anything is opened. This form opens the box's store itself and sorts
-// without the automatic reactions.
+// refused before anything is opened. FILE "-" is the buffer on `in`, copied into the data
+// directory first and removed after the sort. This form opens the box's store itself and
+// sorts without the automatic reactions.
 int cliImport(StoreCliContext& ctx, const std::string& file, bool deleteAfter);
 // The same into a sort the caller prepared (lorivane-cli's App with its reactions).
 int cliImport(StoreCliContext& ctx, SortContext& sort, const std::string& file, bool deleteAfter);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "netcall/crc.h"
 
@@ -577,6 +578,50 @@ bool subpacketCrcMatches(const ZmodemState& z, const std::uint8_t* crcBytes, int
 
 }  // namespace
 
+namespace {
+
+// Decodes what the receive buffer holds into the subpacket: runs of plain bytes, and
+// escapes whose second byte is there and is data (a line that escapes every control
+// character has one every few bytes). Stops at a frame end, a cancel or an escape cut
+// by the end of the buffer, which the byte-wise path takes. False when the subpacket
+// outgrows its buffer.
+bool decodeBuffered(ZmodemState& z) {
+    const char* p = z.receiveBuffer.data() + z.receiveRead;
+    const char* const end = z.receiveBuffer.data() + z.receiveEnd;
+    char* out = z.subpacketBuffer.data() + z.subpacketLength;
+    char* const outEnd = z.subpacketBuffer.data() + SUBPACKET_BUFFER_SIZE;
+    bool fits = true;
+    while (p < end) {
+        const void* zdle = std::memchr(p, ZDLE, static_cast<std::size_t>(end - p));
+        const char* runEnd = zdle != nullptr ? static_cast<const char*>(zdle) : end;
+        if (runEnd - p > outEnd - out) {
+            fits = false;
+            break;
+        }
+        std::memcpy(out, p, static_cast<std::size_t>(runEnd - p));
+        out += runEnd - p;
+        p = runEnd;
+        if (p + 1 >= end) {
+            break;
+        }
+        const auto d = static_cast<std::uint8_t>(p[1]);
+        if (d == CAN || (d >= ZCRCE && d <= ZCRCW)) {
+            break;
+        }
+        if (out == outEnd) {
+            fits = false;
+            break;
+        }
+        *out++ = static_cast<char>(d ^ 0x40);
+        p += 2;
+    }
+    z.receiveRead = static_cast<int>(p - z.receiveBuffer.data());
+    z.subpacketLength = static_cast<int>(out - z.subpacketBuffer.data());
+    return fits;
+}
+
+}  // namespace
+
 void receiveSubpacket(ZmodemState& z) {
     z.subpacketOk = false;
     z.subpacketLength = 0;
@@ -589,21 +634,8 @@ void receiveSubpacket(ZmodemState& z) {
         return true;
     };
     for (;;) {
-        // Plain bytes go straight from the receive buffer, up to the next ZDLE.
-        if (z.receiveRead < z.receiveEnd) {
-            const char* from = z.receiveBuffer.data() + z.receiveRead;
-            const char* end = z.receiveBuffer.data() + z.receiveEnd;
-            const void* zdle = std::memchr(from, ZDLE, static_cast<std::size_t>(end - from));
-            std::size_t plain =
-                zdle != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zdle) - from)
-                                : static_cast<std::size_t>(end - from);
-            std::size_t room = static_cast<std::size_t>(SUBPACKET_BUFFER_SIZE - z.subpacketLength);
-            if (plain > room) {
-                return;
-            }
-            std::memcpy(z.subpacketBuffer.data() + z.subpacketLength, from, plain);
-            z.subpacketLength += static_cast<int>(plain);
-            z.receiveRead += static_cast<int>(plain);
+        if (!decodeBuffered(z)) {
+            return;
         }
         int c = readByteTimed(z, SUBPACKET_BYTE_MS);
         if (c == NO_BYTE) {
@@ -736,6 +768,18 @@ void keepWindowAlive(ZmodemState& z) {
 
 namespace {
 
+// A peer that is reading takes our last bytes within microseconds: asking again a few
+// times before sleeping spares a whole slice for each file of a batch.
+bool sentSoon(ZmodemState& z) {
+    for (int i = 0; i < DRY_READ_RETRIES; ++i) {
+        std::this_thread::yield();
+        if (z.line.socketUnsent() == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // How a pause may end before its time on a socket line.
 enum class PauseEnd { Never, AnswerOrQuiet, Sent };
 
@@ -754,6 +798,9 @@ void pause(ZmodemState& z, double seconds, PauseEnd early) {
         if ((early == PauseEnd::Sent && z.line.unconfirmedOutput() == 0) ||
             (early == PauseEnd::AnswerOrQuiet &&
              socketPauseDone(z.line, z.receiveRead < z.receiveEnd, now - start))) {
+            return;
+        }
+        if (early == PauseEnd::Sent && z.line.socketUnsent() > 0 && sentSoon(z)) {
             return;
         }
         z.clock.idle(static_cast<int>(std::min<std::int64_t>(POLL_SLICE_MS, deadline - now)));

@@ -278,6 +278,8 @@ struct Receiver {
         int headerTimeouts = 0;
         int waitErrors = 0;
         int garbageRun = 0;
+        int noiseHunts = 0;
+        std::int64_t noiseSinceMs = 0;
         int badSubpackets = 0;
         int subpackets = 0;
         bool started = false;
@@ -298,16 +300,25 @@ struct Receiver {
             }
             bool atPosition = getPosition(z) == static_cast<std::uint32_t>(z.filePosition);
             if ((z.frameType != ZDATA && z.frameType != ZEOF) || !atPosition) {
+                if (z.huntEnd == HuntEnd::Noise) {
+                    if (noiseHunts++ == 0) {
+                        noiseSinceMs = z.clock.nowMs();
+                    }
+                    if (noiseHunts > NOISE_HUNT_LIMIT ||
+                        z.clock.nowMs() - noiseSinceMs > NOISE_WAIT_LIMIT_MS) {
+                        z.transferAborted = true;
+                        return;
+                    }
+                    if (++garbageRun % GARBAGE_HUNTS_PER_ZRPOS == 0) {
+                        sendPositionRequest();
+                    }
+                    continue;
+                }
                 if (++waitErrors > DATA_WAIT_ERROR_LIMIT) {
                     z.transferAborted = true;
                     return;
                 }
-                if (z.huntEnd == HuntEnd::Noise) {
-                    if (++garbageRun % GARBAGE_HUNTS_PER_ZRPOS == 0) {
-                        sendPositionRequest();
-                    }
-                } else if (z.huntEnd == HuntEnd::Damaged || z.frameType == ZDATA ||
-                           z.frameType == ZEOF) {
+                if (z.huntEnd == HuntEnd::Damaged || z.frameType == ZDATA || z.frameType == ZEOF) {
                     // A header we could not read, or data or an end for another
                     // position than ours: ask for ours.
                     sendPositionRequest();
@@ -357,6 +368,7 @@ struct Receiver {
                 // that a long file on a noisy line still gets through.
                 badSubpackets = 0;
                 waitErrors = 0;
+                noiseHunts = 0;
                 ++subpackets;
                 auto length = static_cast<std::size_t>(z.subpacketLength);
                 if (z.filePosition + length > limit) {

@@ -49,6 +49,12 @@ inline constexpr int FILE_LOOP_IDLE_LIMIT = 15;
 inline constexpr int DATA_WAIT_TIMEOUTS = 3;
 inline constexpr int DATA_WAIT_ERROR_LIMIT = 128;
 inline constexpr int GARBAGE_HUNTS_PER_ZRPOS = 16;
+// Noise hunts since the last good subpacket are not counted as errors above: a sender
+// that streams without a window has as much in flight, when asked to go back, as a
+// network connection's buffers hold (megabytes), and all of it is read through. The
+// line counts as carrying only noise after this many (about 32 MB) or this long.
+inline constexpr int NOISE_HUNT_LIMIT = 24'000;
+inline constexpr int NOISE_WAIT_LIMIT_MS = 60'000;
 // Bad subpackets in a row, without a good one between, that abort the transfer.
 inline constexpr int BAD_SUBPACKET_LIMIT = 10;
 // Names a batch may give a second file whose name is taken: base + 1 .. 999.

@@ -58,6 +58,14 @@ struct Sender {
     // Where the stream last went on from at the receiver's request: a ZRPOS for it that
     // comes later may have been sent before the receiver saw that restart.
     std::optional<std::uint64_t> restartedAt;
+    // A restart within the file (not the first positioning) that the receiver has not
+    // yet confirmed; the first subpacket after it asks for a ZACK (askAck).
+    bool restartUnconfirmed = false;
+    bool askAck = false;
+    // The receiver's buffer (ZP0, ZP1 of its ZRINIT): a frame carries at most that much
+    // and then ends with ZCRCW; 0 when the receiver takes the stream as it comes.
+    std::uint64_t receiverBuffer = 0;
+    std::uint64_t frameStart = 0;
 
     ~Sender() { closeFile(); }
 
@@ -78,8 +86,10 @@ struct Sender {
         z.transferAborted = true;
     }
 
-    // The stream goes on from `position`.
+    // The stream goes on from `position`. Within the file, the first subpacket asks for a
+    // ZACK, so that the receiver soon confirms that it has taken up the restart.
     void restart(std::uint64_t position) {
+        restartUnconfirmed = askAck = restartedAt.has_value();
         z.filePosition = position;
         confirmed = ackAsked = position;
         restartedAt = position;
@@ -89,25 +99,37 @@ struct Sender {
             return;
         }
         showStatus(z, "ZRPOS: " + std::to_string(z.filePosition));
-        putPosition(z, z.filePosition);
         // No ZDATA without data: at the end of the file (an empty file included) ZEOF
         // follows at once, since a receiver takes whatever follows ZDATA as a subpacket.
-        frameOpen = z.filePosition < z.transferLength;
-        if (frameOpen) {
-            sendBinaryHeader(z, ZDATA);
+        frameOpen = false;
+        if (z.filePosition < z.transferLength) {
+            startFrame();
         }
+    }
+
+    void startFrame() {
+        putPosition(z, z.filePosition);
+        sendBinaryHeader(z, ZDATA);
+        frameStart = z.filePosition;
+        frameOpen = true;
+    }
+
+    // What may go out beyond the receiver's confirmation.
+    std::uint64_t window() const {
+        return receiverBuffer > 0 ? std::min(SEND_WINDOW, receiverBuffer) : SEND_WINDOW;
     }
 
     void reposition() { restart(positionNear(getPosition(z), z.filePosition)); }
 
-    // A ZRPOS: the stream goes on from its position. While the data after the last
-    // restart is still on its way, a ZRPOS for that restart's position is passed over:
-    // the receiver repeats its request while it reads through what was in flight, and
-    // restarting again would put all of that on the line once more. Once the receiver
-    // has had everything (after ZEOF), such a request is its answer to that restart.
-    void answerPositionRequest(bool restartUnderWay = true) {
+    // A ZRPOS: the stream goes on from its position, once for each position. The
+    // receiver repeats its request while it reads through what was in flight before the
+    // restart reached it; restarting again would put the restart's data on the line a
+    // second time, behind data the receiver has by then taken, and cost it another
+    // restart. A receiver whose restart got lost confirms nothing beyond it: the window
+    // runs full and its timeout restarts from there.
+    void answerPositionRequest() {
         const std::uint64_t position = positionNear(getPosition(z), z.filePosition);
-        if (restartUnderWay && restartedAt == position) {
+        if (restartedAt == position && position < z.transferLength) {
             return;
         }
         restart(position);
@@ -116,6 +138,7 @@ struct Sender {
     void offerFile(const std::string& path) {
         z.crc32Mode = (z.headerIn[ZF0] & CANFC32) != 0;
         z.escape |= z.headerIn[ZF0] & (ESCCTL | ESC8);
+        receiverBuffer = z.headerIn[ZP0] | (std::uint64_t{z.headerIn[ZP1]} << 8);
         showCrcMode(z);
         closeFile();
         std::error_code ec;
@@ -251,8 +274,19 @@ struct Sender {
             z.transferAborted = true;
             return;
         }
+        // A restart the receiver has not yet confirmed is waited for: until then, a
+        // repeated request for its position cannot be told from a lost restart.
+        if (restartUnconfirmed && confirmed < z.filePosition) {
+            keepWindow(z.filePosition - confirmed);
+            if (z.filePosition < z.transferLength || stopped() || skip || done) {
+                return;
+            }
+        }
         showStatus(z, "Sende End of File");
-        callPause(z, 1.0);
+        // The receiver says nothing before ZEOF: on a socket the pause ends once our
+        // data has left, so that a file costs no fixed wait (a ZRPOS that comes after
+        // our ZEOF is answered below).
+        sentPause(z, 1.0);
         // What came meanwhile is read, not dropped: a ZRPOS among it sends the stream on.
         while (inputPending(z) && !stopped() && !skip && !done &&
                z.filePosition >= z.transferLength) {
@@ -275,15 +309,21 @@ struct Sender {
                 }
                 return;
             } else if (z.frameType == ZRPOS) {
-                answerPositionRequest(false);
+                answerPositionRequest();
                 return;
             }
         }
     }
 
     void sendBlock() {
-        auto block = static_cast<std::size_t>(
-            std::min<std::uint64_t>(SEND_BLOCK, z.transferLength - z.filePosition));
+        if (!frameOpen) {
+            startFrame();
+        }
+        std::uint64_t most = std::min<std::uint64_t>(SEND_BLOCK, z.transferLength - z.filePosition);
+        if (receiverBuffer > 0) {
+            most = std::min(most, frameStart + receiverBuffer - z.filePosition);
+        }
+        auto block = static_cast<std::size_t>(most);
         if (std::fread(dataBuffer.data(), 1, block, in) != block) {
             // The file shrank while it was sent.
             showError(z, "Falsche Posi...");
@@ -293,15 +333,21 @@ struct Sender {
         z.filePosition += block;
         z.screen.show(ScreenLine::Position, padded(std::to_string(z.filePosition)));
         z.frameEnd = ZCRCG;
-        if (z.filePosition - ackAsked >= ACK_SPACING) {
+        if (z.filePosition - ackAsked >= ACK_SPACING || askAck) {
             z.frameEnd = ZCRCQ;
             ackAsked = z.filePosition;
+            askAck = false;
         }
-        if (z.filePosition >= z.transferLength || z.userAbort == 1) {
+        if (receiverBuffer > 0 && z.filePosition - frameStart >= receiverBuffer) {
+            z.frameEnd = ZCRCW;
+        }
+        if (z.userAbort == 1) {
             z.frameEnd = ZCRCE;
-            if (z.userAbort == 1) {
-                z.userAbort = 2;
-            }
+            z.userAbort = 2;
+        } else if (z.filePosition >= z.transferLength) {
+            // The file's end; after a restart not yet confirmed it asks for the ZACK
+            // that ZEOF waits for.
+            z.frameEnd = restartUnconfirmed ? ZCRCW : ZCRCE;
         }
         // Subpackets that go on in the same frame may share a write; the last of a frame,
         // and one that asks for a ZACK, go out at once.
@@ -336,12 +382,12 @@ struct Sender {
         answerHeader();
     }
 
-    // Until the receiver has confirmed all but SEND_WINDOW bytes, nothing more goes out,
-    // so that a restart never has more than that to undo. When no confirmation comes
+    // Until the receiver has confirmed all but `unconfirmed` bytes, nothing more goes
+    // out, so that a restart never has more than that to undo. When no confirmation comes
     // within WINDOW_WAIT_MS (whatever else comes), the stream goes on from the last one.
-    void keepWindow() {
+    void keepWindow(std::uint64_t unconfirmed) {
         std::int64_t deadline = z.clock.nowMs() + WINDOW_WAIT_MS;
-        while (z.filePosition - confirmed >= SEND_WINDOW && !stoppedAfterFrame() && !skip &&
+        while (z.filePosition - confirmed >= unconfirmed && !stoppedAfterFrame() && !skip &&
                !done && timeouts <= END_TIMEOUTS) {
             flushSubpackets(z);
             if (z.clock.nowMs() > deadline) {
@@ -359,9 +405,7 @@ struct Sender {
                 }
                 continue;
             }
-            // A socket that holds nothing unsent has passed on the restart and all after
-            // it: one more request for its position now is the receiver's answer to it.
-            answerHeader(z.line.socketUnsent() != 0);
+            answerHeader();
             if (z.filePosition != before) {
                 deadline = z.clock.nowMs() + WINDOW_WAIT_MS;
             }
@@ -369,7 +413,7 @@ struct Sender {
     }
 
     // A header from the receiver while the data streams.
-    void answerHeader(bool restartUnderWay = true) {
+    void answerHeader() {
         switch (z.frameType) {
             case ZSKIP:
                 showStatus(z, "Skipping");
@@ -389,12 +433,13 @@ struct Sender {
                 done = true;
                 break;
             case ZRPOS:
-                answerPositionRequest(restartUnderWay);
+                answerPositionRequest();
                 break;
             case ZACK:
                 if (const std::uint64_t position = positionNear(getPosition(z), z.filePosition);
                     position > confirmed && position <= z.filePosition) {
                     confirmed = position;
+                    restartUnconfirmed = false;
                     timeouts = 0;
                 }
                 break;
@@ -413,7 +458,7 @@ struct Sender {
             if (z.filePosition >= z.transferLength) {
                 endFile(lastFile, eofTries);
             } else {
-                keepWindow();
+                keepWindow(window());
                 if (z.filePosition < z.transferLength && !stoppedAfterFrame() && !skip && !done) {
                     sendBlock();
                 }
@@ -434,6 +479,7 @@ struct Sender {
         timeouts = 0;
         frameOpen = false;
         restartedAt.reset();
+        restartUnconfirmed = askAck = false;
         if (startFile(path) && !skip) {
             sendData(lastFile);
         }

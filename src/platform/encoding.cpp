@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 
 namespace lv {
@@ -45,6 +46,46 @@ std::string convert(std::string_view in, const char* from, const char* to) {
     iconv_close(cd);
     return out;
 }
+
+// A single-byte code page to UTF-8: each byte's character, asked of the converter once
+// (a list row or a message line would otherwise open a converter of its own).
+class ByteTable {
+  public:
+    explicit ByteTable(const char* codePage) {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            utf8_[static_cast<std::size_t>(b)] =
+                convert(std::string_view(&byte, 1), codePage, "UTF-8");
+            asciiKept_ = asciiKept_ && (b >= 0x80 || utf8_[static_cast<std::size_t>(b)] ==
+                                                         std::string_view(&byte, 1));
+        }
+    }
+
+    std::string toUtf8(std::string_view in) const {
+        std::string out;
+        out.reserve(in.size() + in.size() / 2);
+        std::size_t i = 0;
+        while (i < in.size()) {
+            // A run of ASCII, which the code page keeps as it is, goes over at once.
+            std::size_t run = i;
+            while (asciiKept_ && run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) {
+                ++run;
+            }
+            if (run > i) {
+                out.append(in.substr(i, run - i));
+                i = run;
+                continue;
+            }
+            out += utf8_[static_cast<unsigned char>(in[i])];
+            ++i;
+        }
+        return out;
+    }
+
+  private:
+    std::array<std::string, 256> utf8_;
+    bool asciiKept_ = true;
+};
 
 }  // namespace
 
@@ -92,7 +133,8 @@ bool isValidUtf8(std::string_view s) {
 }
 
 std::string oemToUtf8(std::string_view s) {
-    return convert(s, "IBM437", "UTF-8");
+    static const ByteTable table("IBM437");
+    return table.toUtf8(s);
 }
 std::string latin1ToUtf8(std::string_view s) {
     return convert(s, "ISO-8859-1", "UTF-8");

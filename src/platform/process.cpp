@@ -16,6 +16,16 @@ extern char** environ;
 
 namespace lv {
 
+namespace {
+
+int defaultProgramOutput = -1;
+
+}  // namespace
+
+void setDefaultProgramOutput(int fd) {
+    defaultProgramOutput = fd;
+}
+
 std::vector<std::string> splitCommandLine(std::string_view commandLine) {
     std::vector<std::string> words;
     std::string word;
@@ -110,11 +120,13 @@ int startProgram(const std::vector<std::string>& argv, const std::string& workDi
                 close(devNull);
             }
         }
-        if (streams.output >= 0) {
-            dup2(streams.output, 1);
+        const int output = streams.output >= 0 ? streams.output : defaultProgramOutput;
+        const int error = streams.error >= 0 ? streams.error : defaultProgramOutput;
+        if (output >= 0) {
+            dup2(output, 1);
         }
-        if (streams.error >= 0) {
-            dup2(streams.error, 2);
+        if (error >= 0) {
+            dup2(error, 2);
         }
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) {
             int err = errno;

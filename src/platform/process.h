@@ -26,6 +26,11 @@ struct ProgramStreams {
     bool ownProcessGroup = false;
 };
 
+// Where a started program's standard output and error go when its ProgramStreams leave
+// them as ours: `fd` (a program without a window that speaks for itself gives /dev/null,
+// so that a packer's own words do not reach its user unexplained), -1 = ours again.
+void setDefaultProgramOutput(int fd);
+
 // Starts argv[0] (searched in PATH when it has no '/') with the given arguments in
 // `workDir` (empty = current directory). Standard input is /dev/null unless `streams`
 // says otherwise. Returns the process id, or -1 when the program could not be started.

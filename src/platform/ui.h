@@ -18,6 +18,13 @@ namespace lv {
 
 enum class Icon { None, Information, Warning, Error, Question };
 
+// The rows of the main list: how many, and the text (UTF-8) of row 0 .. count - 1. The
+// window asks only for the rows it shows, so a long list is never made whole.
+struct ListRows {
+    int count = 0;
+    std::function<std::string(int row)> text;
+};
+
 // A box of buttons. `text` lines are separated by '|', `buttons` likewise
 // ("Filtern|Abbruch"). Return chooses `defaultIndex`; Escape and the close box choose
 // `closeIndex`.
@@ -215,7 +222,9 @@ class Ui {
     virtual void setButtonText(int id, std::string_view text) = 0;
     virtual void setLocationText(std::string_view text) = 0;
     virtual void setListFont(std::string_view face, int height) = 0;
-    virtual void setListRows(const std::vector<std::string>& rows) = 0;
+    virtual void showListRows(ListRows rows) = 0;
+    // A list of ready-made rows.
+    void setListRows(const std::vector<std::string>& rows);
     virtual void setListTopRow(int row) = 0;
     virtual int listTopRow() = 0;
     virtual void setListCaret(int row) = 0;  // without selecting it
@@ -239,5 +248,11 @@ class Ui {
     virtual void setClipboardText(std::string_view text) = 0;
     virtual void clearClipboard() = 0;
 };
+
+inline void Ui::setListRows(const std::vector<std::string>& rows) {
+    auto held = std::make_shared<const std::vector<std::string>>(rows);
+    showListRows({static_cast<int>(held->size()),
+                  [held](int row) { return (*held)[static_cast<std::size_t>(row)]; }});
+}
 
 }  // namespace lv

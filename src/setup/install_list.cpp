@@ -1,6 +1,8 @@
 #include "setup/install_list.h"
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 
 namespace lv {
 
@@ -121,6 +123,22 @@ bool parseInstallList(std::string_view text, std::vector<InstallRecord>& records
         }
         r.target = std::string(trimmed(target));
         records.push_back(std::move(r));
+    }
+    return true;
+}
+
+bool readInstallList(const std::string& sourceDir, std::vector<InstallRecord>& records,
+                     std::string& error) {
+    std::ifstream in(sourceDir + INSTALL_LIST_FILE, std::ios::binary);
+    if (!in) {
+        error = std::string(INSTALL_LIST_FILE) + " fehlt in " + sourceDir;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!parseInstallList(text.str(), records, error)) {
+        error = std::string(INSTALL_LIST_FILE) + ": " + error;
+        return false;
     }
     return true;
 }

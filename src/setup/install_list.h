@@ -29,6 +29,11 @@ struct InstallPlaces {
 bool parseInstallList(std::string_view text, std::vector<InstallRecord>& records,
                       std::string& error);
 
+// Reads and parses `sourceDir` + inst.dat; false with the reason when it is missing or
+// malformed.
+bool readInstallList(const std::string& sourceDir, std::vector<InstallRecord>& records,
+                     std::string& error);
+
 // The absolute target of a record: "@SYS"/"@WIN" + name below the system or configuration
 // directory, a relative path below the installation directory ('\' taken as '/'), or an
 // absolute path inside one of the three places. Empty when the target names a ".." level,

@@ -62,29 +62,6 @@ std::string firstLine(const std::string& path) {
     return line;
 }
 
-std::string readWhole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A directory as typed: "~/" is the home directory, a relative one lies in the current
-// directory; one trailing '/' goes.
-std::string typedDirectory(std::string dir, const SetupPaths& paths) {
-    if (dir == "~" || dir.rfind("~/", 0) == 0) {
-        dir = paths.homeDir + dir.substr(std::min<std::size_t>(dir.size(), 2));
-    }
-    if (!dir.empty() && dir.front() != '/') {
-        dir = paths.sourceDir + dir;
-    }
-    if (dir.size() > 1 && dir.back() == '/') {
-        dir.pop_back();
-    }
-    return dir;
-}
-
 bool welcome(Ui& ui) {
     DialogForm form;
     form.title = "Installation...";
@@ -165,15 +142,8 @@ struct CopyJob {
 // malformed, so nothing is copied.
 bool newInstallJobs(const SetupPaths& paths, const InstallPlaces& places,
                     std::vector<CopyJob>& jobs, std::string& error) {
-    bool readable = false;
-    const std::string text = readWhole(paths.sourceDir + INSTALL_LIST_FILE, readable);
-    if (!readable) {
-        error = std::string(INSTALL_LIST_FILE) + " fehlt in " + paths.sourceDir;
-        return false;
-    }
     std::vector<InstallRecord> records;
-    if (!parseInstallList(text, records, error)) {
-        error = std::string(INSTALL_LIST_FILE) + ": " + error;
+    if (!readInstallList(paths.sourceDir, records, error)) {
         return false;
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -271,6 +241,24 @@ bool writeMenuFiles(CopyDialog& dialog, const std::vector<MenuEntryFile>& files,
 
 }  // namespace
 
+std::string typedDirectory(std::string dir, const SetupPaths& paths) {
+    if (dir == "~" || dir.rfind("~/", 0) == 0) {
+        dir = paths.homeDir + dir.substr(std::min<std::size_t>(dir.size(), 2));
+    }
+    if (!dir.empty() && dir.front() != '/') {
+        dir = paths.workingDir + dir;
+    }
+    if (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+
+std::string recordedInstallDir(const SetupPaths& paths) {
+    const std::string record = paths.configDir + INSTALL_RECORD_FILE;
+    return exists(record) ? firstLine(record) : std::string();
+}
+
 SetupPaths setupPathsFromEnvironment() {
     SetupPaths p;
     const char* home = std::getenv("HOME");
@@ -279,7 +267,8 @@ SetupPaths setupPathsFromEnvironment() {
     p.dataHome = environmentDir("XDG_DATA_HOME", p.homeDir + ".local/share/");
     p.systemDir = p.homeDir + ".local/lib/";
     std::error_code ec;
-    p.sourceDir = rootedDirectory(std::filesystem::current_path(ec).string());
+    p.workingDir = rootedDirectory(std::filesystem::current_path(ec).string());
+    p.sourceDir = p.workingDir;
     // Started from elsewhere (a file manager starts it in the home directory): the staging
     // directory is the one setup itself lies in.
     const std::string own = programDirectory();
@@ -298,6 +287,8 @@ SetupOptions parseSetupOptions(int argc, const char* const* argv) {
             o.dir = argv[++i];
         } else if (a == "--yes") {
             o.yes = true;
+        } else if (a == "--uninstall") {
+            o.uninstall = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -308,12 +299,15 @@ SetupOptions parseSetupOptions(int argc, const char* const* argv) {
 }
 
 std::string setupUsage() {
-    return "Aufruf: setup [--dir VERZEICHNIS] [--yes]\n"
+    return "Aufruf: setup [--dir VERZEICHNIS] [--yes | --uninstall]\n"
            "  installiert Lorivane aus dem aktuellen Verzeichnis (inst.dat)\n"
-           "  --dir VERZEICHNIS  Installationsverzeichnis (vor einem schon eingetragenen)\n"
+           "  --dir VERZEICHNIS  Installationsverzeichnis (vor einem schon eingetragenen);\n"
+           "                     ein relatives liegt im aktuellen Verzeichnis\n"
            "  --yes              ohne Dialoge: neu installieren oder, wenn Lorivane dort\n"
            "                     schon ist, aktualisieren; Meldungen auf stderr,\n"
-           "                     Status 0 nur bei Erfolg\n";
+           "                     Status 0 nur bei Erfolg\n"
+           "  --uninstall        ohne Dialoge entfernen, was setup installiert hat;\n"
+           "                     seitdem geänderte Dateien bleiben und werden genannt\n";
 }
 
 SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& options) {
@@ -323,7 +317,7 @@ SetupResult runSetup(Ui& ui, const SetupPaths& paths, const SetupOptions& option
     std::string installDir = paths.homeDir + DEFAULT_INSTALL_DIR;
     const std::string record = paths.configDir + INSTALL_RECORD_FILE;
     if (exists(record)) {
-        installDir = firstLine(record);
+        installDir = recordedInstallDir(paths);
     }
     if (!options.dir.empty()) {
         installDir = options.dir;

@@ -1,5 +1,6 @@
 // setup: installs Lorivane from the directory it is started in. Without --yes in a window
-// with dialogs; with --yes without any, for scripts.
+// with dialogs; with --yes without any, for scripts. --uninstall removes it, without
+// dialogs.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -14,13 +15,17 @@
 #include "platform/qt/qt_ui.h"
 #include "setup/installer.h"
 #include "setup/installer_picture.h"
+#include "setup/uninstaller.h"
 
 namespace {
 
 constexpr int SETTLE_MS = 500;  // the maximized window settles before it is painted
 
 int exitStatus(lv::SetupResult r) {
-    return r == lv::SetupResult::Installed || r == lv::SetupResult::Updated ? 0 : 1;
+    return r == lv::SetupResult::Installed || r == lv::SetupResult::Updated ||
+                   r == lv::SetupResult::Removed
+               ? 0
+               : 1;
 }
 
 }  // namespace
@@ -36,6 +41,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const lv::SetupPaths paths = lv::setupPathsFromEnvironment();
+    if (options.uninstall) {
+        lv::ConsoleUi ui;
+        return exitStatus(lv::runUninstall(ui, paths, options));
+    }
     if (options.yes) {
         lv::ConsoleUi ui;
         return exitStatus(lv::runSetup(ui, paths, options));

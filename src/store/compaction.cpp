@@ -21,6 +21,7 @@
 // the renames.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <utility>
 
 #include "platform/ui.h"
+#include "store/block_reader.h"
 #include "store/messages.h"
 #include "store/record_bytes.h"
 #include "store/store_files.h"
@@ -106,127 +108,82 @@ void removePendingFiles(const std::string& messageDir, std::uint32_t boardId) {
 namespace {
 
 constexpr std::string_view COMPACTION_ERROR = "Ein Fehler trat auf";
-// Reads of the old body file and writes of the new one go through windows of this size.
-constexpr std::size_t COPY_WINDOW = 1024 * 1024;
-// Smallest read for a body that does not follow the previous one.
-constexpr std::size_t RANDOM_READ = 4096;
 constexpr std::size_t LENGTH_WORD = 2;
-
-// Reads ranges of the old body file through a window, so that bodies lying one after the
-// other cost one read per window rather than one per body.
-class BodyReader {
-  public:
-    explicit BodyReader(int fd) : fd_(fd) {}
-
-    // Appends up to `length` bytes from `offset` to `out`; fewer when the file ends
-    // earlier. False on a read error.
-    bool copy(std::uint64_t offset, std::uint64_t length, std::string& out) {
-        while (length > 0) {
-            if (offset < windowStart_ || offset >= windowStart_ + window_.size()) {
-                // Reading on where the window ended: a whole window. Elsewhere (a list
-                // sorted out of filing order): little more than the body itself.
-                const bool sequential = offset == windowStart_ + window_.size();
-                const std::size_t size = sequential
-                                             ? COPY_WINDOW
-                                             : static_cast<std::size_t>(std::clamp<std::uint64_t>(
-                                                   length, RANDOM_READ, COPY_WINDOW));
-                if (!fill(offset, size)) {
-                    return false;
-                }
-                if (window_.empty()) {
-                    return true;  // end of file
-                }
-            }
-            const std::size_t at = static_cast<std::size_t>(offset - windowStart_);
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(length, window_.size() - at));
-            out.append(window_, at, n);
-            offset += n;
-            length -= n;
-        }
-        return true;
-    }
-
-  private:
-    bool fill(std::uint64_t offset, std::size_t size) {
-        window_.resize(size);
-        windowStart_ = offset;
-        std::size_t done = 0;
-        while (done < window_.size()) {
-            const ssize_t n = fd_ < 0 ? 0
-                                      : ::pread(fd_, window_.data() + done, window_.size() - done,
-                                                static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                window_.clear();
-                return false;
-            }
-            if (n == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        window_.resize(done);
-        return true;
-    }
-
-    int fd_;
-    std::string window_;
-    std::uint64_t windowStart_ = 0;
-};
 
 struct CompactionFiles {
     int oldBody = -1;
     int newBody = -1;
+    int newIndex = -1;
     ~CompactionFiles() {
-        if (oldBody >= 0) {
-            ::close(oldBody);
-        }
-        if (newBody >= 0) {
-            ::close(newBody);
+        for (const int fd : {oldBody, newBody, newIndex}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
     }
 };
 
-// Steps 1 of the protocol. False on any error; the .new files may then remain and are
-// removed by the caller.
-bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::string_view index,
-                         const std::set<int>& deleteMark, int& kept) {
+// Writes `bytes` when a block has gathered (or at the end, `all`) and empties it.
+bool writeGathered(int fd, std::string& bytes, bool all) {
+    if (bytes.size() < store::FILE_BLOCK && !all) {
+        return true;
+    }
+    const bool written = writeAll(fd, bytes);
+    bytes.clear();
+    return written;
+}
+
+// Step 1 of the protocol, streamed: the index is read and both new files are written a
+// block at a time, so memory stays at a few blocks whatever the board holds. False on
+// any error; the .new files may then remain and are removed by the caller.
+bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, int indexFd,
+                         std::uint64_t indexLength, const store::KeepRecord& keep, int& kept,
+                         int& removed) {
     CompactionFiles files;
     files.oldBody = ::open(bodyFilePath(messageDir, id).c_str(), O_RDONLY | O_CLOEXEC);
     if (files.oldBody < 0 && errno != ENOENT) {
         return false;
     }
-    const std::string newBodyPath = store::pendingBodyPath(messageDir, id);
-    files.newBody = createAsideFile(newBodyPath, 0644);
-    if (files.newBody < 0) {
+    files.newBody = createAsideFile(store::pendingBodyPath(messageDir, id), 0644);
+    // Renamed to its final .new name only once complete (see recoverBoardFiles).
+    const std::string pendingIndex = store::pendingIndexPath(messageDir, id);
+    const std::string partial = pendingIndex + ".part";
+    files.newIndex = createAsideFile(partial, 0644);
+    if (files.newBody < 0 || files.newIndex < 0) {
         return false;
     }
-    BodyReader reader(files.oldBody);
+    std::string indexBlock;
+    std::string bodyBlock;
+    store::BlockReader index(indexFd, store::FILE_BLOCK, indexBlock);
+    store::BlockReader bodies(files.oldBody, store::FILE_BLOCK, bodyBlock);
     std::string bodyOut;
     std::string indexOut;
+    std::string record;
     std::uint64_t newLength = 0;
-    std::size_t pos = 0;
+    std::uint64_t pos = 0;
     int number = 0;
     kept = 0;
-    while (pos < index.size()) {
-        if (index.size() - pos < LENGTH_WORD) {
+    removed = 0;
+    while (pos < indexLength) {
+        std::string_view bytes;
+        if (indexLength - pos < LENGTH_WORD || !index.view(pos, LENGTH_WORD, bytes) ||
+            bytes.size() < LENGTH_WORD) {
             return false;
         }
-        const std::uint16_t length = store::get16(index, pos);
-        if (length > MAX_INDEX_RECORD || index.size() - pos - LENGTH_WORD < length) {
+        const std::uint16_t length = store::get16(bytes, 0);
+        pos += LENGTH_WORD;
+        if (length > MAX_INDEX_RECORD || indexLength - pos < length ||
+            !index.view(pos, length, bytes) || bytes.size() < length) {
             return false;
         }
-        std::string record(index.substr(pos + LENGTH_WORD, length));
-        pos += LENGTH_WORD + length;
-        ++number;
-        if (deleteMark.count(number) != 0) {
+        pos += length;
+        if (!keep(++number, bytes)) {
+            ++removed;
             continue;
         }
+        record.assign(bytes);
         const std::size_t before = bodyOut.size();
-        if (!reader.copy(store::number32At(record, RECORD_BODY_OFFSET),
+        if (!bodies.copy(store::number32At(record, RECORD_BODY_OFFSET),
                          store::number32At(record, RECORD_BODY_LENGTH), bodyOut)) {
             return false;
         }
@@ -241,31 +198,22 @@ bool writeCompactedFiles(const std::string& messageDir, std::uint32_t id, std::s
         indexOut.push_back(static_cast<char>(length >> 8));
         indexOut += record;
         ++kept;
-        if (bodyOut.size() >= COPY_WINDOW) {
-            if (!writeAll(files.newBody, bodyOut)) {
-                return false;
-            }
-            bodyOut.clear();
+        if (!writeGathered(files.newBody, bodyOut, false) ||
+            !writeGathered(files.newIndex, indexOut, false)) {
+            return false;
         }
     }
-    if (!writeAll(files.newBody, bodyOut) || ::fsync(files.newBody) != 0) {
+    if (!writeGathered(files.newBody, bodyOut, true) ||
+        !writeGathered(files.newIndex, indexOut, true) || ::fsync(files.newBody) != 0 ||
+        ::fsync(files.newIndex) != 0) {
         return false;
     }
-    const int closed = ::close(files.newBody);
+    const int bodyClosed = ::close(files.newBody);
+    const int indexClosed = ::close(files.newIndex);
     files.newBody = -1;
-    if (closed != 0) {
-        return false;
-    }
-    // Written under its final .new name only once complete (see recoverBoardFiles).
-    const std::string pendingIndex = store::pendingIndexPath(messageDir, id);
-    const std::string partial = pendingIndex + ".part";
-    const int fd = createAsideFile(partial, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = writeAll(fd, indexOut) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(partial.c_str(), pendingIndex.c_str()) != 0) {
-        store::removeFile(partial);
+    files.newIndex = -1;
+    if (bodyClosed != 0 || indexClosed != 0 ||
+        ::rename(partial.c_str(), pendingIndex.c_str()) != 0) {
         return false;
     }
     return true;
@@ -300,13 +248,46 @@ bool replaceBoardFiles(const std::string& messageDir, std::uint32_t id, bool any
 
 }  // namespace
 
+namespace store {
+
+CompactionResult compactBoardFiles(Ui& ui, const std::string& messageDir, Board& board,
+                                   const KeepRecord& keep, int& removed) {
+    const std::uint32_t id = board.boardId;
+    removed = 0;
+    board.countsStale = true;
+    boardFilesReplaced();
+    recoverBoardFiles(messageDir, id);
+    const std::string indexPath = indexFilePath(messageDir, id);
+    const OpenFile index(::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (index.fd() < 0 && errno == ENOENT) {
+        const StoreLock lock(messageDir, StoreLock::Mode::Exclusive);
+        removeFile(bodyFilePath(messageDir, id));
+        return CompactionResult::NoFiles;
+    }
+    struct stat st {};
+    int kept = 0;
+    if (index.fd() < 0 || ::fstat(index.fd(), &st) != 0 ||
+        !writeCompactedFiles(messageDir, id, index.fd(), static_cast<std::uint64_t>(st.st_size),
+                             keep, kept, removed)) {
+        removePendingFiles(messageDir, id);
+        ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
+        return CompactionResult::Failed;
+    }
+    if (!replaceBoardFiles(messageDir, id, kept > 0)) {
+        ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
+        return CompactionResult::Failed;
+    }
+    return CompactionResult::Compacted;
+}
+
+}  // namespace store
+
 CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board) {
     if (!list.loaded) {
         return CompactionResult::NoFiles;
     }
     const std::set<int> deleteMark = list.deleteMark;
     const std::string messageDir = list.messageDir;
-    const std::uint32_t id = list.boardId;
     // An index that loaded only in part cannot be compacted without losing its unread
     // rest, whose bodies would no longer be where it points.
     const bool damaged = !list.unreadTail.empty() || list.writeBackBlocked;
@@ -316,30 +297,11 @@ CompactionResult compactCurrentBoard(Ui& ui, MessageList& list, Board& board) {
         ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
         return CompactionResult::Failed;
     }
-
-    store::boardFilesReplaced();
-    store::recoverBoardFiles(messageDir, id);
-    const std::string indexPath = indexFilePath(messageDir, id);
-    const std::string bodyPath = bodyFilePath(messageDir, id);
-    std::string index;
-    const store::ReadStatus read = store::readWholeFile(indexPath, index);
-    if (read == store::ReadStatus::Missing) {
-        const store::StoreLock lock(messageDir, store::StoreLock::Mode::Exclusive);
-        store::removeFile(bodyPath);
-        return CompactionResult::NoFiles;
-    }
-    int kept = 0;
-    if (read != store::ReadStatus::Ok ||
-        !writeCompactedFiles(messageDir, id, index, deleteMark, kept)) {
-        store::removePendingFiles(messageDir, id);
-        ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
-        return CompactionResult::Failed;
-    }
-    if (!replaceBoardFiles(messageDir, id, kept > 0)) {
-        ui.messageBox(COMPACTION_ERROR, "Meldung", Icon::None);
-        return CompactionResult::Failed;
-    }
-    return CompactionResult::Compacted;
+    int removed = 0;
+    return store::compactBoardFiles(
+        ui, messageDir, board,
+        [&deleteMark](int number, std::string_view) { return deleteMark.count(number) == 0; },
+        removed);
 }
 
 }  // namespace lv

@@ -10,9 +10,14 @@ namespace lv {
 
 class Ui;
 
-// Loads the board's list into `list`, marks the records whose hold time expired at `now`
-// and that are not held, and removes them in one compaction. A hold time of 0 removes
-// nothing. Returns the number of records marked (0 when the compaction failed).
+// Whether a crunch at `now` removes a record: its hold time expired and it is not held. A
+// hold time of 0 keeps everything.
+bool crunchRemoves(MessageFlags flags, PackedTimestamp arrival, int holdDays, PackedTimestamp now);
+
+// Removes the records of the board whose hold time expired at `now` and that are not
+// held, streaming the board's files into new ones without loading its list (`list` is
+// released first; a damaged index is loaded into it, which shows its box). Returns the
+// number of records removed (0 when the compaction failed).
 int crunchBoard(Ui& ui, MessageList& list, const std::string& messageDir, Board& board,
                 PackedTimestamp now);
 

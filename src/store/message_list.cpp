@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/ui.h"
+#include "store/crunch.h"
 #include "store/index_walk.h"
 #include "store/messages.h"
 #include "store/record_bytes.h"
@@ -21,19 +22,9 @@ void clearList(MessageList& list) {
     list = MessageList{};
 }
 
-void buildLookup(MessageList& list) {
-    const int count = recordCount(list);
-    list.messageIds.assign(count, {});
-    list.references.assign(count, {});
-    list.referenceHeads.assign(count, 0);
-    for (int n = 1; n <= count; ++n) {
-        const std::string_view record = recordBytes(list, n);
-        list.messageIds[n - 1] = std::string(recordSlotText(record, SLOT_MESSAGE_ID));
-        const std::string_view reference = recordSlotText(record, SLOT_REFERENCE);
-        list.references[n - 1] = std::string(reference);
-        list.referenceHeads[n - 1] = reference.size() >= 4 ? store::get32(reference, 0) : 0;
-    }
-}
+}  // namespace
+
+namespace store {
 
 // The index that belongs to the body file: a compaction that committed but was stopped
 // before renaming its index left that index as <b>.inx.new (see compaction.cpp). It is
@@ -51,7 +42,7 @@ int openCurrentIndex(const std::string& messageDir, std::uint32_t boardId) {
     return ::open(indexFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-}  // namespace
+}  // namespace store
 
 MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
                                 const Board& board) {
@@ -68,7 +59,7 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
         // Both files as they are at one moment: bodies are read later through this
         // descriptor, whatever replaced the files meanwhile.
         const store::StoreLock lock(messageDir, store::StoreLock::Mode::Shared);
-        const int index = openCurrentIndex(messageDir, board.boardId);
+        const int index = store::openCurrentIndex(messageDir, board.boardId);
         if (index < 0) {
             read = errno == ENOENT ? store::ReadStatus::Missing : store::ReadStatus::Error;
         } else {
@@ -97,7 +88,6 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     if (end < list.bytes.size()) {
         list.unreadTail = list.bytes.substr(end);
     }
-    buildLookup(list);
     store::reportIndexLoad(ui, result, board.name);
     return result;
 }
@@ -131,10 +121,6 @@ bool releaseMessageList(MessageList& list) {
     }
     clearList(list);
     return true;
-}
-
-void rebuildMessageLookup(MessageList& list) {
-    buildLookup(list);
 }
 
 std::string_view recordBytes(const MessageList& list, int n) {
@@ -250,13 +236,9 @@ bool readMessageBodyPart(const MessageList& list, int n, std::uint32_t length, s
 namespace lv {
 
 int markExpiredMessages(MessageList& list, int holdDays, PackedTimestamp now) {
-    if (holdDays == 0) {
-        return 0;
-    }
     int marked = 0;
     for (int n = 1; n <= recordCount(list); ++n) {
-        if ((recordFlags(list, n) & FLAG_HELD) == 0 &&
-            holdTimeExpired(recordArrival(list, n), holdDays, now)) {
+        if (crunchRemoves(recordFlags(list, n), recordArrival(list, n), holdDays, now)) {
             list.deleteMark.insert(n);
             ++marked;
         }

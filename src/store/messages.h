@@ -169,12 +169,6 @@ struct MessageList {
 
     bool messageListDirty = false;
     std::set<int> deleteMark;  // record numbers for the next compaction
-
-    // Lookup arrays by record number - 1: message id, reference, and the first four
-    // bytes of the reference as a little-endian number (0 when shorter).
-    std::vector<std::string> messageIds;
-    std::vector<std::string> references;
-    std::vector<std::uint32_t> referenceHeads;
 };
 
 inline int recordCount(const MessageList& list) {
@@ -196,9 +190,6 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
 // then rename; records in list order, then the unread tail) and empties the list. False
 // when the write failed: the old index file is then unchanged and the list stays loaded.
 bool releaseMessageList(MessageList& list);
-
-// Rebuilds the lookup arrays after the node order changed.
-void rebuildMessageLookup(MessageList& list);
 
 // Record n (1 .. count) bytes, or an empty view.
 std::string_view recordBytes(const MessageList& list, int n);

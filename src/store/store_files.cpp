@@ -1,4 +1,5 @@
 #include "store/store_files.h"
+#include "platform/huge_pages.h"
 #include "system/services.h"
 
 #include <fcntl.h>
@@ -53,15 +54,20 @@ ReadStatus readWholeFd(int fd, std::string& out) {
     if (::fstat(fd, &st) != 0) {
         return ReadStatus::Error;
     }
+    out.clear();
+    out.shrink_to_fit();
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    preferHugePages(out.data(), out.capacity());
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
+    char more[65536];
     while (true) {
-        if (done == out.size()) {
-            // The file may have grown since fstat; read on in steps.
-            out.resize(out.size() + 65536);
-        }
+        // Into the string while it has room; then into a buffer of its own, so that a
+        // file that did not grow since fstat is not copied into a larger string.
+        const bool room = done < out.size();
         const ssize_t n =
-            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+            room ? ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done))
+                 : ::pread(fd, more, sizeof more, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -71,6 +77,9 @@ ReadStatus readWholeFd(int fd, std::string& out) {
         }
         if (n == 0) {
             break;
+        }
+        if (!room) {
+            out.append(more, static_cast<std::size_t>(n));
         }
         done += static_cast<std::size_t>(n);
     }

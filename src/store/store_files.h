@@ -3,8 +3,11 @@
 // src/store.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "store/messages.h"
 
 namespace lv::store {
 
@@ -51,6 +54,11 @@ void removePendingFiles(const std::string& messageDir, std::uint32_t boardId);
 void noteUnfinishedCompaction(const std::string& messageDir, std::uint32_t boardId);
 void finishCompaction(const std::string& messageDir, std::uint32_t boardId);
 
+// Opens the index that belongs to the board's body file (the pending one of a compaction
+// that committed but did not rename it yet); -1 with errno when there is none. Called
+// with the store lock held.
+int openCurrentIndex(const std::string& messageDir, std::uint32_t boardId);
+
 // The note of the boards a filing is writing (see SessionNote): one line per board, its
 // id and the lengths of its index and body file before the filing wrote to it.
 inline constexpr const char* FILING_NOTE_FILE = "filing.note";
@@ -64,6 +72,17 @@ bool noteBoardBeingWritten(int& noteFd, const std::string& messageDir, std::uint
 // body file in step) and removes the note; the note stays when a board could not be
 // cut. True when there was nothing left to do.
 bool cutBackNotedBoards(const std::string& messageDir);
+
+// Whether the compaction keeps the entry with this number in file order (and these bytes).
+using KeepRecord = std::function<bool(int number, std::string_view record)>;
+
+// The compaction of a board's files as they are on the disk (its list need not be
+// loaded; a loaded one must be released first): the entries `keep` takes are copied with
+// their bodies into new files a block at a time, which then replace the board's files by
+// the protocol of compaction.cpp. `removed` tells how many entries were left out. Marks
+// the board countsStale; "Ein Fehler trat auf" is shown when it fails.
+CompactionResult compactBoardFiles(Ui& ui, const std::string& messageDir, Board& board,
+                                   const KeepRecord& keep, int& removed);
 
 // Counts the replacements and removals of board files in this process (compaction, board
 // deletion), so that open append sessions check their descriptors only after one.

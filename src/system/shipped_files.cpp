@@ -7,7 +7,11 @@
 
 namespace lv {
 
-namespace {}  // namespace
+namespace {
+
+constexpr const char* TEST_BOX_FILE = "lorivane-testbox";
+
+}  // namespace
 
 std::string programDirectory() {
     std::error_code ec;
@@ -36,12 +40,24 @@ std::string shippedDirectory(const std::string& programDir, std::string_view ins
 }
 
 std::string helperProgramDirectory() {
-    return shippedDirectory(programDirectory(), "../lib/lorivane/", PACKER_ADAPTER,
-                            LV_HELPER_PROGRAM_DIR);
+    return shippedDirectory(programDirectory(), "../libexec/lorivane/", PACKER_ADAPTER,
+                            LV_BUILD_HELPER_DIR);
 }
 
 std::string documentDirectory() {
-    return shippedDirectory(programDirectory(), "../share/doc/lorivane/", MANUAL_FILE, LV_DOCS_DIR);
+    return shippedDirectory(programDirectory(), "../share/doc/lorivane/", MANUAL_FILE,
+                            LV_BUILD_DOCS_DIR);
+}
+
+std::string testBoxProgram() {
+    const std::string own = programDirectory();
+    for (const std::string& candidate : {own.empty() ? std::string() : own + TEST_BOX_FILE,
+                                         std::string(LV_BUILD_TESTBOX_PROGRAM)}) {
+        if (!candidate.empty() && programInstalled(candidate)) {
+            return candidate;
+        }
+    }
+    return TEST_BOX_FILE;
 }
 
 }  // namespace lv

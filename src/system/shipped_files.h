@@ -20,13 +20,17 @@ std::string programDirectory();
 
 // The first directory that holds `marker`: programDir + `installedBelow` (the layout of a
 // package or `cmake --install`), programDir itself (a setup installation), then
-// `buildDir` (programs run from the build tree). Empty when none does. Each ends with '/'.
+// `buildDir` (programs run from the build tree of a developer build; empty in a package
+// build). Empty when none does. Each ends with '/'.
 std::string shippedDirectory(const std::string& programDir, std::string_view installedBelow,
                              std::string_view marker, const std::string& buildDir);
 
-// The helper programs' directory, e.g. /usr/lib/lorivane/.
+// The helper programs' directory, e.g. /usr/libexec/lorivane/.
 std::string helperProgramDirectory();
 // The documents' directory, e.g. /usr/share/doc/lorivane/.
 std::string documentDirectory();
+// The test box that --demo starts: the one beside the running program (a package, a setup
+// installation), else a developer build's own, else the name for a search of PATH.
+std::string testBoxProgram();
 
 }  // namespace lv

@@ -24,13 +24,13 @@ void showList(App& app, bool list) {
     }
 }
 
-void placeRows(App& app, std::vector<std::string>&& rows, int top, int caret) {
-    app.ui.setListRows(rows);
-    app.browser.rowText = std::move(rows);
+void placeRows(App& app, ListRows rows, int top, int caret) {
+    app.browser.rows = rows;
+    app.ui.showListRows(std::move(rows));
     app.ui.setListTopRow(top);
     // A fresh list box has its caret on the first row; a list that starts without a
     // caret would make Enter do nothing.
-    if (!app.browser.rowText.empty()) {
+    if (app.browser.rows.count > 0) {
         app.ui.setListCaret(caret);
     }
 }
@@ -64,7 +64,11 @@ void showBoardList(App& app) {
     app.ui.setLocationText(app.locationTitle);
     showList(app, true);
     const ListPosition p = b.positionStack.back();
-    placeRows(app, std::move(rows.rows), p.top, p.caret);
+    auto texts = std::make_shared<const std::vector<std::string>>(std::move(rows.rows));
+    placeRows(app,
+              {static_cast<int>(texts->size()),
+               [texts](int row) { return (*texts)[static_cast<std::size_t>(row)]; }},
+              p.top, p.caret);
 }
 
 // The location line of levels 1 and 2: the current board with the counts of its list
@@ -89,20 +93,17 @@ void showMessageList(App& app) {
     const MessageList& list = app.messageList;
     const PackedTimestamp ref = app.settings.point.referenceDate;
     showBoardTitle(app, board);
-    std::vector<std::string> rows;
     b.rowMessage.clear();
     b.rowBoard.clear();
     b.rowGroup.clear();
-    rows.reserve(list.nodes.size());
-    b.rowMessage.reserve(list.nodes.size());
+    auto order = std::make_shared<const std::vector<ThreadRow>>(threadMessageList(list));
+    b.rowMessage.reserve(order->size());
     int firstNew = -1;
-    const int rowChars = listRowChars(app);
-    for (const ThreadRow& t : threadMessages(list.messageIds, list.references)) {
+    for (const ThreadRow& t : *order) {
         if (firstNew < 0 &&
             isNewMessage(recordArrival(list, t.record), recordFlags(list, t.record), ref)) {
-            firstNew = static_cast<int>(rows.size());
+            firstNew = static_cast<int>(b.rowMessage.size());
         }
-        rows.push_back(messageRowText(list, t.record, t.depth, app.currentBoard, ref, rowChars));
         b.rowMessage.push_back(t.record);
     }
     int top = 0;
@@ -118,7 +119,21 @@ void showMessageList(App& app) {
         caret = b.savedMessageRow;
     }
     showList(app, true);
-    placeRows(app, std::move(rows), top, caret);
+    // A row is made when it is shown; should the list be reloaded before the rows are
+    // made again, a row whose record is gone stays empty.
+    const int boardIndex = app.currentBoard;
+    const int rowChars = listRowChars(app);
+    placeRows(app,
+              {static_cast<int>(order->size()),
+               [&app, order, boardIndex, ref, rowChars](int row) {
+                   const ThreadRow& t = (*order)[static_cast<std::size_t>(row)];
+                   if (t.record > recordCount(app.messageList)) {
+                       return std::string();
+                   }
+                   return messageRowText(app.messageList, t.record, t.depth, boardIndex, ref,
+                                         rowChars);
+               }},
+              top, caret);
 }
 
 // The message and the location line together: a command at level 2 may have changed

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui.h"
+
 namespace lv {
 
 // Top row and caret row of a list, to come back to the same place.
@@ -23,8 +25,8 @@ inline constexpr int MAX_LINE_MARK = 10000;
 inline constexpr char HEADER_LINE_MARK = '\x01';
 
 struct BrowserState {
-    // The texts of the list's rows as last shown (the clipboard copies them).
-    std::vector<std::string> rowText;
+    // The list's rows as last shown (the clipboard copies them).
+    ListRows rows;
 
     // Level 0.
     std::string boardPath = "/";  // always ends with '/'

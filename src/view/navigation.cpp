@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "platform/encoding.h"
+#include "store/board_scan.h"
 #include "system/frame.h"
 #include "view/board_rows.h"
 #include "view/browser.h"
@@ -29,18 +29,12 @@ constexpr int SEARCH_DIALOG_Y = 5;
 
 constexpr const char* NOT_FOUND = "Suchschema konnte nicht weiter gefunden werden";
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // Marks the hits of the shown message list; returns their number.
-int markHits(App& app) {
+int markHits(App& app, const HeaderSearch& patterns) {
     BrowserState& b = app.browser;
     std::vector<int> selected;
     for (std::size_t row = 0; row < b.rowMessage.size(); ++row) {
-        const int r = b.rowMessage[row];
-        if (matches(oemToUtf8(recordField(app.messageList, r, SLOT_SUBJECT)), b.searchSubject) &&
-            matches(recordField(app.messageList, r, SLOT_SENDER), b.searchSender)) {
+        if (patterns.matchesRecord(recordBytes(app.messageList, b.rowMessage[row]))) {
             selected.push_back(static_cast<int>(row));
         }
     }
@@ -49,13 +43,38 @@ int markHits(App& app) {
     return b.searchHits;
 }
 
+// Whether the board's index holds a hit, read from its file without loading the list.
+// A damaged index is taken as a hit, so that the board is opened and shows its box.
+bool boardMayHit(App& app, int i, const HeaderSearch& patterns, BoardScanner& scanner) {
+    bool hit = false;
+    const MessageListLoad walk =
+        scanner.index(app.box.messageDir, app.boards.boards[static_cast<std::size_t>(i)].boardId,
+                      [&](int, std::string_view record) {
+                          hit = patterns.matchesRecord(record);
+                          return !hit;
+                      });
+    return hit || walk != MessageListLoad::Loaded;
+}
+
+void showBoardHits(App& app, int i) {
+    openBoard(app, i);
+    app.viewLevel = ViewLevel::MessageList;
+    refreshView(app);
+}
+
+// Boards are opened only where the index holds a hit; without any, the view ends on the
+// last board searched.
 void searchBoardsFrom(App& app, int first) {
+    const HeaderSearch patterns(app.browser.searchSubject, app.browser.searchSender);
+    BoardScanner scanner;
     for (int i = first; i <= app.boards.boardLast(); ++i) {
-        openBoard(app, i);
-        app.viewLevel = ViewLevel::MessageList;
-        refreshView(app);
-        if (markHits(app) > 0) {
-            return;
+        if (boardMayHit(app, i, patterns, scanner)) {
+            showBoardHits(app, i);
+            if (markHits(app, patterns) > 0) {
+                return;
+            }
+        } else if (i == app.boards.boardLast()) {
+            showBoardHits(app, i);
         }
     }
     showMessage(app.ui, NOT_FOUND);
@@ -67,26 +86,6 @@ bool newInList(const App& app, int r) {
 }
 
 }  // namespace
-
-bool matches(std::string_view text, std::string_view pattern) {
-    const std::string t = upperCaseUtf8(text);
-    const std::string p = upperCaseUtf8(pattern);
-    if (p == "*") {
-        return true;
-    }
-    const bool lead = !p.empty() && p.front() == '*';
-    const bool trail = p.size() >= 2 && p.back() == '*';
-    if (lead && trail) {
-        return t.find(std::string_view(p).substr(1, p.size() - 2)) != std::string::npos;
-    }
-    if (lead) {
-        return endsWith(t, std::string_view(p).substr(1));
-    }
-    if (trail) {
-        return t.starts_with(std::string_view(p).substr(0, p.size() - 1));
-    }
-    return t == p;
-}
 
 void openSearch(App& app) {
     BrowserState& b = app.browser;
@@ -142,7 +141,7 @@ void search(App& app) {
     if (further) {
         searchBoardsFrom(app, app.currentBoard + 1);
     } else {
-        markHits(app);
+        markHits(app, HeaderSearch(b.searchSubject, b.searchSender));
     }
 }
 
@@ -245,9 +244,10 @@ void followReference(App& app) {
         return;
     }
     const MessageList& list = app.messageList;
-    const std::string reference = recordField(list, app.currentMessage, SLOT_REFERENCE);
+    const std::string_view reference =
+        recordSlotText(recordBytes(list, app.currentMessage), SLOT_REFERENCE);
     for (int r = 1; r <= recordCount(list); ++r) {
-        if (list.messageIds[static_cast<std::size_t>(r - 1)] == reference) {
+        if (recordSlotText(recordBytes(list, r), SLOT_MESSAGE_ID) == reference) {
             app.currentMessage = r;
             showCurrentMessage(app);
             refreshView(app);

@@ -2,15 +2,11 @@
 // Search and navigation: the "Suchen" dialog and its runs over the boards, the move to
 // the next board with news and to the next new message, and following a reference.
 
-#include <string_view>
+#include "view/search_match.h"
 
 namespace lv {
 
 struct App;
-
-// Text and pattern compared in upper case: "*" always, "*P*" contains, "*P" ends with,
-// "P*" begins with, otherwise equal. Both are UTF-8.
-bool matches(std::string_view text, std::string_view pattern);
 
 // The dialog "Suchen"; "&Suchen" takes both patterns over and runs search().
 void openSearch(App& app);

@@ -3,10 +3,13 @@
 // they refer to, indented by their depth.
 
 #include <cstdint>
-#include <string>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace lv {
+
+struct MessageList;
 
 struct ThreadRow {
     int record = 0;          // 1-based record number
@@ -16,9 +19,13 @@ struct ThreadRow {
 // Threads records 1..n given their message ids and references (index n - 1). A record
 // is placed, in list order, at the top level or below the first placed record whose id
 // equals its reference (exact bytes) when that record's replies are gathered before the
-// top-level scan reaches it. Runs in about linear time; the result equals the recursive
-// placement that scans the whole list for the replies of every placed record.
-std::vector<ThreadRow> threadMessages(const std::vector<std::string>& messageIds,
-                                      const std::vector<std::string>& references);
+// top-level scan reaches it. Linear in time and memory (flat arrays, each text hashed
+// once); the result equals the recursive placement that scans the whole list for the
+// replies of every placed record.
+std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageIds,
+                                      std::span<const std::string_view> references);
+
+// The threaded order of a loaded list.
+std::vector<ThreadRow> threadMessageList(const MessageList& list);
 
 }  // namespace lv

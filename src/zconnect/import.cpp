@@ -176,6 +176,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
                             " Bytes, Entpacken abgebrochen, der Puffer bleibt erhalten: " + packed);
     } else if (status != 0 || names.empty()) {
         result.status = ImportStatus::UnpackFailed;
+        result.unpackerStatus = status;
         logSortProtocol(ctx, "Entpacken fehlgeschlagen (Status " + std::to_string(status) + ", " +
                                  std::to_string(names.size()) +
                                  " Dateien), der Puffer bleibt erhalten: " + packed);
@@ -183,6 +184,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
 
     const ShownBoard shown = rememberShownBoard(ctx);
     ctx.suppressBoardSave = true;
+    ctx.unpackedFrom = packed;
     for (const std::string& name : names) {
         ctx.currentBufferPath = temp2 + name;
         ctx.deleteBufferAfterSort = true;
@@ -194,6 +196,7 @@ ImportResult importBuffer(SortContext& ctx, const std::string& path, BufferOrigi
         }
     }
     ctx.suppressBoardSave = false;
+    ctx.unpackedFrom.clear();
     finishSort(ctx, shown);
     // What an unpacked buffer held is in the packed one, which stays unless all was sorted.
     emptyDirectory(temp2);

@@ -390,11 +390,17 @@ SortResult sortBuffer(SortContext& ctx, const std::string& path) {
         }
     }
 
+    // An unpacked entry goes with its folder; the import names the packed buffer it keeps.
+    const std::string kept = ctx.unpackedFrom.empty() ? ", er bleibt erhalten: " + path
+                                                      : ": " + path.substr(path.rfind('/') + 1) +
+                                                            " aus " + ctx.unpackedFrom;
     if (result.status == SortStatus::Defective) {
         showMessage(ctx.ui, kDefectiveBufferText);
-        logSortProtocol(ctx, std::string(kDefectiveBufferText) + ", er bleibt erhalten: " + path);
+        logSortProtocol(ctx, std::string(kDefectiveBufferText) + kept);
     } else if (result.status == SortStatus::FileError) {
-        logSortProtocol(ctx, "Dateifehler beim Sortieren, der Puffer bleibt erhalten: " + path);
+        logSortProtocol(ctx, ctx.unpackedFrom.empty()
+                                 ? "Dateifehler beim Sortieren, der Puffer bleibt erhalten: " + path
+                                 : "Dateifehler beim Sortieren" + kept);
     }
     if (!ctx.suppressBoardSave) {
         finishSort(ctx, shown);

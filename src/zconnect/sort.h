@@ -84,6 +84,9 @@ struct SortContext {
     bool noRefiling = false;
     bool suppressBoardSave = false;
     std::string currentBufferPath;  // $PU of the batch file
+    // Set while the entries unpacked from this packed buffer are sorted: they are removed
+    // afterwards, so what stays is the packed buffer, not the entry.
+    std::string unpackedFrom;
 
     // Runs before a message is filed for one recipient (the automatic reactions).
     std::function<void(const RecipientFiling&)> reactions;
@@ -156,6 +159,7 @@ struct ImportResult {
     int messages = 0;
     int filings = 0;
     int duplicates = 0;
+    int unpackerStatus = 0;  // the unpacker's exit status (-1: it could not run)
 };
 
 // Entry point for a buffer file: sorts it directly when no unpacker is configured or

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "cli/board_commands.h"
+#include "cli/cli_voice.h"
 #include "store/board_edit.h"
 #include "view/store_fixture.h"
 
@@ -110,7 +111,7 @@ TEST_F(BoardCli, RefusalsChangeNothingAndExitWithTwo) {
     }();
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.command) + " " + (r.args.empty() ? "" : r.args[0]));
-        EXPECT_EQ(run(r.command, r.args), CLI_REFUSED);
+        EXPECT_EQ(run(r.command, r.args), CLI_USAGE);
         EXPECT_NE(text(err).find(r.message), std::string::npos) << text(err);
         EXPECT_EQ(text(out), "");
         EXPECT_EQ(store(), before);
@@ -125,7 +126,7 @@ TEST_F(BoardCli, ArchiveIntoTheMainArchiveOrANamedArchiveBoard) {
     ASSERT_EQ(run("archive", {"/T", "1"}), 0) << text(err);
     EXPECT_EQ(ids(BOARD_ARCHIVE), (std::vector<std::string>{"c@x", "a@x"}));
     addBoard(">> PRIVAT");
-    ASSERT_EQ(run("archive", {"1", "1", ">> PRIVAT"}), CLI_REFUSED);
+    ASSERT_EQ(run("archive", {"1", "1", ">> PRIVAT"}), CLI_USAGE);
     ASSERT_EQ(run("archive", {"/T", "2", ">> PRIVAT"}), 0) << text(err);
     EXPECT_EQ(ids(">> PRIVAT"), (std::vector<std::string>{"b@x"}));
     // The board list keeps the new last arrival.

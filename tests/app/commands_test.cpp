@@ -55,8 +55,8 @@ TEST(KeyMap, CharactersAreUpperCasedFirst) {
         {'e', false, Command::Quit},   {'E', false, Command::Quit},
         {'l', false, Command::Read},   {'0', false, Command::MarkAllOldThenNext},
         {'\r', false, Command::Enter}, {0x1B, false, Command::Back},
-        {'z', false, Command::Back},   {'y', true, Command::None},
-        {'e', true, Command::None},    {'x', false, Command::None},
+        {'z', false, Command::Back},   {'y', true, Command::RequestKey},
+        {'e', true, Command::Decrypt}, {'x', false, Command::None},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(commandForChar(r.ch, r.ctrl), r.command) << r.ch << (r.ctrl ? " ctrl" : "");

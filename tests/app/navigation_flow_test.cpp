@@ -78,6 +78,65 @@ TEST_F(NavigationFlow, SearchAcrossBoardsAndSearchAgain) {
     EXPECT_EQ(app.currentBoard, app.boards.boardLast());
 }
 
+// The search reads the boards' index files and opens a board only for its hits; without
+// a hit the view ends on the last board, as if every board had been opened in turn.
+TEST_F(NavigationFlow, SearchOpensOnlyTheBoardWithTheHits) {
+    const int a = addBoard("/A");
+    const int b = addBoard("/B");
+    const int c = addBoard("/C");
+    const int d = addBoard("/D");
+    addMessage(a, {"1@x", "", "Kein Treffer"});
+    addMessage(b, {"2@x", "", "Auch keiner"});
+    addMessage(c, {"3@x", "", "Sonstiges"});
+    addMessage(c, {"4@x", "", "Linux Frage"});
+    addMessage(d, {"5@x", "", "Zuletzt"});
+    const struct {
+        const char* name;
+        const char* subject;
+        int shownBoard;
+        std::vector<int> selection;
+        bool notFound;
+    } rows[] = {
+        {"HitInOneBoard", "*linux*", c, {1}, false},
+        {"NoHit", "*nirgends*", d, {}, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        app.viewLevel = ViewLevel::BoardList;
+        refreshView(app);
+        const std::size_t before = ui.locationsShown().size();
+        const std::size_t boxes = ui.boxes().size();
+        app.browser.searchSubject = r.subject;
+        search(app);
+        EXPECT_EQ(app.currentBoard, r.shownBoard);
+        EXPECT_EQ(std::vector<std::string>(ui.locationsShown().begin() + before,
+                                           ui.locationsShown().end()),
+                  std::vector<std::string>{app.locationTitle});
+        EXPECT_EQ(ui.listSelection(), r.selection);
+        EXPECT_EQ(ui.boxes().size() > boxes &&
+                      ui.boxes().back().text == "Suchschema konnte nicht weiter gefunden werden",
+                  r.notFound);
+    }
+}
+
+// A board whose index is damaged is opened on the way, so that its box is shown as the
+// load shows it, and the search goes on to the board with the hit.
+TEST_F(NavigationFlow, SearchShowsADamagedBoardOnItsWay) {
+    const int a = addBoard("/A");
+    const int b = addBoard("/B");
+    addMessage(a, {"1@x", "", "Kein Treffer"});
+    addMessage(b, {"2@x", "", "Linux"});
+    const std::string index =
+        indexFilePath(app.box.messageDir, app.boards.boards[static_cast<std::size_t>(a)].boardId);
+    test::writeFile(index, test::readFile(index) + "\xFF\xFFrest");
+    refreshView(app);
+    app.browser.searchSubject = "*linux*";
+    search(app);
+    EXPECT_TRUE(sawBox("Fehler in /A"));
+    EXPECT_EQ(app.currentBoard, b);
+    EXPECT_EQ(ui.listSelection(), (std::vector<int>{0}));
+}
+
 TEST_F(NavigationFlow, BothPatternsStarSelectTheFirstBoardWithMessages) {
     int a = addBoard("/A");
     addMessage(a, {"1@x", "", "x"});

@@ -125,9 +125,9 @@ TEST_F(MapsTest, JaCreatesTheMissingBoardsAndSavesTheList) {
     EXPECT_EQ(saved.boards[static_cast<std::size_t>(*created)].holdDays, 21);
 
     // From the command line, --create answers Ja; without it nothing is created.
-    ASSERT_EQ(cliMaps(app, {"order", "/NEU/ZWEI"}, stderr), 0);
+    ASSERT_EQ(cliMaps(app, {"order", "/NEU/ZWEI"}, stdout, stderr), 0);
     EXPECT_FALSE(boardIndexByName(app.boards, "/NEU/ZWEI").has_value());
-    ASSERT_EQ(cliMaps(app, {"order", "/NEU/DREI", "--create"}, stderr), 0);
+    ASSERT_EQ(cliMaps(app, {"order", "/NEU/DREI", "--create"}, stdout, stderr), 0);
     BoardTable again;
     loadBoardList(ui, app.box.boardList, again);
     EXPECT_TRUE(boardIndexByName(again, "/NEU/DREI").has_value());
@@ -193,7 +193,7 @@ TEST_F(MapsTest, CommandLine) {
     std::size_t sent = 0;
     for (const Row& r : rows) {
         std::FILE* err = std::tmpfile();
-        EXPECT_EQ(cliMaps(app, r.args, err), r.status) << r.args[0];
+        EXPECT_EQ(cliMaps(app, r.args, stdout, err), r.status) << r.args[0];
         std::fclose(err);
         if (r.subject == nullptr) {
             EXPECT_EQ(outgoingRecords().size(), sent);

@@ -184,11 +184,13 @@ TEST_F(PgpOperationsTest, CommandLine) {
     writeFile(fake + "plain.txt", "gr\x81\xE1\r\n");
     const Row rows[] = {
         {{"check", "/T/TEST", "3"}, 0, "Gültige Unterschrift von Bert <bert@andere.de>\n"},
-        {{"check", "3", "1"}, 1, ""},
+        {{"check", "3", "1"}, 3, ""},
         {{"decrypt", "/T/TEST", "2"}, 0, "grüß\r\n"},
-        {{"decrypt", "/T/TEST", "9"}, 1, ""},
+        {{"decrypt", "/T/TEST", "9"}, 2, ""},
         {{"check", "/T/TEST"}, 2, ""},
-        {{"request", "bert@andere.de"}, 0, ""},
+        {{"request", "bert@andere.de"},
+         0,
+         "Schlüsselanforderung an bert@andere.de in den Ausgang gelegt\n"},
     };
     for (const Row& r : rows) {
         std::FILE* out = std::tmpfile();
@@ -202,11 +204,23 @@ TEST_F(PgpOperationsTest, CommandLine) {
     ASSERT_EQ(outgoingRecords().size(), 1u);
     EXPECT_EQ(outgoingRecords()[0].subject, "PGP-Keyrequest");
 
-    verdict("BAD Bert <bert@andere.de>", 1);
-    std::FILE* out = std::tmpfile();
-    EXPECT_EQ(cliPgp(app, {"check", "/T/TEST", "3"}, stdin, out, stderr), 1);
-    EXPECT_EQ(streamText(out), "Unterschrift ungültig\n");
-    std::fclose(out);
+    // A bad signature failed (1); one whose key is missing could not be checked (3).
+    const struct {
+        const char* line;
+        int adapterStatus;
+        int status;
+        const char* out;
+    } verdicts[] = {
+        {"BAD Bert <bert@andere.de>", 1, 1, "Unterschrift ungültig\n"},
+        {"NOKEY 0123ABCD", 2, 3, "Schlüssel fehlt: 0123ABCD\n"},
+    };
+    for (const auto& v : verdicts) {
+        verdict(v.line, v.adapterStatus);
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(cliPgp(app, {"check", "/T/TEST", "3"}, stdin, out, stderr), v.status) << v.line;
+        EXPECT_EQ(streamText(out), v.out);
+        std::fclose(out);
+    }
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST(PgpRoundTrip, CliCheckJudgesEverySignature) {
         {"KeyRevoked", readFile(d + "weg.sig"),
          "Unterschrift ungültig: Schlüssel von Weg <weg@box.de> widerrufen\n", 1},
         {"RejectedDigest", readFile(d + "md5.sig"), "Unterschrift nicht prüfbar: " + annaKey + "\n",
-         1},
+         3},
     };
     int n = 0;
     for (const Row& r : rows) {

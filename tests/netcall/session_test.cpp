@@ -1084,7 +1084,7 @@ TEST_F(CallTest, CliBoxSetsUpAFreshSlotForACall) {
     std::fclose(in);
     std::fclose(out);
     EXPECT_NE(shown.find("Port:\tTCP\nLogin:\tJanus\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Passwort:\tgesetzt\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Paßwort:\tgesetzt\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(PASSWORD), std::string::npos);
     EXPECT_TRUE(fs::exists(boxIn() + "ausgang.ZIP"));
     EXPECT_TRUE(fs::exists(boxSent() + "PUFFER.ZIP"));

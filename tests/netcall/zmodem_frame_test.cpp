@@ -479,6 +479,68 @@ TEST(Subpackets, KnownFromLrzsz) {
     }
 }
 
+// A line that hands over at most `chunk` bytes per read, so that escapes, frame ends
+// and CRCs fall across the ends of reads.
+class ChunkedLine final : public Line {
+  public:
+    ChunkedLine(ScriptLine& script, int chunk) : script_(script), chunk_(chunk) {}
+    bool write(std::string_view bytes) override { return script_.write(bytes); }
+    int read(char* buffer, int max) override { return script_.read(buffer, std::min(max, chunk_)); }
+    bool carrier() override { return script_.carrier(); }
+
+  private:
+    ScriptLine& script_;
+    int chunk_;
+};
+
+// One subpacket's bytes on a ChunkedLine, read with CRC-32.
+struct ChunkedWire {
+    ScriptLine script;
+    ChunkedLine line;
+    VirtualClock clock;
+    RecordingScreen screen;
+    ZmodemState z{line, clock, screen, {}};
+
+    ChunkedWire(std::string bytes, int chunk) : line(script, chunk) {
+        script.queue(std::move(bytes));
+        z.crc32Mode = true;
+        receiveSubpacket(z);
+    }
+};
+
+// Every byte value, escaped as a line that escapes all control characters has it, comes
+// out whole wherever the reads cut the subpacket; escaped bytes beyond the buffer make
+// it bad without writing past it, and ZDLE CAN still cancels.
+TEST(Subpackets, DecodedWhereverTheReadsEnd) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    const std::string data = all + all + all;
+    Wire out;
+    out.z.crc32Mode = true;
+    out.z.escape = ESCCTL | ESC8;
+    out.z.frameEnd = ZCRCQ;
+    sendSubpacket(out.z, data);
+    Wire big;
+    big.z.crc32Mode = true;
+    big.z.frameEnd = ZCRCG;
+    sendSubpacket(big.z, std::string(SUBPACKET_BUFFER_SIZE + 1, '\x18'));
+    for (int chunk : {1, 2, 3, 7, 1000, RECEIVE_BLOCK}) {
+        SCOPED_TRACE(chunk);
+        ChunkedWire whole(out.line.written(), chunk);
+        EXPECT_TRUE(whole.z.subpacketOk);
+        EXPECT_EQ(whole.z.frameEnd, ZCRCQ);
+        EXPECT_TRUE(std::string(whole.z.subpacketBuffer.data(), whole.z.subpacketLength) == data);
+        ChunkedWire oversized(big.line.written(), chunk);
+        EXPECT_FALSE(oversized.z.subpacketOk);
+        EXPECT_LE(oversized.z.subpacketLength, SUBPACKET_BUFFER_SIZE);
+        ChunkedWire cancelled("a\x18\x4d\x18\x18"s, chunk);
+        EXPECT_FALSE(cancelled.z.subpacketOk);
+        EXPECT_TRUE(cancelled.z.transferAborted);
+    }
+}
+
 TEST(Subpackets, MissingCrcEndsBadAfterTheOneSecondWaits) {
     for (bool crc32 : {false, true}) {
         SCOPED_TRACE(crc32);

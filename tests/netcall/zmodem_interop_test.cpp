@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -182,6 +182,7 @@ Outcome sendToRz(const std::vector<TestFile>& files, const std::string& target,
     ZmodemState z(line, clock, screen, {});
     Outcome outcome;
     outcome.transferFailed = zmodemSendBatch(z, paths);
+    outcome.pausedMs = clock.pausedMs();
     outcome.peerStatus = rz.finish();
     outcome.faults = faulty.faults();
     outcome.screen = screenLog(screen);
@@ -372,10 +373,6 @@ std::string noisyLineData(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
-// A serial line's buffering: what is in flight when a ZRPOS goes out stays small. Our
-// sender gets the socket's full buffers, which its window must keep from filling.
-constexpr int LINE_BUFFER = 4096;
-
 struct FaultRow {
     const char* name;
     bool toRz;
@@ -395,6 +392,8 @@ const FaultRow FAULT_ROWS[] = {
 class NoisyLine : public ::testing::TestWithParam<std::tuple<FaultRow, Via>> {};
 
 // One damaged byte in 10,000 on the data's way: ZRPOS recovery delivers the file intact.
+// The sockets keep their full buffers, so that a ZRPOS finds as much in flight as a
+// network connection holds (from sz, which streams without a window, all of it).
 TEST_P(NoisyLine, MegabyteArrivesIntact) {
     const FaultRow& row = std::get<0>(GetParam());
     const Via via = std::get<1>(GetParam());
@@ -409,9 +408,8 @@ TEST_P(NoisyLine, MegabyteArrivesIntact) {
     TempDir target;
     // Towards rz our time limits run only twice as fast as rz's: its answer to a damaged
     // end of file comes after its own timeout, and that must stay within ours.
-    Outcome o = row.toRz
-                    ? sendToRz(files, target.path(), &plan, 0, 2, via)
-                    : receiveFromSz(files, {}, target.path(), &plan, LINE_BUFFER, nullptr, via);
+    Outcome o = row.toRz ? sendToRz(files, target.path(), &plan, 0, 2, via)
+                         : receiveFromSz(files, {}, target.path(), &plan, 0, nullptr, via);
     EXPECT_GT(o.faults, 10);
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
@@ -541,8 +539,8 @@ TEST(Interop, SameReducedNameInOneBatch) {
 }
 
 // rz fakes a CRC error every 100,000 bytes, on a socket with its full buffers: the file
-// gets through, restarted at each position rz asks for (before, the whole socket buffer
-// was restarted for every repeat of a position, rz counted garbage and deleted the file).
+// gets through, restarted once at each position rz asks for, however often rz repeats
+// its request while it reads through what was in flight.
 TEST(Interop, ErrorsEveryHundredKilobytesToRz) {
     std::vector<TestFile> files = {{"errors.bin", test::randomBytes(3 << 20, 34)}};
     TempDir target;
@@ -551,17 +549,23 @@ TEST(Interop, ErrorsEveryHundredKilobytesToRz) {
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
     expectFiles(files, target.path());
-    std::set<std::string> positions;
+    std::map<std::string, int> restarts;
     for (std::size_t at = o.screen.find("ZRPOS: "); at != std::string::npos;
          at = o.screen.find("ZRPOS: ", at + 1)) {
-        positions.insert(o.screen.substr(at, o.screen.find(' ', at + 7) - at));
+        ++restarts[o.screen.substr(at, o.screen.find(' ', at + 7) - at)];
     }
-    EXPECT_GT(positions.size(), 10u);
+    EXPECT_GT(restarts.size(), 10u);
+    for (const auto& [position, count] : restarts) {
+        EXPECT_EQ(count, 1) << position;
+    }
 }
 
-// 300 small files from sz: each is answered at once, not after a pause of its own; what
-// pauses remain are the batch's, at its end.
-TEST(Interop, ManySmallFilesFromSzWithoutPauses) {
+// 300 small files from sz, and from us to rz: each is answered or ended at once, not
+// after a pause of its own; what pauses remain are the batch's, at its end.
+class ManySmallFiles : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ManySmallFiles, WithoutPauses) {
+    const bool toRz = GetParam();
     std::vector<TestFile> files;
     for (int i = 0; i < 300; ++i) {
         char name[16];
@@ -569,14 +573,23 @@ TEST(Interop, ManySmallFilesFromSzWithoutPauses) {
         files.push_back({name, test::randomBytes(100 + static_cast<std::size_t>(i), 40 + i)});
     }
     TempDir target;
-    Outcome o = receiveFromSz(files, {}, target.path());
+    Outcome o = toRz ? sendToRz(files, target.path()) : receiveFromSz(files, {}, target.path());
     EXPECT_EQ(o.transferFailed, 0) << o.screen;
     EXPECT_EQ(o.peerStatus, 0);
-    EXPECT_EQ(o.received.size(), files.size());
+    if (!toRz) {
+        EXPECT_EQ(o.received.size(), files.size());
+    }
     expectFiles(files, target.path());
-    // Before, a quiet wait followed every file: 300 of them.
-    EXPECT_LT(o.pausedMs, 3 * SOCKET_QUIET_MS);
+    // Before, a quiet wait of SOCKET_QUIET_MS came with every file: 300 of them. Towards
+    // rz the pause before each ZEOF still lasts until rz has read our data, which on a
+    // loaded machine now and then takes one polling slice.
+    const std::int64_t bound =
+        toRz ? static_cast<std::int64_t>(files.size()) * POLL_SLICE_MS : 3 * SOCKET_QUIET_MS;
+    EXPECT_LT(o.pausedMs, bound);
 }
+
+INSTANTIATE_TEST_SUITE_P(Interop, ManySmallFiles, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "to_rz" : "from_sz"; });
 
 // sz in 8K subpackets overflows our 2048-byte buffer: every such subpacket is bad and
 // answered with ZRPOS; sz shrinks its subpackets until they fit.

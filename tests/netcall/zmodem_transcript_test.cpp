@@ -747,7 +747,9 @@ TEST(Send, NoAnswerEndsAfterSixTimeouts) {
 }
 
 // A ZRPOS in the middle of the stream: a new ZDATA header from that position at once,
-// without ending the running frame first.
+// without ending the running frame first; the first subpacket after it asks for a ZACK,
+// which confirms the restart. The receiver's repeat of its request, sent before the
+// restart reached it, restarts nothing.
 TEST(Send, ZrposInTheStreamRestartsFromThere) {
     SenderRun s;
     std::string data;
@@ -758,6 +760,8 @@ TEST(Send, ZrposInTheStreamRestartsFromThere) {
     s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
     s.line.queueAfter("\x18k"s, hexHeader(ZRPOS, 0));
     s.line.queueAfter(std::string(1024, 'b'), hexHeader(ZRPOS, 1024));
+    s.line.queueAfter(binHeader(ZDATA, 1024), hexHeader(ZRPOS, 1024));
+    s.line.queueAfter(subpacket(std::string(1024, 'b'), ZCRCQ), hexHeader(ZACK, 2048));
     s.line.queueAfter(hexHeader(ZEOF, 5120), hexHeader(ZRINIT, 0, {0, 0, 0, 0x23}));
     s.line.queueAfter(hexHeader(ZFIN, 0), hexHeader(ZFIN, 0));
     EXPECT_EQ(s.run({file}), 0);
@@ -767,7 +771,10 @@ TEST(Send, ZrposInTheStreamRestartsFromThere) {
     // What precedes the new header is a subpacket ended with ZCRCG, not ZCRCE.
     EXPECT_EQ(out.rfind("\x18h"s, again), std::string::npos);
     EXPECT_EQ(out.substr(again + binHeader(ZDATA, 1024).size(), 1024), std::string(1024, 'b'));
+    EXPECT_EQ(out.find(subpacket(std::string(1024, 'b'), ZCRCQ), again),
+              again + binHeader(ZDATA, 1024).size());
     EXPECT_TRUE(s.screen.everShown(ScreenLine::Status, "ZRPOS: 1024"));
+    EXPECT_EQ(s.line.count(binHeader(ZDATA, 1024)), 1);
 }
 
 // The receiver's ZRINIT comes unasked and again for our ZRQINIT. The file information
@@ -816,6 +823,80 @@ TEST(Send, MissingFileGetsZferr) {
     EXPECT_EQ(s.run({s.dir.path() + "missing"}), 1);
     EXPECT_NE(s.line.written().find(binHeader(ZFERR, 0)), std::string::npos);
 }
+
+// A receiver that gives a buffer size in its ZRINIT (ZP0, ZP1) gets frames of at most
+// that much, each ended with ZCRCW; the next frame starts only after its ZACK, with a
+// ZDATA header of its own. Unanswered, nothing beyond the buffer goes out: the sender
+// starts the frame again until it gives up.
+struct BufferRow {
+    const char* name;
+    bool answered;
+};
+
+class ReceiverBuffer : public ::testing::TestWithParam<BufferRow> {};
+
+TEST_P(ReceiverBuffer, GetsFramesOfItsSize) {
+    constexpr std::uint32_t BUFFER = 3000;  // not a multiple of the subpacket size
+    constexpr std::uint8_t FLAGS = 0x23;
+    const std::array<std::uint8_t, 4> zrinit = {BUFFER & 0xFF, BUFFER >> 8, 0, FLAGS};
+    // Letters only, so that what went out can be found in the raw stream.
+    std::string data = test::randomBytes(7000, 9);
+    for (char& c : data) {
+        c = static_cast<char>('a' + static_cast<std::uint8_t>(c) % 26);
+    }
+    SenderRun s;
+    std::string file = s.addFile("a.bin", data);
+    s.line.queueAfter(hexHeader(ZRQINIT, 0), hexHeader(ZRINIT, 0, zrinit));
+    s.line.queueAfter("\x18k"s, hexHeader(ZRPOS, 0));
+    if (GetParam().answered) {
+        s.line.queueAfter(subpacket(data.substr(2048, 952), ZCRCW), hexHeader(ZACK, 3000));
+        s.line.queueAfter(subpacket(data.substr(5048, 952), ZCRCW), hexHeader(ZACK, 6000));
+        s.line.queueAfter(hexHeader(ZEOF, 7000), hexHeader(ZRINIT, 0, zrinit));
+        s.line.queueAfter(hexHeader(ZFIN, 0), hexHeader(ZFIN, 0));
+    }
+    const int failed = s.run({file});
+    const std::string& out = s.line.written();
+    if (!GetParam().answered) {
+        EXPECT_EQ(failed, 1);
+        EXPECT_GT(s.line.count(binHeader(ZDATA, 0)), 1);
+        EXPECT_EQ(out.find(binHeader(ZDATA, BUFFER)), std::string::npos);
+        EXPECT_EQ(out.find(data.substr(BUFFER, 100)), std::string::npos);
+        return;
+    }
+    EXPECT_EQ(failed, 0) << out.size();
+    const std::vector<std::vector<Sent>> expected = {
+        {{1024, 'i'}, {1024, 'i'}, {952, 'k'}},
+        {{1024, 'i'}, {1024, 'i'}, {952, 'k'}},
+        {{1000, 'h'}},
+    };
+    std::size_t previous = 0;
+    for (std::uint32_t frame = 0; frame < expected.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        const std::string header = binHeader(ZDATA, frame * BUFFER);
+        const std::size_t at = out.find(header);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GE(at, previous);
+        previous = at;
+        FrameMaker m;
+        m.line.queue(out.substr(at + header.size()));
+        m.z.crc32Mode = true;
+        std::string got;
+        for (const Sent& want : expected[frame]) {
+            receiveSubpacket(m.z);
+            ASSERT_TRUE(m.z.subpacketOk);
+            EXPECT_EQ(m.z.subpacketLength, want.length);
+            EXPECT_EQ(static_cast<char>(m.z.frameEnd), want.end);
+            got.append(m.z.subpacketBuffer.data(), static_cast<std::size_t>(m.z.subpacketLength));
+        }
+        EXPECT_TRUE(got == data.substr(frame * BUFFER, got.size()));
+    }
+    EXPECT_EQ(s.line.count(binHeader(ZDATA, 0)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Send, ReceiverBuffer,
+                         ::testing::Values(BufferRow{"acknowledged", true},
+                                           BufferRow{"never_acknowledged", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the sender on a line that takes its bytes slowly --------------------------------
 

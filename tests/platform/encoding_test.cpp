@@ -1,6 +1,9 @@
 #include "platform/encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <random>
 
 namespace lv {
 namespace {
@@ -17,6 +20,38 @@ TEST(Encoding, CodePages) {
         all += static_cast<char>(c);
     }
     EXPECT_EQ(utf8ToOem(oemToUtf8(all)), all);
+}
+
+// The DOS code page goes through a table made once; it must give what the system's
+// converter gives for every byte, alone and within longer texts.
+TEST(Encoding, DosCodePageTableMatchesTheConverter) {
+    auto byConverter = [](const std::string& in) {
+        iconv_t cd = iconv_open("UTF-8", "IBM437");
+        EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+        std::string out(in.size() * 4, '\0');
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = out.data();
+        std::size_t dstLeft = out.size();
+        EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<std::size_t>(-1));
+        iconv_close(cd);
+        out.resize(out.size() - dstLeft);
+        return out;
+    };
+    std::string all;
+    for (int c = 0; c < 256; ++c) {
+        const std::string one(1, static_cast<char>(c));
+        EXPECT_EQ(oemToUtf8(one), byConverter(one)) << "byte " << c;
+        all += one;
+    }
+    std::mt19937 rng(437);
+    std::string mixed;
+    for (int i = 0; i < 5000; ++i) {
+        mixed += static_cast<char>(rng() % 256);
+    }
+    EXPECT_EQ(oemToUtf8(all), byConverter(all));
+    EXPECT_EQ(oemToUtf8(mixed), byConverter(mixed));
+    EXPECT_EQ(oemToUtf8(""), "");
 }
 
 TEST(Encoding, LocalTextFallsBackToCp1252) {

@@ -108,11 +108,11 @@ bool anyLineHolds(const std::vector<std::string>& lines, const std::string& part
 
 // The caret onto the board list row of `name` (the list's own cursor keys), then Return.
 void enterBoard(test::WindowHarness& h, const std::string& name) {
-    const std::vector<std::string>& rows = h.app().browser.rowText;
+    const ListRows& rows = h.app().browser.rows;
     int row = -1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].find(name) != std::string::npos) {
-            row = static_cast<int>(i);
+    for (int i = 0; i < rows.count; ++i) {
+        if (rows.text(i).find(name) != std::string::npos) {
+            row = i;
         }
     }
     ASSERT_GE(row, 0) << name << " is not listed";
@@ -162,6 +162,46 @@ TEST(MainWindowFlow, KeysActAfterAMenuWasClosedWithEscape) {
     steps.push_back([&] { expectBox(h, "Sie müssen im Inhaltsmodus sein!"); });
     h.run(std::move(steps));
 }
+
+// CTRL+Y and CTRL+E, which the PGP menu shows beside its entries, act as those entries,
+// and say why where the entries are greyed.
+struct PgpKeyRow {
+    const char* name;
+    bool pgpDirectory;
+    Qt::Key key;
+    const char* box;  // the message shown, or nullptr: the entry's dialog opens
+};
+
+class PgpKeys : public testing::TestWithParam<PgpKeyRow> {};
+
+TEST_P(PgpKeys, ActAsTheirMenuEntries) {
+    const PgpKeyRow& row = GetParam();
+    test::WindowHarness h;
+    if (row.pgpDirectory) {
+        h.storeSettings([&](SettingsFiles& f) { f.settings.pgpDirectory = h.dataDir() + "pgp/"; });
+    }
+    std::vector<test::WindowHarness::Step> steps;
+    steps.push_back([&] { h.key(row.key, Qt::ControlModifier); });
+    steps.push_back([&] {
+        if (row.box != nullptr) {
+            expectBox(h, QString::fromUtf8(row.box));
+            return;
+        }
+        // The key request asks whom to ask from the EMail-Liste.
+        ASSERT_NE(h.dialog(), nullptr) << "no dialog";
+        h.key(Qt::Key_Escape);
+    });
+    h.run(std::move(steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PgpKeys,
+    testing::Values(
+        PgpKeyRow{"RequestWithoutPgp", false, Qt::Key_Y, "Kein PGP-Verzeichnis eingestellt"},
+        PgpKeyRow{"DecryptWithoutPgp", false, Qt::Key_E, "Kein PGP-Verzeichnis eingestellt"},
+        PgpKeyRow{"DecryptAtTheBoardList", true, Qt::Key_E, "Sie müssen eine Nachricht lesen!"},
+        PgpKeyRow{"RequestAtTheBoardList", true, Qt::Key_Y, nullptr}),
+    [](const testing::TestParamInfo<PgpKeyRow>& info) { return std::string(info.param.name); });
 
 TEST(MainWindowFlow, CursorKeysScrollTheMessageAfterAMenuWasClosedWithEscape) {
     test::WindowHarness h;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -251,6 +252,40 @@ TEST_F(MainWindowTest, KeysBecomeEventsAndCursorKeysStillMoveTheCaret) {
     EXPECT_TRUE(events[4].ctrl);
     // 'l' did not jump to a row by its letter; Down moved the caret one row.
     EXPECT_EQ(ui.listCaretRow(), 1);
+}
+
+// A list of a million rows: the window asks for the rows it paints, not for all of them,
+// and the caret keys still reach the last row, whose text is the source's.
+TEST_F(MainWindowTest, ALongListAsksOnlyForTheRowsInSight) {
+    constexpr int N = 1000000;
+    auto asked = std::make_shared<std::set<int>>();
+    ui.showListRows({N, [asked](int row) {
+                         asked->insert(row);
+                         return "Zeile " + std::to_string(row);
+                     }});
+    ui.setListCaret(0);
+    ui.processEvents();
+    QListView* list = main().list();
+    list->viewport()->repaint();
+    const int inSight = list->viewport()->height() / list->sizeHintForRow(0) + 1;
+    ASSERT_GT(inSight, 3);
+    EXPECT_TRUE(asked->count(0) == 1 && asked->count(inSight - 2) == 1);
+    EXPECT_LE(asked->size(), static_cast<std::size_t>(2 * inSight));
+
+    asked->clear();
+    postKey(QEvent::KeyPress, Qt::Key_End);
+    postKey(QEvent::KeyPress, Qt::Key_PageUp);
+    postKey(QEvent::KeyPress, Qt::Key_Up);
+    postKey(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, "l");
+    ui.processEvents();
+    list->viewport()->repaint();
+    const int caret = ui.listCaretRow();
+    EXPECT_LT(caret, N - 1 - inSight / 2);
+    EXPECT_GT(caret, N - 2 * inSight);
+    EXPECT_EQ(list->model()->data(list->currentIndex()).toString().toStdString(),
+              "Zeile " + std::to_string(caret));
+    EXPECT_EQ(asked->count(N - 1), 1u);
+    EXPECT_LE(asked->size(), static_cast<std::size_t>(6 * inSight));
 }
 
 TEST_F(MainWindowTest, KeysReachTheWindowAfterAMenuClosedWithEscape) {

@@ -1,7 +1,7 @@
 // The settings dialogs as the Qt Ui draws them at the default font: every label, button
 // and check box inside the dialog with room for its whole text. Each picture is kept in
-// the build directory (settings-dialogs/) to be looked at; docs/ keeps copies of the
-// point data and modem dialogs for the README.
+// the build directory (settings-dialogs/) to be looked at; those of the README and the
+// manual come from scripts/pictures.sh.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(SettingsDialogPictures, EveryTextFitsAtTheDefaultFont) {
     app.dataPath = dir.path();
     app.templateDir = dir.path() + "dat/";
     activateBox(app, 0);
-    // A box as a new user sets it up (the README shows these pictures).
+    // A box as a new user sets it up.
     PointData& p = app.settings.point;
     p.boxName = "TESTBOX";
     p.domain = ".de";

@@ -137,7 +137,10 @@ int WindowHarness::run(std::vector<Step> steps) {
     const std::size_t count = steps.size();
     VirtualClock virtualClock;
     ProgramEndClock programEndClock;
-    Clock& clock = watchProgramEnds ? static_cast<Clock&>(programEndClock) : virtualClock;
+    SteadyClock steadyClock;
+    Clock& clock = realTime           ? static_cast<Clock&>(steadyClock)
+                   : watchProgramEnds ? static_cast<Clock&>(programEndClock)
+                                      : virtualClock;
     QtUi ui;
     App app(ui, clock);
     ui_ = &ui;

@@ -68,6 +68,9 @@ class WindowHarness {
     // end when the program watches it (test::ProgramEndClock), so that a flow can see
     // what the program says about one that failed.
     bool watchProgramEnds = false;
+    // Set before run(): the program runs on the real clock, as for a user, so that a net
+    // call to a box on loopback waits for the box's answers.
+    bool realTime = false;
 
     // The data directory, ending with '/'.
     const std::string& dataDir() const { return dir_.path(); }

@@ -15,6 +15,7 @@
 #include "setup/installer.h"
 #include "setup/installer_picture.h"
 #include "setup/menu_entries.h"
+#include "setup/uninstaller.h"
 #include "support/file_modes.h"
 #include "support/temp_dir.h"
 
@@ -42,6 +43,7 @@ struct Setup : ::testing::Test {
 
     void SetUp() override {
         paths.sourceDir = tmp.path() + "staging/";
+        paths.workingDir = tmp.path() + "cwd/";
         paths.homeDir = tmp.path() + "home/";
         paths.configDir = paths.homeDir + ".config/";
         paths.systemDir = paths.homeDir + ".local/lib/";
@@ -170,6 +172,113 @@ TEST_F(Setup, AbsoluteTargetInsideTheInstallationAndTypedDirectory) {
     ASSERT_EQ(run(), SetupResult::Installed);
     EXPECT_EQ(readFile(dir + "/bin/lorivane"), "neu lorivane");
     EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"), dir + "/\r\n");
+}
+
+// --dir as typed on the command line: a relative directory lies in the current directory,
+// not in the staging directory setup reads from.
+TEST_F(Setup, DirOptionRelativeToTheCurrentDirectory) {
+    installList("1\nlorivane\nlorivane\n");
+    struct Row {
+        const char* dir;
+        std::string expected;  // the installation directory, with '/'
+    };
+    const Row rows[] = {
+        {"Programme/Lorivane", tmp.path() + "cwd/Programme/Lorivane/"},
+        {"eins/", tmp.path() + "cwd/eins/"},
+        {"~/zwei", tmp.path() + "home/zwei/"},
+        {"/drei", "/drei/"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dir);
+        EXPECT_EQ(typedDirectory(r.dir, paths) + "/", r.expected);
+    }
+    SetupOptions yes;
+    yes.yes = true;
+    yes.dir = rows[0].dir;
+    ASSERT_EQ(run(yes), SetupResult::Installed);
+    EXPECT_EQ(readFile(rows[0].expected + "lorivane"), "neu lorivane");
+    EXPECT_EQ(readFile(paths.configDir + "lorivane.ini"), rows[0].expected + "\r\n");
+    EXPECT_FALSE(fs::exists(paths.sourceDir + rows[0].dir));
+}
+
+// --uninstall after an installation: what setup wrote goes, files changed or added since
+// stay, and with nothing changed the home directory is as it was before.
+TEST_F(Setup, UninstallRemovesWhatSetupInstalledAndNothingElse) {
+    source("dat/vorlage.txt", "vorlage");
+    source("capi.so", "sys");
+    installList(
+        "1\nlorivane\nlorivane\n1\nlorivane-cli\nlorivane-cli\n"
+        "1\nlorivane-anleitung.html\nlorivane-anleitung.html\n"
+        "0\ndat/vorlage.txt\ndat/vorlage.txt\n1\ncapi.so\n@SYScapi.so\n");
+    const std::string apps = paths.dataHome + "applications/";
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& dir)> change;  // after the installation
+        std::vector<std::string> kept;                       // below the home directory
+        std::vector<std::string> named;                      // of those, changed since and said so
+    };
+    const Row rows[] = {
+        {"unchanged", [](const std::string&) {}, {}, {}},
+        {"a changed manual and a changed menu entry are kept",
+         [&](const std::string& dir) {
+             writeFile(dir + "lorivane-anleitung.html", "meine Notizen");
+             writeFile(apps + "lorivane.desktop", "[Desktop Entry]\nName=Meins\n");
+         },
+         {".local", ".local/opt", ".local/opt/lorivane",
+          ".local/opt/lorivane/lorivane-anleitung.html", ".local/share",
+          ".local/share/applications", ".local/share/applications/lorivane.desktop"},
+         {".local/opt/lorivane/lorivane-anleitung.html",
+          ".local/share/applications/lorivane.desktop"}},
+        {"the user's data and a removed file",
+         [](const std::string& dir) {
+             fs::create_directories(dir + "dat/boards");
+             writeFile(dir + "dat/boards/brett.dat", "post");
+             fs::remove(dir + "lorivane-cli");
+         },
+         {".local", ".local/opt", ".local/opt/lorivane", ".local/opt/lorivane/dat",
+          ".local/opt/lorivane/dat/boards", ".local/opt/lorivane/dat/boards/brett.dat"},
+         {}},
+    };
+    SetupOptions yes;
+    yes.yes = true;
+    SetupOptions uninstall;
+    uninstall.uninstall = true;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(paths.homeDir);
+        fs::create_directories(paths.homeDir);
+        ASSERT_EQ(run(yes), SetupResult::Installed);
+        ASSERT_TRUE(fs::exists(installDir + "dat/vorlage.txt"));
+        r.change(installDir);
+        ASSERT_EQ(runUninstall(ui, paths, uninstall), SetupResult::Removed);
+        EXPECT_EQ(filesInHome(), r.kept);
+        for (const std::string& k : r.kept) {
+            const bool named =
+                (lastBox() + "|").find("behalten: " + paths.homeDir + k + "|") != std::string::npos;
+            EXPECT_EQ(named, std::count(r.named.begin(), r.named.end(), k) == 1) << k << lastBox();
+        }
+    }
+}
+
+TEST_F(Setup, UninstallTouchesNothingWithoutAnInstallationOrAList) {
+    installList("1\nlorivane\nlorivane\n");
+    SetupOptions uninstall;
+    uninstall.uninstall = true;
+    // No record and no --dir: nothing is known to be installed.
+    EXPECT_EQ(runUninstall(ui, paths, uninstall), SetupResult::Failed);
+    SetupOptions yes;
+    yes.yes = true;
+    ASSERT_EQ(run(yes), SetupResult::Installed);
+    const auto installed = filesInHome();
+    // --dir naming a directory without the program, and a staging directory without a list.
+    uninstall.dir = tmp.path() + "leer";
+    fs::create_directories(uninstall.dir);
+    EXPECT_EQ(runUninstall(ui, paths, uninstall), SetupResult::Failed);
+    uninstall.dir.clear();
+    fs::remove(paths.sourceDir + "inst.dat");
+    EXPECT_EQ(runUninstall(ui, paths, uninstall), SetupResult::Failed);
+    EXPECT_NE(lastBox().find("inst.dat"), std::string::npos) << lastBox();
+    EXPECT_EQ(filesInHome(), installed);
 }
 
 TEST_F(Setup, FlagZeroKeepsAnExistingTargetFlagOneReplacesIt) {
@@ -378,10 +487,12 @@ TEST(SetupOptions, CommandLine) {
         std::string dir;
         bool yes;
         bool error;
+        bool uninstall = false;
     };
     const Row rows[] = {
         {{"setup"}, "", false, false},
         {{"setup", "--dir", "/x", "--yes"}, "/x", true, false},
+        {{"setup", "--uninstall", "--dir", "rel"}, "rel", false, false, true},
         {{"setup", "--yes"}, "", true, false},
         {{"setup", "--dir"}, "", false, true},
         {{"setup", "/x"}, "", false, true},
@@ -391,6 +502,7 @@ TEST(SetupOptions, CommandLine) {
         EXPECT_EQ(o.dir, r.dir);
         EXPECT_EQ(o.yes, r.yes);
         EXPECT_EQ(!o.error.empty(), r.error);
+        EXPECT_EQ(o.uninstall, r.uninstall);
     }
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # setup --dir DIR --yes from the staging directory into a fresh HOME: the program it
 # installs starts, its menu entries pass desktop-file-validate, a second run updates, and
-# a malformed inst.dat installs nothing. Argument: the staging directory.
+# a malformed inst.dat installs nothing; a relative --dir lies in the current directory,
+# the programs are stripped, and setup --uninstall takes away what it put there.
+# Argument: the staging directory.
 set -euo pipefail
 staging=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -10,6 +12,18 @@ export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 mkdir -p "$HOME"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A relative directory from the home directory; removed again, the home is as before.
+before=$(find "$HOME" | sort)
+(cd "$HOME" && "$staging/setup" --dir Relativ --yes) 2> "$work/err" || { cat "$work/err"; fail "setup --dir Relativ"; }
+[ -x "$HOME/Relativ/lorivane" ] || fail "a relative --dir was not taken in the current directory"
+for program in lorivane lorivane-cli lorivane-testbox pgp; do
+  if readelf -S "$HOME/Relativ/$program" | grep -q '\.symtab\|\.debug_'; then
+    fail "$program is installed unstripped"
+  fi
+done
+(cd "$HOME" && "$staging/setup" --uninstall --dir Relativ) 2> "$work/err" || { cat "$work/err"; fail "setup --uninstall"; }
+[ "$(find "$HOME" | sort)" = "$before" ] || fail "setup --uninstall left: $(find "$HOME" | sort)"
 
 dir="$HOME/Programme/Lorivane mit Blank"
 (cd "$staging" && ./setup --dir "$dir" --yes) 2> "$work/err" || { cat "$work/err"; fail "setup --yes"; }
@@ -51,4 +65,10 @@ if (cd "$work/bad" && ./setup --dir "$HOME/anders" --yes) 2> "$work/err"; then
 fi
 grep -q "inst.dat" "$work/err" || fail "no reason given: $(cat "$work/err")"
 [ ! -e "$HOME/anders" ] || fail "something was written for a malformed inst.dat"
+# The recorded installation removed: the user's file and the changed one stay, the
+# changed one named.
+"$staging/setup" --uninstall 2> "$work/err" || { cat "$work/err"; fail "setup --uninstall of the recorded installation"; }
+grep -q "behalten: $dir/lorivane.svg" "$work/err" || fail "the changed file was not named: $(cat "$work/err")"
+left=$(find "$HOME" -type f | sort)
+[ "$left" = "$(printf '%s\n' "$dir/lorivane.svg" "$dir/notizen.txt")" ] || fail "left after --uninstall: $left"
 echo "setup --yes: ok"

@@ -183,6 +183,9 @@ TEST_F(Compaction, InterruptedAtAnyStepLeavesACompleteBoard) {
     } rows[] = {
         {"WritingBodies", {oldIndex, oldBodies, none, newBodies.substr(0, 9), none}, before},
         {"WritingIndex", {oldIndex, oldBodies, none, newBodies, newIndex.substr(0, 7)}, before},
+        {"WritingBoth",
+         {oldIndex, oldBodies, none, newBodies.substr(0, 9), newIndex.substr(0, 7)},
+         before},
         {"BothWritten", {oldIndex, oldBodies, newIndex, newBodies, none}, before},
         {"BodiesRenamed", {oldIndex, newBodies, newIndex, none, none}, after},
         {"Done", {newIndex, newBodies, none, none, none}, after},

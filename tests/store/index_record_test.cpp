@@ -159,9 +159,9 @@ TEST(IndexRecordBytes, StoreFilesFromTheByteTableLoadWithTheirBodies) {
     EXPECT_EQ(extraField(list, 2, EXTRA_PGP_KEY), "key");
     EXPECT_EQ(recordArrival(list, 2), parseTimestamp("01.01.2012 00:00:00"));
     EXPECT_EQ(recordBodyOffset(list, 2), 5u);
-    EXPECT_EQ(list.messageIds, (std::vector<std::string>{"1@b.de", "m2"}));
-    EXPECT_EQ(list.referenceHeads[0], 0u);
-    EXPECT_EQ(list.referenceHeads[1], 0x2E624031u);  // "1@b." little-endian
+    EXPECT_EQ(recordField(list, 1, SLOT_MESSAGE_ID), "1@b.de");
+    EXPECT_EQ(recordField(list, 2, SLOT_MESSAGE_ID), "m2");
+    EXPECT_EQ(recordField(list, 1, SLOT_REFERENCE), "");
     std::string body;
     ASSERT_TRUE(readMessageBody(list, 1, body));
     EXPECT_EQ(body, "Hallo");

@@ -1,16 +1,16 @@
 // The main window on the demo store at each level, drawn by the Qt Ui and grabbed, in the
-// display font start-up chooses. The pictures land in <build>/screenshots/ (docs/ keeps
-// copies for the README).
+// display font start-up chooses. The pictures land in <build>/screenshots/ to be looked
+// at; those of the README and the manual come from scripts/pictures.sh.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QListView>
-#include <QStringListModel>
 #include <QStyle>
 #include <algorithm>
 #include <cstdlib>
@@ -83,15 +83,19 @@ struct Screenshots : ::testing::Test {
     }
 
     QStringList shownRows() {
-        auto* model = qobject_cast<QStringListModel*>(ui.mainWindow().list()->model());
-        return model ? model->stringList() : QStringList();
+        const QAbstractItemModel* model = ui.mainWindow().list()->model();
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            rows.append(model->data(model->index(row, 0)).toString());
+        }
+        return rows;
     }
 
     void openRow(const std::string& prefix) {
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        for (std::size_t i = 0; i < app.browser.rowText.size(); ++i) {
-            if (app.browser.rowText[i].substr(2, prefix.size()) == prefix) {
-                ui.setListCaret(static_cast<int>(i));
+        for (int i = 0; i < app.browser.rows.count; ++i) {
+            if (app.browser.rows.text(i).substr(2, prefix.size()) == prefix) {
+                ui.setListCaret(i);
                 enterSelection(app);
                 return;
             }
@@ -122,7 +126,7 @@ TEST_F(Screenshots, MessageListLevel) {
     openRow("/ALLGEMEIN");
     ASSERT_EQ(app.viewLevel, ViewLevel::MessageList);
     EXPECT_EQ(shownRows().size(), 5);
-    EXPECT_EQ(shownRows()[0].toStdString(), app.browser.rowText[0]);
+    EXPECT_EQ(shownRows()[0].toStdString(), app.browser.rows.text(0));
     EXPECT_TRUE(ui.mainWindow().list()->isVisible());
     shoot("level1-messages");
 }

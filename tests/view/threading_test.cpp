@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string_view>
 
 namespace lv {
 namespace {
@@ -55,6 +57,59 @@ struct LiteralPlacement {
 std::vector<ThreadRow> literal(const std::vector<std::string>& ids,
                                const std::vector<std::string>& refs) {
     return LiteralPlacement{ids, refs, {}, 0, {}}.run();
+}
+
+// The same placement without recursion, scanning only the records whose reference
+// equals the text (the others never match): fast enough for sets of 100k messages with
+// deep threads, and checked against the literal one on the small random sets.
+std::vector<ThreadRow> bucketed(const std::vector<std::string>& ids,
+                                const std::vector<std::string>& refs) {
+    std::map<std::string, std::vector<int>> byReference;
+    for (std::size_t r = 0; r < refs.size(); ++r) {
+        byReference[refs[r]].push_back(static_cast<int>(r));
+    }
+    const std::vector<int> none;
+    auto repliesOf = [&](int r) -> const std::vector<int>& {
+        auto it = byReference.find(ids[static_cast<std::size_t>(r)]);
+        return it == byReference.end() ? none : it->second;
+    };
+    std::vector<bool> placed(refs.size(), false);
+    std::vector<ThreadRow> rows;
+    std::vector<std::pair<const std::vector<int>*, std::size_t>> stack;
+    for (std::size_t top = 0; top < refs.size(); ++top) {
+        if (placed[top]) {
+            continue;
+        }
+        placed[top] = true;
+        rows.push_back({static_cast<int>(top) + 1, 0});
+        stack.emplace_back(&repliesOf(static_cast<int>(top)), 0);
+        while (!stack.empty()) {
+            auto& [bucket, next] = stack.back();
+            while (next < bucket->size() && placed[static_cast<std::size_t>((*bucket)[next])]) {
+                ++next;
+            }
+            if (next == bucket->size()) {
+                stack.pop_back();
+                continue;
+            }
+            const int r = (*bucket)[next++];
+            placed[static_cast<std::size_t>(r)] = true;
+            rows.push_back({r + 1, static_cast<std::uint8_t>(stack.size() & 0xFF)});
+            stack.emplace_back(&repliesOf(r), 0);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& texts) {
+    return {texts.begin(), texts.end()};
+}
+
+std::vector<ThreadRow> threaded(const std::vector<std::string>& ids,
+                                const std::vector<std::string>& refs) {
+    const std::vector<std::string_view> idViews = views(ids);
+    const std::vector<std::string_view> refViews = views(refs);
+    return threadMessages(idViews, refViews);
 }
 
 bool sameRows(const std::vector<ThreadRow>& a, const std::vector<ThreadRow>& b) {
@@ -117,7 +172,7 @@ const std::vector<Case> CASES = {
 
 TEST(Threading, TableOfMessageSets) {
     for (const Case& c : CASES) {
-        std::vector<ThreadRow> got = threadMessages(c.ids, c.refs);
+        std::vector<ThreadRow> got = threaded(c.ids, c.refs);
         EXPECT_TRUE(sameRows(got, c.expected)) << c.name << ": " << describe(got);
         EXPECT_TRUE(sameRows(got, literal(c.ids, c.refs))) << c.name;
     }
@@ -130,7 +185,7 @@ TEST(Threading, DepthWrapsLikeAByte) {
         ids.push_back("m" + std::to_string(i));
         refs.push_back(i == 0 ? "" : "m" + std::to_string(i - 1));
     }
-    std::vector<ThreadRow> got = threadMessages(ids, refs);
+    std::vector<ThreadRow> got = threaded(ids, refs);
     ASSERT_EQ(got.size(), 300u);
     EXPECT_EQ(got[255].depth, 255);
     EXPECT_EQ(got[256].depth, 0);
@@ -159,10 +214,50 @@ TEST(Threading, RandomSetsEqualTheLiteralPlacement) {
             ids.push_back(pick());
             refs.push_back(rng() % 4 == 0 ? std::string() : pick());
         }
-        std::vector<ThreadRow> fast = threadMessages(ids, refs);
+        std::vector<ThreadRow> fast = threaded(ids, refs);
         std::vector<ThreadRow> slow = literal(ids, refs);
         ASSERT_TRUE(sameRows(fast, slow))
             << "round " << round << "\nfast " << describe(fast) << "\nslow " << describe(slow);
+        ASSERT_TRUE(sameRows(bucketed(ids, refs), slow)) << "round " << round;
+    }
+}
+
+// Sets of 100k messages: chains of replies (some hundreds deep, so depths wrap), replies
+// before their parents, duplicate and empty ids, missing parents; each pool size gives
+// another mix of long reply runs and single replies.
+TEST(Threading, LargeRandomSetsEqualThePlacement) {
+    constexpr int N = 100000;
+    struct Mix {
+        const char* name;
+        int pool;          // distinct ids drawn for the messages outside chains
+        int chainPercent;  // how often a message refers to the one before it
+    };
+    const Mix mixes[] = {
+        {"mostly distinct ids, chains hundreds deep", 4 * N, 99},
+        {"ids shared by a few messages each", N / 3, 40},
+        {"small pool, long reply runs", 2000, 20},
+    };
+    for (const Mix& m : mixes) {
+        std::mt19937 rng(20270104);
+        auto pick = [&]() -> std::string {
+            const int k = static_cast<int>(rng() % static_cast<unsigned>(m.pool + 1));
+            return k == m.pool ? std::string() : "id" + std::to_string(k) + "@box";
+        };
+        std::vector<std::string> ids(N), refs(N);
+        for (int i = 0; i < N; ++i) {
+            ids[i] = pick();
+            if (i > 0 && static_cast<int>(rng() % 100) < m.chainPercent) {
+                refs[i] = ids[static_cast<std::size_t>(i - 1)];
+            } else if (i + 1 < N && rng() % 10 == 0) {
+                ids[i] = "ahead" + std::to_string(i) + "@box";  // replied to from before
+                refs[static_cast<std::size_t>(rng() % static_cast<unsigned>(i + 1))] = ids[i];
+            } else {
+                refs[i] = rng() % 4 == 0 ? std::string() : pick();
+            }
+        }
+        std::vector<ThreadRow> fast = threaded(ids, refs);
+        ASSERT_EQ(fast.size(), static_cast<std::size_t>(N)) << m.name;
+        EXPECT_TRUE(sameRows(fast, bucketed(ids, refs))) << m.name;
     }
 }
 

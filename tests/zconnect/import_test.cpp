@@ -158,6 +158,12 @@ TEST_F(Import, DefectiveBufferInsideKeepsTheArchive) {
     // What the defective file held is in the archive that stays.
     EXPECT_TRUE(listFilesBelow(dir.path() + "temp2/").empty());
     EXPECT_NE(protocol().find("bleibt erhalten: " + archive), std::string::npos) << protocol();
+    // The removed entry is named as part of the archive, not as a file that stays.
+    EXPECT_NE(protocol().find(std::string(kDefectiveBufferText) + ": a.brt aus " + archive),
+              std::string::npos)
+        << protocol();
+    EXPECT_EQ(protocol().find("bleibt erhalten: " + dir.path() + "temp2/"), std::string::npos)
+        << protocol();
 }
 
 // Archives made by the packers themselves, as a box makes them: one buffer of the same

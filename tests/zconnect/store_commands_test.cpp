@@ -148,15 +148,16 @@ struct NotFoundRow {
 
 class CliNotFound : public Cli, public testing::WithParamInterface<NotFoundRow> {};
 
-TEST_P(CliNotFound, FailsWithANotice) {
+// A board or message that is not there is a fault of the command line.
+TEST_P(CliNotFound, IsRefusedWithANotice) {
     import(message({"EMP: /A", "MID: m1"}, "x"));
-    EXPECT_EQ(cliShow(cli, GetParam().board, GetParam().number), CLI_FAILED);
+    EXPECT_EQ(cliShow(cli, GetParam().board, GetParam().number), CLI_USAGE);
     EXPECT_FALSE(err.text().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliNotFound,
                          testing::Values(NotFoundRow{"UnknownName", "/B", "1"},
-                                         NotFoundRow{"IndexTooLarge", "99", "1"},
+                                         NotFoundRow{"IdNotGiven", "99", "1"},
                                          NotFoundRow{"NameInOtherCase", "/a", "1"},
                                          NotFoundRow{"NumberZero", "/A", "0"},
                                          NotFoundRow{"NumberTooLarge", "/A", "2"},

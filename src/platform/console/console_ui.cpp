@@ -21,21 +21,24 @@ std::string oneLine(std::string_view text) {
 
 }  // namespace
 
-void ConsoleUi::messageBox(std::string_view text, std::string_view title, Icon) {
-    std::fprintf(notices_, "%.*s: %s\n", static_cast<int>(title.size()), title.data(),
-                 oneLine(text).c_str());
+void ConsoleUi::messageBox(std::string_view text, std::string_view title, Icon icon) {
+    if (!confirmations_ && icon == Icon::None) {
+        return;
+    }
+    std::fprintf(notices_, "%s%.*s: %s\n", prefix_.c_str(), static_cast<int>(title.size()),
+                 title.data(), oneLine(text).c_str());
 }
 
 bool ConsoleUi::askYesNo(std::string_view text, std::string_view title, Icon) {
-    std::fprintf(notices_, "%.*s: %s -> Nein\n", static_cast<int>(title.size()), title.data(),
-                 oneLine(text).c_str());
+    std::fprintf(notices_, "%s%.*s: %s -> Nein\n", prefix_.c_str(), static_cast<int>(title.size()),
+                 title.data(), oneLine(text).c_str());
     return false;
 }
 
 int ConsoleUi::choose(const ChoiceBox& box) {
-    std::fprintf(notices_, "%.*s: %s [%.*s] -> %d\n", static_cast<int>(box.title.size()),
-                 box.title.data(), oneLine(box.text).c_str(), static_cast<int>(box.buttons.size()),
-                 box.buttons.data(), box.defaultIndex);
+    std::fprintf(notices_, "%s%.*s: %s [%.*s] -> %d\n", prefix_.c_str(),
+                 static_cast<int>(box.title.size()), box.title.data(), oneLine(box.text).c_str(),
+                 static_cast<int>(box.buttons.size()), box.buttons.data(), box.defaultIndex);
     return box.defaultIndex;
 }
 

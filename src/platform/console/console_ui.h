@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "platform/ui.h"
 
@@ -14,6 +16,13 @@ class ConsoleUi final : public Ui {
   public:
     explicit ConsoleUi(std::FILE* notices = stderr, std::FILE* status = stdout)
         : notices_(notices), status_(status) {}
+
+    // Put before every notice, so that a program's notices speak with its own voice
+    // ("lorivane-cli: import: ").
+    void setNoticePrefix(std::string prefix) { prefix_ = std::move(prefix); }
+    // Without confirmations, a plain notice (no icon: "Meldung") is left out, for a
+    // command that says in its own words what came of it; warnings and errors stay.
+    void showConfirmations(bool shown) { confirmations_ = shown; }
 
     void setEventHandler(std::function<void(const Event&)>) override {}
     void processEvents() override {}
@@ -81,7 +90,7 @@ class ConsoleUi final : public Ui {
     void setButtonText(int, std::string_view) override {}
     void setLocationText(std::string_view) override {}
     void setListFont(std::string_view, int) override {}
-    void setListRows(const std::vector<std::string>&) override {}
+    void showListRows(ListRows) override {}
     void setListTopRow(int) override {}
     int listTopRow() override { return 0; }
     void setListCaret(int) override {}
@@ -103,6 +112,8 @@ class ConsoleUi final : public Ui {
   private:
     std::FILE* notices_;
     std::FILE* status_;
+    std::string prefix_;
+    bool confirmations_ = true;
     bool statusLineOpen_ = false;
     WindowGeometry geometry_;
     std::map<std::pair<int, int>, std::string> texts_;

@@ -14,6 +14,7 @@
 #include "platform/qt/german_texts.h"
 #include "platform/qt/qt_ui.h"
 #include "system/services.h"
+#include "system/shipped_files.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ int run(lv::Ui& ui, lv::Clock& clock, lv::ProgramOptions options) {
         lv::App app(ui, clock);
         return lv::runProgram(app, options);
     }
-    // The build's test box, else an installed one.
-    const std::string program =
-        lv::programInstalled(LV_TESTBOX_PROGRAM) ? LV_TESTBOX_PROGRAM : "lorivane-testbox";
+    const std::string program = lv::testBoxProgram();
     const std::string data = lv::demoDataPath(options.dataDir);
     const std::string spool = lv::demoSpoolPath(data);
     // Before the test box reads its spool: both directories must be the demo's own.

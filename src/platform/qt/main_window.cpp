@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStringListModel>
 #include <QToolButton>
 
 #include "platform/qt/caret_delegate.h"
 #include "platform/qt/key_translation.h"
+#include "platform/qt/list_rows_model.h"
 #include "platform/qt/message_area.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/toolbar_pictures.h"
@@ -100,7 +100,7 @@ MainWindow::MainWindow(std::function<void(const Event&)> sink)
     : sink_(std::move(sink)),
       client_(new ClientArea(this, sink_)),
       list_(new QListView(client_)),
-      rows_(new QStringListModel(this)),
+      rows_(new ListRowsModel(this)),
       messageArea_(new MessageAreaWidget(client_)) {
     setCentralWidget(client_);
     menuBar();  // made now: a menu bar made after show() would stay hidden
@@ -392,13 +392,8 @@ void MainWindow::setListFont(std::string_view face, int height) {
     }
 }
 
-void MainWindow::setListRows(const std::vector<std::string>& rows) {
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(rows.size()));
-    for (const std::string& row : rows) {
-        texts.append(toQString(row));
-    }
-    rows_->setStringList(texts);  // resets caret and selection, as a new list should
+void MainWindow::setListRows(ListRows rows) {
+    rows_->setRows(std::move(rows));  // resets caret and selection, as a new list should
 }
 
 void MainWindow::setListTopRow(int row) {

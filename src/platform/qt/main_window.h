@@ -17,11 +17,11 @@
 class QAction;
 class QLineEdit;
 class QListView;
-class QStringListModel;
 
 namespace lv {
 
 class ClientArea;
+class ListRowsModel;
 class MessageAreaWidget;
 
 class MainWindow : public QMainWindow {
@@ -45,7 +45,7 @@ class MainWindow : public QMainWindow {
     // The list; it exists from the start so that rows can be set before it is placed.
     QListView* list() const { return list_; }
     void setListFont(std::string_view face, int height);
-    void setListRows(const std::vector<std::string>& rows);
+    void setListRows(ListRows rows);
     void setListTopRow(int row);
     int listTopRow() const;
     void setListCaret(int row);
@@ -81,7 +81,7 @@ class MainWindow : public QMainWindow {
     std::function<void(const Event&)> sink_;
     ClientArea* client_;
     QListView* list_;
-    QStringListModel* rows_;
+    ListRowsModel* rows_;
     MessageAreaWidget* messageArea_;
     int listId_ = CTRL_LIST;
     std::map<int, QWidget*> controls_;  // by id, the list included once placed

@@ -474,8 +474,8 @@ void QtUi::setLocationText(std::string_view text) {
 void QtUi::setListFont(std::string_view face, int height) {
     main_->setListFont(face, height);
 }
-void QtUi::setListRows(const std::vector<std::string>& rows) {
-    main_->setListRows(rows);
+void QtUi::showListRows(ListRows rows) {
+    main_->setListRows(std::move(rows));
 }
 void QtUi::setListTopRow(int row) {
     main_->setListTopRow(row);

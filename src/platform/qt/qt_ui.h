@@ -95,7 +95,7 @@ class QtUi final : public Ui {
     void setButtonText(int id, std::string_view text) override;
     void setLocationText(std::string_view text) override;
     void setListFont(std::string_view face, int height) override;
-    void setListRows(const std::vector<std::string>& rows) override;
+    void showListRows(ListRows rows) override;
     void setListTopRow(int row) override;
     int listTopRow() override;
     void setListCaret(int row) override;

@@ -344,8 +344,9 @@ void ScriptedUi::setListFont(std::string_view face, int height) {
     trace_.push_back("list font: " + std::string(face) + " " + std::to_string(height));
 }
 
-void ScriptedUi::setListRows(const std::vector<std::string>& rows) {
-    rows_ = rows;
+void ScriptedUi::showListRows(ListRows rows) {
+    source_ = std::move(rows);
+    rowsMade_ = false;
     top_ = 0;
     caret_ = -1;
     selection_.clear();
@@ -353,6 +354,18 @@ void ScriptedUi::setListRows(const std::vector<std::string>& rows) {
 
 void ScriptedUi::setBackgroundPicture(std::string_view picturePath) {
     trace_.push_back("background: " + std::string(picturePath));
+}
+
+const std::vector<std::string>& ScriptedUi::listRows() const {
+    if (!rowsMade_) {
+        rows_.clear();
+        rows_.reserve(static_cast<std::size_t>(source_.count));
+        for (int row = 0; row < source_.count; ++row) {
+            rows_.push_back(source_.text(row));
+        }
+        rowsMade_ = true;
+    }
+    return rows_;
 }
 
 int ScriptedUi::popupMenu(std::string_view items, int x, int y) {

@@ -90,8 +90,11 @@ class ScriptedUi final : public Ui {
     const std::string& title() const { return title_; }
     const std::vector<MenuItem>& menu() const { return menu_; }
     bool menuEnabled(int id) const;
-    const std::vector<std::string>& listRows() const { return rows_; }
+    // Every row of the list, made when first asked for after the list was set.
+    const std::vector<std::string>& listRows() const;
     const std::string& location() const { return location_; }
+    // Every location line set so far, in order.
+    const std::vector<std::string>& locationsShown() const { return locationsShown_; }
     const std::map<int, MainControl>& mainControls() const { return controls_; }
     const std::string& clipboard() const { return clipboard_; }
     // The message area as last drawn, and how often it was drawn.
@@ -166,9 +169,12 @@ class ScriptedUi final : public Ui {
     void setMainControl(const MainControl& control) override { controls_[control.id] = control; }
     void setMainControlVisible(int id, bool visible) override { controls_[id].visible = visible; }
     void setButtonText(int id, std::string_view text) override { controls_[id].text = text; }
-    void setLocationText(std::string_view text) override { location_ = text; }
+    void setLocationText(std::string_view text) override {
+        location_ = text;
+        locationsShown_.emplace_back(text);
+    }
     void setListFont(std::string_view face, int height) override;
-    void setListRows(const std::vector<std::string>& rows) override;
+    void showListRows(ListRows rows) override;
     void setListTopRow(int row) override { top_ = row; }
     int listTopRow() override { return top_; }
     void setListCaret(int row) override { caret_ = row; }
@@ -243,7 +249,10 @@ class ScriptedUi final : public Ui {
     std::map<int, bool> menuEnabled_;
     std::map<int, MainControl> controls_;
     std::string location_;
-    std::vector<std::string> rows_;
+    std::vector<std::string> locationsShown_;
+    ListRows source_;
+    mutable std::vector<std::string> rows_;
+    mutable bool rowsMade_ = true;
     int top_ = 0;
     int caret_ = -1;
     std::vector<int> selection_;

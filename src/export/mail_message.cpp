@@ -1,0 +1,200 @@
+#include "export/mail_message.h"
+
+#include <algorithm>
+
+#include "compose/pgp_commands.h"
+#include "export/header_text.h"
+#include "platform/encoding.h"
+
+namespace lv {
+namespace {
+
+constexpr std::string_view SIGNATURE_BEGIN = "-----BEGIN PGP SIGNATURE-----";
+constexpr std::string_view SIGNATURE_END = "-----END PGP SIGNATURE-----";
+
+// Header values and texts of the store are CP437; a body flagged ISO1 is ISO-8859-1.
+std::string text(std::string_view oem) {
+    return oemToUtf8(oem);
+}
+
+std::string bodyText(std::string_view bytes, bool iso1) {
+    const std::string utf8 = iso1 ? latin1ToUtf8(bytes) : oemToUtf8(bytes);
+    std::string out;
+    out.reserve(utf8.size() + 1);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            continue;
+        out += utf8[i];
+    }
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';  // a text part ends with its last line
+    return out;
+}
+
+// 8bit when every line fits the limit of RFC 5322 and nothing in it would be taken for
+// a line end or the end of a string; Base64 otherwise.
+bool fitsEightBit(std::string_view text) {
+    std::size_t lineLength = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            lineLength = 0;
+            continue;
+        }
+        if (c == '\0' || c == '\r' || ++lineLength > HEADER_HARD_LINE)
+            return false;
+    }
+    return true;
+}
+
+std::string textPart(std::string_view utf8, std::string_view charset = "utf-8") {
+    if (charset == "utf-8" && fitsEightBit(utf8))
+        return "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" +
+               std::string(utf8);
+    return "Content-Type: text/plain; charset=" + std::string(charset) +
+           "\nContent-Transfer-Encoding: base64\n\n" + base64Text(utf8, true);
+}
+
+// A boundary that none of the parts holds.
+std::string boundaryFor(std::initializer_list<std::string_view> parts) {
+    for (int n = 0;; ++n) {
+        const std::string candidate = "=_lorivane_" + std::to_string(n);
+        if (std::none_of(parts.begin(), parts.end(), [&](std::string_view p) {
+                return p.find(candidate) != std::string_view::npos;
+            }))
+            return candidate;
+    }
+}
+
+std::string multipart(std::initializer_list<std::string_view> parts) {
+    const std::string boundary = boundaryFor(parts);
+    std::string out = "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n";
+    for (std::string_view part : parts) {
+        // The line end before a boundary belongs to the boundary, not to the part.
+        out.append("--").append(boundary).append("\n").append(part).append("\n");
+    }
+    return out + "--" + boundary + "--\n";
+}
+
+bool validMessageId(std::string_view id) {
+    if (id.empty())
+        return false;
+    for (char c : id) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || c == '<' || c == '>')
+            return false;
+    }
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& items, bool boards) {
+    std::string out;
+    for (const std::string& item : items) {
+        if ((!item.empty() && item[0] == '/') != boards)
+            continue;
+        if (!out.empty())
+            out += boards ? "," : ", ";
+        out += boards ? text(item) : mailboxText(text(item));
+    }
+    return out;
+}
+
+void zcHeader(std::string& h, std::string_view name, std::string_view oemValue) {
+    if (!oemValue.empty())
+        h += unstructuredHeader(std::string(ZCONNECT_HEADER_PREFIX) + std::string(name),
+                                text(oemValue));
+}
+
+}  // namespace
+
+MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
+    MailMessage m;
+    const bool binary = (r.flags & FLAG_BINARY) != 0;
+    const bool iso1 = (r.flags & FLAG_CHARSET_ISO1) != 0;
+    const std::string& signature = r.extra[EXTRA_SIGNATURE - 1];
+    const bool signedText = (r.flags & FLAG_SIGNED) != 0 && !signature.empty() && !binary;
+
+    std::string h;
+    if (!r.sender.empty())
+        h += "From: " + mailboxText(text(r.sender)) + "\n";
+    m.envelopeSender = text(r.sender.substr(0, r.sender.find(' ')));
+    const std::string to = joined(r.recipients, false);
+    if (!to.empty())
+        h += "To: " + to + "\n";
+    const std::string boards = joined(r.recipients, true);
+    if (!boards.empty())
+        h += unstructuredHeader(BOARD_HEADER, boards);
+    h += unstructuredHeader("Subject",
+                            text(binary && !r.description.empty() ? r.description : r.subject));
+    h += "Date: " + rfcDate(r.date, r.arrival, m.utc) + "\n";
+    if (validMessageId(r.messageId))
+        h += "Message-ID: <" + r.messageId + ">\n";
+    else
+        zcHeader(h, "MID", r.messageId);
+    if (validMessageId(r.reference)) {
+        h += "In-Reply-To: <" + r.reference + ">\n";
+        h += "References: <" + r.reference + ">\n";
+    } else {
+        zcHeader(h, "BEZ", r.reference);
+    }
+    zcHeader(h, "EDA", r.date);
+    zcHeader(h, "ANTWORT-AN", r.replyTo);
+    zcHeader(h, "DISKUSSION-IN", r.discussion);
+    zcHeader(h, "ROT", r.route);
+    zcHeader(h, "POST", r.extra[EXTRA_POSTAL_ADDRESS - 1]);
+    zcHeader(h, "TELEFON", r.extra[EXTRA_TELEPHONE - 1]);
+    zcHeader(h, "ORG", r.extra[EXTRA_ORGANISATION - 1]);
+    zcHeader(h, "MAILER", r.extra[EXTRA_MAILER - 1]);
+    zcHeader(h, "PGP-SIG", signature);
+    zcHeader(h, "PGP-ID", r.extra[EXTRA_PGP_ID - 1]);
+    zcHeader(h, "PGP-PUBLIC-KEY", r.extra[EXTRA_PGP_KEY - 1]);
+    zcHeader(h, "LEN", std::to_string(r.bodyLength));
+    if (binary) {
+        zcHeader(h, "TYP", "BIN");
+        zcHeader(h, "FILE", r.subject);
+        if (r.commentLength > 0)
+            zcHeader(h, "KOM", std::to_string(r.commentLength));
+    }
+    if (iso1)
+        zcHeader(h, "CHARSET", "ISO1");
+    if ((r.flags & FLAG_ENCRYPTED) != 0)
+        zcHeader(h, "CRYPT", "PGP");
+    if ((r.flags & FLAG_KEY_AVAILABLE) != 0)
+        h += std::string(ZCONNECT_HEADER_PREFIX) + "PGP-KEY-AVAIL:\n";
+    if ((r.flags & FLAG_RECEIPT_REQUESTED) != 0)
+        h += std::string(ZCONNECT_HEADER_PREFIX) + "EB:\n";
+    if ((r.flags & FLAG_KEY_REQUEST) != 0)
+        zcHeader(h, "PGP", "REQUEST");
+    if ((r.flags & FLAG_STAT_CTL) != 0)
+        zcHeader(h, "STAT", "CTL");
+    if ((r.flags & FLAG_STAT_AUTO) != 0)
+        zcHeader(h, "STAT", "AUTO");
+    h += "MIME-Version: 1.0\n";
+
+    if (binary) {
+        const std::size_t comment = std::min<std::size_t>(r.commentLength, body.size());
+        const std::string file = text(r.subject);
+        const std::string attachment =
+            "Content-Type: application/octet-stream; " + mimeParameter("name", file) +
+            "\nContent-Disposition: attachment; " + mimeParameter("filename", file) +
+            "\nContent-Transfer-Encoding: base64\n\n" + base64Text(body.substr(comment), true);
+        const std::string commentPart = textPart(bodyText(body.substr(0, comment), iso1));
+        h += multipart({commentPart, attachment});
+    } else if (signedText) {
+        std::string armour = buildArmour(signature, SIGNATURE_BEGIN, SIGNATURE_END);
+        armour.erase(std::remove(armour.begin(), armour.end(), '\r'), armour.end());
+        const std::string signaturePart =
+            "Content-Type: application/pgp-signature; name=\"signature.asc\"\n"
+            "Content-Disposition: attachment; filename=\"signature.asc\"\n\n" +
+            armour;
+        // Exactly the bytes that were signed, in the code page they are in.
+        const std::string textBytes = textPart(body, iso1 ? "iso-8859-1" : "IBM437")
+                                          .insert(0, "Content-Disposition: inline\n");
+        h += multipart({textBytes, signaturePart});
+    } else {
+        h += textPart(bodyText(body, iso1));
+    }
+    m.bytes = std::move(h);
+    return m;
+}
+
+}  // namespace lv
