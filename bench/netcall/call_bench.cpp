@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole net calls to lorivane-testbox over loopback, by lorivane-cli as a user starts
 // them: the point sends a buffer of about the given size and the box sends one back, over
 // the TCP modem, over telnet and over ISDN through the CAPI stand-in (which passes blocks

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commands.h"
+
+#include <span>
 
 #include "app/commands_archive.h"
 #include "app/commands_boards.h"
 #include "app/commands_compose.h"
+#include "app/commands_export.h"
 #include "app/commands_extract.h"
 #include "app/commands_reading.h"
 #include "app/commands_small.h"
@@ -48,6 +52,7 @@ bool commandBuilt(Command command) {
         case Command::ShowBinary:
         case Command::BoardEdit:
         case Command::Resend:
+        case Command::ExportBoards:
             return true;
         default:
             return false;
@@ -190,9 +195,14 @@ bool dispatchBrowserEvent(App& app, const Event& event) {
             }
             return true;
         case EventKind::RightClick: {
-            int item = app.ui.popupMenu(POPUP_ITEMS, event.x + 40, event.y + 100);
-            if (item >= 0 && item < static_cast<int>(POPUP_COMMANDS.size())) {
-                const Command c = POPUP_COMMANDS[static_cast<std::size_t>(item)];
+            const bool boardList = app.viewLevel == ViewLevel::BoardList;
+            const std::span<const Command> commands =
+                boardList ? std::span<const Command>(BOARD_POPUP_COMMANDS)
+                          : std::span<const Command>(POPUP_COMMANDS);
+            int item = app.ui.popupMenu(boardList ? BOARD_POPUP_ITEMS : POPUP_ITEMS, event.x + 40,
+                                        event.y + 100);
+            if (item >= 0 && item < static_cast<int>(commands.size())) {
+                const Command c = commands[static_cast<std::size_t>(item)];
                 if (!runComposeCommand(app, c)) {
                     runCommand(app, c);
                 }
@@ -291,6 +301,9 @@ void runCommand(App& app, Command command) {
             break;
         case Command::Crunch:
             crunchAllBoards(app);
+            break;
+        case Command::ExportBoards:
+            exportBoardsCommand(app);
             break;
         case Command::ServerChoice:
             chooseServerBox(app);

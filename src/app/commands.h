@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands behind keys, buttons, the pop-up menu and the menu, and the maps from
 // each of them to a command.
@@ -53,6 +54,7 @@ enum class Command {
     Help,
     RequestKey,
     Decrypt,
+    ExportBoards,
 };
 
 struct KeyBinding {
@@ -77,6 +79,15 @@ inline constexpr std::string_view POPUP_ITEMS =
 inline constexpr std::array<Command, 10> POPUP_COMMANDS{
     Command::NextNew, Command::Read,  Command::Delete,  Command::Next, Command::Extract,
     Command::Write,   Command::Reply, Command::Archive, Command::None, Command::Back};
+
+// The pop-up menu of the board list: the same, and the export of the selected boards.
+inline constexpr std::string_view BOARD_POPUP_ITEMS =
+    "+|Lesen|Löschen|Weiter|Auslagern|Senden|Antworten|Archivieren|-|Zurück|-|Brett "
+    "exportieren…";
+inline constexpr std::array<Command, 12> BOARD_POPUP_COMMANDS{
+    Command::NextNew, Command::Read,  Command::Delete, Command::Next,
+    Command::Extract, Command::Write, Command::Reply,  Command::Archive,
+    Command::None,    Command::Back,  Command::None,   Command::ExportBoards};
 
 // The command of a typed character (upper-cased first) or a function key.
 Command commandForChar(int ch, bool ctrl);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commands_reading.h"
 
 #include <algorithm>
@@ -103,6 +104,26 @@ std::vector<int> selectedRows(App& app) {
     std::vector<int> rows = app.ui.listSelection();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<BoardListRow> selectedBoardRows(App& app) {
+    const BrowserState& b = app.browser;
+    std::vector<BoardListRow> rows;
+    for (int row : selectedRows(app)) {
+        if (row < 0 || row >= static_cast<int>(b.rowBoard.size())) {
+            continue;
+        }
+        BoardListRow r;
+        const int board = b.rowBoard[static_cast<std::size_t>(row)];
+        if (board < 0) {
+            r.kind = BoardListRow::Kind::Group;
+            r.groupPath = b.boardPath + b.rowGroup[static_cast<std::size_t>(row)].substr(1);
+        } else {
+            r.boardIndex = board;
+        }
+        rows.push_back(std::move(r));
+    }
     return rows;
 }
 
@@ -229,21 +250,7 @@ void deleteCommand(App& app) {
             break;
         }
         case ViewLevel::BoardList: {
-            std::vector<BoardListRow> rows;
-            for (int row : selectedRows(app)) {
-                if (row < 0 || row >= static_cast<int>(b.rowBoard.size())) {
-                    continue;
-                }
-                BoardListRow r;
-                const int board = b.rowBoard[static_cast<std::size_t>(row)];
-                if (board < 0) {
-                    r.kind = BoardListRow::Kind::Group;
-                    r.groupPath = b.boardPath + b.rowGroup[static_cast<std::size_t>(row)].substr(1);
-                } else {
-                    r.boardIndex = board;
-                }
-                rows.push_back(std::move(r));
-            }
+            const std::vector<BoardListRow> rows = selectedBoardRows(app);
             if (rows.empty()) {
                 showMessage(app.ui, NO_ROWS_SELECTED);
                 return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading sequence, deletion, crunching and the flag commands on the message list of
 // the current board and the selection of the list.
@@ -30,6 +31,8 @@ inline constexpr const char* NO_ROWS_SELECTED = "Keine Zeilen aktiviert";
 
 // The selected rows of the list, in row order.
 std::vector<int> selectedRows(App& app);
+// The board list rows that are selected, each as the board or group it shows.
+std::vector<BoardListRow> selectedBoardRows(App& app);
 // The record numbers the selected rows of a message list show, in row order.
 std::vector<int> selectedRecords(App& app);
 

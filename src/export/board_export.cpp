@@ -1,12 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/board_export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <unordered_set>
 
 #include "export/export_record.h"
 #include "export/mail_message.h"
 #include "export/maildir.h"
 #include "export/mbox.h"
-#include "settings/settings_file.h"
 #include "store/messages.h"
 #include "system/services.h"
 
@@ -35,6 +41,20 @@ std::unordered_set<std::string> answeredIds(Ui& ui, const std::string& messageDi
     return ids;
 }
 
+// An existing directory that is neither empty nor a Maildir (a home directory chosen by
+// mistake) is not filled with Maildir folders.
+bool otherDirectory(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(path, error) || fs::is_empty(path, error))
+        return false;
+    return !fs::is_directory(path + "cur", error) &&
+           !fs::exists(path + std::string(EXPORT_RECORD_NAME), error);
+}
+
+// Bytes of mbox entries gathered before they are written.
+constexpr std::size_t MBOX_WRITE_CHUNK = 1 << 20;
+
 class Target {
   public:
     Target(ExportFormat format, std::string path)
@@ -45,12 +65,28 @@ class Target {
 
     ExportRecord& record() { return record_; }
 
-    // The top folder (INBOX) is there in every Maildir++, whatever the boards hold.
+    ~Target() { discard(); }
+
+    // A Maildir's top folder (INBOX) is there in every Maildir++, whatever the boards
+    // hold. An mbox file is written beside itself from the start: what it held first,
+    // then the new messages as they come.
     bool open() {
-        if (format_ == ExportFormat::Mbox || maildir_.openFolder(""))
-            return true;
         failedPath_ = path_;
-        return false;
+        if (format_ == ExportFormat::Maildir)
+            return maildir_.openFolder("");
+        aside_ = openUserFileAside(path_);
+        if (aside_.fd < 0)
+            return false;
+        const int old = ::open(aside_.target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old < 0)
+            return errno == ENOENT;
+        std::string buffer(MBOX_WRITE_CHUNK, '\0');
+        ssize_t n = 0;
+        bool ok = true;
+        while (ok && (n = ::read(old, buffer.data(), buffer.size())) > 0)
+            ok = writeAll(aside_.fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        ::close(old);
+        return ok && n == 0;
     }
 
     // The board whose messages add() takes next; its folder is made with its first one.
@@ -63,7 +99,11 @@ class Target {
         keys_.push_back(std::move(key));
         if (format_ == ExportFormat::Mbox) {
             mbox_ += mboxEntry(message, flags);
-            return true;
+            if (mbox_.size() < MBOX_WRITE_CHUNK)
+                return true;
+            mboxOk_ = mboxOk_ && writeAll(aside_.fd, mbox_);
+            mbox_.clear();
+            return mboxOk_;
         }
         if (!folderOpen_ && !maildir_.openFolder(folder_)) {
             keys_.pop_back();
@@ -88,13 +128,15 @@ class Target {
         std::size_t done = keys_.size();
         if (format_ == ExportFormat::Maildir) {
             done = maildir_.commit();
-        } else if (!mbox_.empty()) {
-            std::string bytes;
-            if (fileExistsLong(path_) && !readWholeFile(path_, bytes))
-                done = 0;
-            else if (writeUserFile(path_, bytes.append(mbox_)) != UserFileResult::Written)
-                done = 0;
+        } else if (keys_.empty()) {
+            // Nothing new: the file stays as it was, untouched.
+            if (aside_.fd >= 0)
+                finishUserFileAside(aside_, false);
+        } else {
+            mboxOk_ = mboxOk_ && writeAll(aside_.fd, mbox_);
             mbox_.clear();
+            if (finishUserFileAside(aside_, mboxOk_) != UserFileResult::Written)
+                done = 0;
         }
         for (std::size_t i = 0; i < done; ++i) record_.add(keys_[i]);
         const bool ok = done == keys_.size();
@@ -110,6 +152,8 @@ class Target {
 
     void discard() {
         maildir_.discard();
+        if (aside_.fd >= 0)
+            finishUserFileAside(aside_, false);
         mbox_.clear();
         keys_.clear();
     }
@@ -123,7 +167,9 @@ class Target {
     ExportRecord record_;
     std::string folder_;
     bool folderOpen_ = false;
-    std::string mbox_;
+    UserFileAside aside_;
+    std::string mbox_;  // entries not yet written to the aside file
+    bool mboxOk_ = true;
     std::vector<std::string> keys_;
     std::string failedPath_;
 };
@@ -134,6 +180,11 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
                            const std::vector<int>& boards, ExportFormat format,
                            const std::string& target, const ExportProgressReport& progress) {
     ExportSummary summary;
+    if (format == ExportFormat::Maildir && otherDirectory(target)) {
+        summary.status = ExportStatus::NotAMaildir;
+        summary.failedPath = target;
+        return summary;
+    }
     Target out(format, target);
     if (!out.record().readable()) {
         summary.status = ExportStatus::RecordUnreadable;
@@ -218,6 +269,8 @@ std::string exportFailureText(const ExportSummary& summary) {
     switch (summary.status) {
         case ExportStatus::RecordUnreadable:
             return "Exportliste " + summary.failedPath + " nicht lesbar";
+        case ExportStatus::NotAMaildir:
+            return summary.failedPath + " ist kein Maildir und nicht leer";
         case ExportStatus::WriteFailed:
             return "Fehler beim Schreiben von " + summary.failedPath;
         case ExportStatus::Done:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exporting boards of the store into a Maildir++ tree or an mbox file, for mail tools.
 // The store is only read (each board's index and body file under the shared store lock,
@@ -18,7 +19,7 @@ class Ui;
 enum class ExportFormat { Maildir, Mbox };
 
 // Messages written into a Maildir before its files are flushed and renamed into place.
-inline constexpr std::size_t MAILDIR_COMMIT_BATCH = 2000;
+inline constexpr std::size_t MAILDIR_COMMIT_BATCH = 10000;
 
 struct ExportProgress {
     std::string boardName;  // as stored
@@ -34,6 +35,7 @@ using ExportProgressReport = std::function<void(const ExportProgress&)>;
 enum class ExportStatus {
     Done,
     RecordUnreadable,  // the target's record exists but cannot be read; nothing written
+    NotAMaildir,       // a directory that holds other files and no Maildir; nothing written
     WriteFailed,       // the target could not be written; what was written before stays
 };
 
@@ -46,7 +48,8 @@ struct ExportSummary {
 };
 
 // Exports the boards at `boards` (indices into `table`) of the store in `messageDir` into
-// `target`: a Maildir directory (ending with '/', made when missing) or an mbox file
+// `target`: a Maildir directory (ending with '/', made when missing; an existing one must
+// be empty or a Maildir already) or an mbox file
 // (messages appended; the file is written beside itself and renamed). `progress` is called
 // as messages are written and once at the end of each board.
 ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTable& table,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/export_record.h"
 
 #include <fcntl.h>
@@ -50,7 +51,7 @@ ExportRecord::ExportRecord(std::string path) : path_(std::move(path)) {
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);
         if (end == std::string::npos)
-            end = bytes.size();  // a line cut off by a crash still names its message
+            end = bytes.size();  // cut off by a crash: names no message, which goes out again
         if (end > pos)
             keys_.insert(bytes.substr(pos, end - pos));
         pos = end + 1;

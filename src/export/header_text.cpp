@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/header_text.h"
 
 #include <sodium.h>
@@ -219,7 +220,7 @@ std::string mailboxText(std::string_view zconnectAddress) {
     if (name.empty())
         return spec;
     std::vector<std::string> phrase;
-    if (isAscii(name))
+    if (isAscii(name) && name.size() <= HEADER_SOFT_LINE)
         phrase.push_back(quoted(name));
     else
         phrase = encodedWords(name);

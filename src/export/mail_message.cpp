@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/mail_message.h"
 
 #include <algorithm>
+#include <array>
 
 #include "compose/pgp_commands.h"
 #include "export/header_text.h"
@@ -12,20 +14,53 @@ namespace {
 constexpr std::string_view SIGNATURE_BEGIN = "-----BEGIN PGP SIGNATURE-----";
 constexpr std::string_view SIGNATURE_END = "-----END PGP SIGNATURE-----";
 
-// Header values and texts of the store are CP437; a body flagged ISO1 is ISO-8859-1.
-std::string text(std::string_view oem) {
-    return oemToUtf8(oem);
+// The UTF-8 form of every byte of a code page, taken once from the conversion the rest of
+// the program uses: a body is then converted by looking up bytes.
+struct ByteTable {
+    explicit ByteTable(bool iso1) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            utf8[static_cast<std::size_t>(b)] =
+                iso1 ? latin1ToUtf8(std::string_view(&c, 1)) : oemToUtf8(std::string_view(&c, 1));
+        }
+    }
+    std::array<std::string, 256> utf8;
+};
+
+// `bytes` in UTF-8; with `lineEnds` a CR LF becomes LF (a lone CR stays).
+std::string utf8Of(std::string_view bytes, bool iso1, bool lineEnds) {
+    static const ByteTable oem(false);
+    static const ByteTable latin1(true);
+    const ByteTable& table = iso1 ? latin1 : oem;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8 + 1);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80 &&
+               bytes[run] != '\r')
+            ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size())
+            break;
+        const auto b = static_cast<unsigned char>(bytes[run]);
+        if (b != '\r')
+            out += table.utf8[b];
+        else if (!lineEnds || run + 1 >= bytes.size() || bytes[run + 1] != '\n')
+            out += '\r';
+        i = run + 1;
+    }
+    return out;
 }
 
+// Header values and texts of the store are CP437.
+std::string text(std::string_view oem) {
+    return utf8Of(oem, false, false);
+}
+
+// A body flagged ISO1 is ISO-8859-1.
 std::string bodyText(std::string_view bytes, bool iso1) {
-    const std::string utf8 = iso1 ? latin1ToUtf8(bytes) : oemToUtf8(bytes);
-    std::string out;
-    out.reserve(utf8.size() + 1);
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-            continue;
-        out += utf8[i];
-    }
+    std::string out = utf8Of(bytes, iso1, true);
     if (!out.empty() && out.back() != '\n')
         out += '\n';  // a text part ends with its last line
     return out;
@@ -75,8 +110,12 @@ std::string multipart(std::initializer_list<std::string_view> parts) {
     return out + "--" + boundary + "--\n";
 }
 
+// Longest address or message id written as it is; a longer one (never seen in real
+// mail) goes into an X-ZC- field, where it is folded.
+constexpr std::size_t LONGEST_PLAIN_FIELD = HEADER_HARD_LINE - 100;
+
 bool validMessageId(std::string_view id) {
-    if (id.empty())
+    if (id.empty() || id.size() > LONGEST_PLAIN_FIELD)
         return false;
     for (char c : id) {
         const auto b = static_cast<unsigned char>(c);
@@ -86,14 +125,22 @@ bool validMessageId(std::string_view id) {
     return true;
 }
 
-std::string joined(const std::vector<std::string>& items, bool boards) {
+// The boards among the recipients, or the mailboxes among them one to a line; a mailbox
+// too long for a line is left to `tooLong`.
+std::string joined(const std::vector<std::string>& items, bool boards,
+                   std::vector<std::string>* tooLong = nullptr) {
     std::string out;
     for (const std::string& item : items) {
         if ((!item.empty() && item[0] == '/') != boards)
             continue;
+        const std::string value = boards ? text(item) : mailboxText(text(item));
+        if (!boards && value.size() > LONGEST_PLAIN_FIELD) {
+            tooLong->push_back(item);
+            continue;
+        }
         if (!out.empty())
-            out += boards ? "," : ", ";
-        out += boards ? text(item) : mailboxText(text(item));
+            out += boards ? "," : ",\n ";
+        out += value;
     }
     return out;
 }
@@ -114,12 +161,17 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
     const bool signedText = (r.flags & FLAG_SIGNED) != 0 && !signature.empty() && !binary;
 
     std::string h;
-    if (!r.sender.empty())
-        h += "From: " + mailboxText(text(r.sender)) + "\n";
+    const std::string from = mailboxText(text(r.sender));
+    if (!r.sender.empty() && from.size() <= LONGEST_PLAIN_FIELD)
+        h += "From: " + from + "\n";
+    else
+        zcHeader(h, "ABS", r.sender);
     m.envelopeSender = text(r.sender.substr(0, r.sender.find(' ')));
-    const std::string to = joined(r.recipients, false);
+    std::vector<std::string> longRecipients;
+    const std::string to = joined(r.recipients, false, &longRecipients);
     if (!to.empty())
         h += "To: " + to + "\n";
+    for (const std::string& recipient : longRecipients) zcHeader(h, "EMP", recipient);
     const std::string boards = joined(r.recipients, true);
     if (!boards.empty())
         h += unstructuredHeader(BOARD_HEADER, boards);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ISDN over CAPI 2.0: the application registered with the CAPI library, one outgoing
 // call with the default B-channel protocols, incoming B3 data collected into a receive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte line between the point and the box: a serial port, a TCP modem connection or
 // an ISDN channel. The net call's protocols (login, ZModem) read and write through it

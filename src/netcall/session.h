@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The net call: outgoing buffers built and packed, the box dialed, the login, the files
 // sent and received by ZModem, the hang-up, the copies, the sent messages removed from

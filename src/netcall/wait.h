@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a net call waits: a polling loop that keeps the interface alive and lets the
 // clock move on (the virtual clock of the tests jumps ahead) when there is nothing to do.

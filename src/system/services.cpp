@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/services.h"
 
 #include <errno.h>
@@ -398,37 +399,63 @@ bool mayReplace(const std::string& path, const struct stat& st) {
 
 }  // namespace
 
-UserFileResult writeUserFile(const std::string& path, std::string_view bytes) {
-    const std::string target = followLinks(path);
+UserFileAside openUserFileAside(const std::string& path) {
+    UserFileAside a;
+    a.target = followLinks(path);
     struct stat old {};
-    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    const bool exists = ::lstat(a.target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        return UserFileResult::NotRegular;
+        a.result = UserFileResult::NotRegular;
+        return a;
     }
-    if (exists && !mayReplace(target, old)) {
-        return UserFileResult::NotWritable;
+    if (exists && !mayReplace(a.target, old)) {
+        a.result = UserFileResult::NotWritable;
+        return a;
     }
     // A name of its own beside the target, made by mkstemp: no file of the user's is
     // ever taken for a stale one.
-    const std::size_t slash = target.rfind('/');
-    std::string aside = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
-                        target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return UserFileResult::Failed;
+    const std::size_t slash = a.target.rfind('/');
+    a.aside = a.target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+              a.target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    a.fd = ::mkostemp(a.aside.data(), O_CLOEXEC);
+    if (a.fd < 0) {
+        a.result = UserFileResult::Failed;
+        return a;
     }
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~userFileMask());
     if (exists) {
         // Root replacing another user's file leaves it that user's.
-        [[maybe_unused]] const int kept = ::fchown(fd, old.st_uid, old.st_gid);
+        [[maybe_unused]] const int kept = ::fchown(a.fd, old.st_uid, old.st_gid);
     }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(aside.c_str(), target.c_str()) != 0) {
-        ::unlink(aside.c_str());
+    if (::fchmod(a.fd, mode) != 0) {
+        finishUserFileAside(a, false);
+        a.result = UserFileResult::Failed;
+        return a;
+    }
+    a.result = UserFileResult::Written;
+    return a;
+}
+
+UserFileResult finishUserFileAside(UserFileAside& a, bool written) {
+    if (a.fd < 0) {
+        return a.result == UserFileResult::Written ? UserFileResult::Failed : a.result;
+    }
+    bool ok = written && ::fsync(a.fd) == 0;
+    ok = ::close(a.fd) == 0 && ok;
+    a.fd = -1;
+    if (!ok || ::rename(a.aside.c_str(), a.target.c_str()) != 0) {
+        ::unlink(a.aside.c_str());
         return UserFileResult::Failed;
     }
     return UserFileResult::Written;
+}
+
+UserFileResult writeUserFile(const std::string& path, std::string_view bytes) {
+    UserFileAside a = openUserFileAside(path);
+    if (a.fd < 0) {
+        return a.result;
+    }
+    return finishUserFileAside(a, writeAll(a.fd, bytes));
 }
 
 std::string userFileFailureText(UserFileResult result, const std::string& shown) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File-system and process services the whole program relies on. Paths use '/', and a
 // directory name ends with '/'.
@@ -116,6 +117,19 @@ enum class UserFileResult { Written, NotRegular, NotWritable, Failed };
 // anything is written: a target that is not a regular file (directory, pipe, device), and
 // an existing file that is write-protected or that the user may not write.
 UserFileResult writeUserFile(const std::string& path, std::string_view bytes);
+
+// writeUserFile in two steps, for content written piece by piece: the file beside the
+// target is opened (`fd` >= 0, result Written) after the same checks, or refused (`fd`
+// -1, result saying why). finishUserFileAside flushes and renames it over the target
+// when `written`, else removes it; the result is Written or Failed.
+struct UserFileAside {
+    int fd = -1;
+    std::string aside;
+    std::string target;  // the path with its links followed
+    UserFileResult result = UserFileResult::Failed;
+};
+UserFileAside openUserFileAside(const std::string& path);
+UserFileResult finishUserFileAside(UserFileAside& aside, bool written);
 
 // The notice for a result of writeUserFile other than Written; `shown` names the target.
 std::string userFileFailureText(UserFileResult result, const std::string& shown);

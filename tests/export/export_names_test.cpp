@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names and dates an export writes: Maildir++ folders of board names, and RFC 5322
 // dates of EDA values.
 
@@ -22,10 +23,16 @@ TEST(ExportNames, BoardNamesBecomeMaildirFolders) {
         {"PrivateMailboxIsTheTop", ">> eigenes privates Postfach", true, ""},
         {"LevelsJoinedByDots", "/Z-NETZ/ALT/TEST", false, ".Z-NETZ.ALT.TEST"},
         {"DotInsideALevel", "/A.B/C", false, ".A%2EB.C"},
-        {"Cp437UmlautAsUtf8Bytes", "/GR\x81\xE1" "E", false, ".GR%C3%BC%C3%9FE"},
+        {"Cp437UmlautAsUtf8Bytes",
+         "/GR\x81\xE1"
+         "E",
+         false, ".GR%C3%BC%C3%9FE"},
         {"Utf8NameKeptAsItIs", "/GRÜSSE", false, ".GR%C3%9CSSE"},
         {"PercentItself", "/100%", false, ".100%25"},
-        {"ControlCharacter", "/A\x7F" "B", false, ".A%7FB"},
+        {"ControlCharacter",
+         "/A\x7F"
+         "B",
+         false, ".A%7FB"},
         {"NameOutsideTheTreeIsOneLevel", ">> archivierte Nachrichten", false,
          ".>> archivierte Nachrichten"},
         {"SlashInsideSuchAName", ">> a/b", false, ".>> a%2Fb"},

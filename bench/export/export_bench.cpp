@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The export of 100,000 messages (ten boards of 10,000 texts of about 1 KB in CP437, one
+// in ten binary) into an mbox file and into a Maildir, beside cp of the same board files
+// in the same run. The aim: an export takes at most five times as long as the copy.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/board_export.h"
+#include "platform/scripted/scripted_ui.h"
+#include "store/messages.h"
+
+extern char** environ;
+
+namespace lv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int BOARDS = 10;
+constexpr int MESSAGES_PER_BOARD = 10000;
+
+struct BenchDir {
+    BenchDir() {
+        std::string pattern = (fs::temp_directory_path() / "lvbench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path = pattern + "/";
+    }
+    ~BenchDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+std::string textBody(int m) {
+    std::string body;
+    while (body.size() < 1000)
+        body +=
+            "Gr\x81\xE1"
+            "e aus K\x94ln, Nachricht " +
+            std::to_string(m) + ", eine Zeile wie viele andere.\r\n";
+    return body;
+}
+
+// The store, made once for every benchmark of the run.
+struct Store {
+    Store() {
+        makeSpecialBoards(table);
+        for (int b = 0; b < BOARDS; ++b) {
+            const int index = *createBoard(table, "/Z-NETZ/BENCH/B" + std::to_string(b), 0, 0);
+            AppendSessionPtr session = openAppendSession(dir.path);
+            for (int m = 0; m < MESSAGES_PER_BOARD; ++m) {
+                IndexRecord r;
+                const std::string n = std::to_string(b) + "-" + std::to_string(m);
+                r.recipients = {table.boards[static_cast<std::size_t>(index)].name};
+                r.sender = "user" + n + "@box.zer (Vorname M\x81ller)";
+                r.messageId = "A" + n + "@box.zer";
+                r.reference =
+                    m > 0 ? "A" + std::to_string(b) + "-" + std::to_string(m - 1) + "@box.zer" : "";
+                r.subject =
+                    "Re: Gr\x81\xE1"
+                    "e, Betreff Nummer " +
+                    n;
+                r.date = "20261222153000W+1";
+                r.route = "box.zer!hub.zer!gate.zer";
+                r.extra[EXTRA_MAILER - 1] = "Lorivane 1.94";
+                r.flags = m % 3 == 0 ? FLAG_READ : 0;
+                std::string body = textBody(m);
+                if (m % 10 == 0) {
+                    r.flags |= FLAG_BINARY;
+                    r.commentLength = 20;
+                    r.subject = "bild" + n + ".png";
+                    body = std::string("Ein Bild im Anhang\r\n") + std::string(1000, '\x89');
+                }
+                appendMessage(*session, table.boards[static_cast<std::size_t>(index)], r, body);
+            }
+            closeAppendSession(std::move(session));
+            boards.push_back(index);
+        }
+    }
+    BenchDir dir;
+    BoardTable table;
+    std::vector<int> boards;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+void BM_CopyBoardFilesWithCp(benchmark::State& state) {
+    Store& s = store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<BenchDir>();
+        state.ResumeTiming();
+        std::vector<std::string> words{"cp"};
+        for (const fs::directory_entry& e : fs::directory_iterator(s.dir.path))
+            words.push_back(e.path().string());
+        words.push_back(target->path);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || status != 0)
+            state.SkipWithError("cp failed");
+        // Removing the copy is not part of it.
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
+void exportRun(benchmark::State& state, ExportFormat format) {
+    Store& s = store();
+    ScriptedUi ui;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<BenchDir>();
+        state.ResumeTiming();
+        const std::string path =
+            target->path + (format == ExportFormat::Mbox ? "alles.mbox" : "mail/");
+        const ExportSummary summary =
+            exportBoards(ui, s.dir.path, s.table, s.boards, format, path, nullptr);
+        if (summary.added != BOARDS * MESSAGES_PER_BOARD)
+            state.SkipWithError("not every message exported");
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ExportMbox(benchmark::State& state) {
+    exportRun(state, ExportFormat::Mbox);
+}
+
+void BM_ExportMaildir(benchmark::State& state) {
+    exportRun(state, ExportFormat::Maildir);
+}
+
+BENCHMARK(BM_CopyBoardFilesWithCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportMbox)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportMaildir)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace lv
+
+BENCHMARK_MAIN();
