@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of the packer as a program beside the call: started, left to work while the
 // call goes on (on a socket line the connection is made meanwhile), and waited for only
