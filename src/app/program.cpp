@@ -210,7 +210,8 @@ int runProgram(App& app, const ProgramOptions& options) {
         eventLoop(app);
     }
     shutDown(app, r == StartResult::Interactive);
-    return 0;
+    // A script or cron job that starts `lorivane BOXNAME` learns whether the call worked.
+    return app.batch && app.call.callError ? 1 : 0;
 }
 
 }  // namespace lv

@@ -241,7 +241,7 @@ int CapiTransport::read(char* buffer, int max) {
     return static_cast<int>(n);
 }
 
-int CapiTransport::socketUnsent() {
+int CapiTransport::unconfirmedOutput() {
     if (!library_.loaded()) {
         return -1;
     }

@@ -47,4 +47,8 @@ void idleStep(CallContext& ctx) {
     ctx.clock.idle(POLL_STEP_MS);
 }
 
+void idleStep(CallContext& ctx, Line& line) {
+    ctx.clock.idleUntilReadable(line.readableFd(), POLL_STEP_MS);
+}
+
 }  // namespace lv

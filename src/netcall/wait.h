@@ -29,5 +29,8 @@ bool passed(CallContext& ctx, std::int64_t deadline);
 
 // One idle step of a polling loop that found nothing to do.
 void idleStep(CallContext& ctx);
+// The same for a loop that reads what arrives on the line: a real clock ends the step as
+// soon as bytes arrive, so that an answer is not left lying for the rest of the step.
+void idleStep(CallContext& ctx, Line& line);
 
 }  // namespace lv
