@@ -123,10 +123,12 @@ bool handshake(BoxLine& line, std::string& pending) {
     return false;
 }
 
-// Reads what the program wrote, and what it writes within RELAY_GATHER_MS after, up to
-// RELAY_CHUNK: sz writes each subpacket on its own, and passing them on one by one
-// costs the point a wake-up per kilobyte. False once the program's output has ended.
-bool gatherOutput(int childOut, std::string& out) {
+// Reads what the program wrote, and with `gather` what it writes within RELAY_GATHER_MS
+// after, up to RELAY_CHUNK: sz writes each subpacket on its own, and passing them on one
+// by one costs the point a wake-up per kilobyte. rz's answers go on at once: the point's
+// sender waits for each confirmation, and holding them back held the whole upload back.
+// False once the program's output has ended.
+bool gatherOutput(int childOut, std::string& out, bool gather) {
     char buffer[RELAY_CHUNK];
     while (out.size() < RELAY_CHUNK) {
         ssize_t n = read(childOut, buffer, RELAY_CHUNK - out.size());
@@ -138,7 +140,7 @@ bool gatherOutput(int childOut, std::string& out) {
         }
         out.append(buffer, static_cast<std::size_t>(n));
         pollfd p{childOut, POLLIN, 0};
-        if (poll(&p, 1, RELAY_GATHER_MS) <= 0) {
+        if (poll(&p, 1, gather ? RELAY_GATHER_MS : 0) <= 0) {
             break;
         }
     }
@@ -146,9 +148,10 @@ bool gatherOutput(int childOut, std::string& out) {
 }
 
 // Runs rz or sz with its stdin and stdout relayed to the line, so the faults apply to
-// the transfer as well. Returns the program's exit status, -1 when it could not run.
+// the transfer as well; `gather` as for gatherOutput. Returns the program's exit status,
+// -1 when it could not run.
 int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::string>& argv,
-                 const std::string& workDir, int timeoutSeconds) {
+                 const std::string& workDir, int timeoutSeconds, bool gather) {
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
         return -1;
@@ -204,7 +207,7 @@ int relayProgram(BoxLine& line, std::string& pending, const std::vector<std::str
         }
         if (p[0].revents & (POLLIN | POLLHUP)) {
             std::string out;
-            outOpen = gatherOutput(childOut, out);
+            outOpen = gatherOutput(childOut, out, gather);
             if (!out.empty()) {
                 line.send(out);
                 lastActivity = nowMs();
@@ -346,7 +349,7 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
     if (!options.keepExisting) {
         rzArgv.push_back("-y");
     }
-    int rz = relayProgram(line, pending, rzArgv, pointDir + "in", options.timeoutSeconds);
+    int rz = relayProgram(line, pending, rzArgv, pointDir + "in", options.timeoutSeconds, false);
     note("rz ended with " + std::to_string(rz));
     std::vector<std::string> files = queuedFiles(pointDir + "out");
     if (rz == 0 && files.empty() && queueEmptyBuffer(pointDir)) {
@@ -359,7 +362,7 @@ void serveCall(BoxLine& line, const BoxOptions& options) {
         if (options.endless) {
             argv.push_back("/dev/zero");
         }
-        int sz = relayProgram(line, pending, argv, pointDir + "out", options.timeoutSeconds);
+        int sz = relayProgram(line, pending, argv, pointDir + "out", options.timeoutSeconds, true);
         note("sz ended with " + std::to_string(sz));
         if (sz == 0) {
             for (const std::string& name : files) {
