@@ -200,10 +200,10 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
     const int index = findCliBoard(ctx.err, store.boards, boardText);
     if (index < 0)
         return CLI_USAGE;
-    MessageList list;
-    loadMessageList(ctx.ui, list, store.messageDir,
-                    store.boards.boards[static_cast<std::size_t>(index)]);
+    const Board& board = store.boards.boards[static_cast<std::size_t>(index)];
     if (ctx.json) {
+        MessageList list;
+        loadMessageList(ctx.ui, list, store.messageDir, board);
         nlohmann::json messages = nlohmann::json::array();
         for (int n = 1; n <= recordCount(list); ++n) {
             const MessageFlags flags = recordFlags(list, n);
@@ -219,26 +219,27 @@ int cliList(StoreCliContext& ctx, std::string_view boardText) {
         printCliJson(ctx.out, messages);
         return CLI_OK;
     }
+    // Each line made while its record is in the cache: a list built first would read a
+    // big board's records from memory twice.
     LineBuffer buffer(ctx.out);
     std::string& line = buffer.text();
     constexpr char HEX[] = "0123456789abcdef";
-    for (int n = 1; n <= recordCount(list); ++n) {
+    visitIndexRecords(ctx.ui, store.messageDir, board, [&](int n, std::string_view record) {
         char number[16];
         const auto [end, error] = std::to_chars(number, number + sizeof number, n);
         line.append(number, end);
         line += '\t';
-        const MessageFlags flags = recordFlags(list, n);
+        const MessageFlags flags = flagsInRecord(record);
         for (int shift = 12; shift >= 0; shift -= 4) line += HEX[(flags >> shift) & 0xF];
         line += '\t';
-        appendArrival(line, recordArrival(list, n));
-        const std::string_view record = recordBytes(list, n);
+        appendArrival(line, arrivalInRecord(record));
         line += '\t';
         appendShown(line, recordSlotText(record, SLOT_SENDER));
         line += '\t';
         appendShown(line, recordSlotText(record, SLOT_SUBJECT));
         line += '\n';
         buffer.lineDone();
-    }
+    });
     return CLI_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "platform/ui.h"
 #include "store/crunch.h"
@@ -14,6 +15,7 @@
 #include "store/messages.h"
 #include "store/record_bytes.h"
 #include "store/store_files.h"
+#include "store/text_hash.h"
 
 namespace lv {
 
@@ -45,6 +47,37 @@ int openCurrentIndex(const std::string& messageDir, std::uint32_t boardId) {
 
 }  // namespace store
 
+namespace {
+
+// The board's current index mapped into `image` under the shared store lock (with its
+// body file in `bodyFile` when asked for), as it is at one moment.
+store::ReadStatus openIndexImage(const std::string& messageDir, std::uint32_t boardId,
+                                 store::IndexImage& image,
+                                 std::shared_ptr<const store::OpenFile>* bodyFile) {
+    store::finishCompaction(messageDir, boardId);
+    const store::StoreLock lock(messageDir, store::StoreLock::Mode::Shared);
+    const int index = store::openCurrentIndex(messageDir, boardId);
+    if (index < 0) {
+        return errno == ENOENT ? store::ReadStatus::Missing : store::ReadStatus::Error;
+    }
+    const store::OpenFile indexFile(index);
+    if (bodyFile != nullptr) {
+        const int body = ::open(bodyFilePath(messageDir, boardId).c_str(), O_RDONLY | O_CLOEXEC);
+        if (body >= 0) {
+            *bodyFile = std::make_shared<const store::OpenFile>(body);
+        }
+    }
+    return image.load(index);
+}
+
+MessageListLoad walkResult(store::ReadStatus read, MessageListLoad walked) {
+    return read != store::ReadStatus::Ok && walked == MessageListLoad::Loaded
+               ? MessageListLoad::ReadError
+               : walked;
+}
+
+}  // namespace
+
 MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
                                 const Board& board) {
     releaseMessageList(list);
@@ -54,25 +87,10 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     list.boardName = board.name;
     list.messageDir = messageDir;
 
-    store::finishCompaction(messageDir, board.boardId);
-    store::ReadStatus read = store::ReadStatus::Missing;
-    {
-        // Both files as they are at one moment: bodies are read later through this
-        // descriptor, whatever replaced the files meanwhile.
-        const store::StoreLock lock(messageDir, store::StoreLock::Mode::Shared);
-        const int index = store::openCurrentIndex(messageDir, board.boardId);
-        if (index < 0) {
-            read = errno == ENOENT ? store::ReadStatus::Missing : store::ReadStatus::Error;
-        } else {
-            const store::OpenFile indexFile(index);
-            const int body =
-                ::open(bodyFilePath(messageDir, board.boardId).c_str(), O_RDONLY | O_CLOEXEC);
-            if (body >= 0) {
-                list.bodyFile = std::make_shared<const store::OpenFile>(body);
-            }
-            read = list.bytes.load(index);
-        }
-    }
+    // Both files as they are at one moment: bodies are read later through this
+    // descriptor, whatever replaced the files meanwhile.
+    const store::ReadStatus read =
+        openIndexImage(messageDir, board.boardId, list.bytes, &list.bodyFile);
     if (read == store::ReadStatus::Missing) {
         return MessageListLoad::Loaded;
     }
@@ -82,16 +100,45 @@ MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& me
     // touched, and the walk does not copy the nodes as the vector grows.
     list.nodes.reserve(list.bytes.size() / (store::INDEX_LENGTH_WORD + INDEX_HEADER_SIZE));
     std::size_t end = 0;
-    MessageListLoad result = store::walkIndexEntries(
-        list.bytes.view(), end, [&list](std::size_t offset, std::uint32_t length) {
-            list.nodes.push_back({offset, length});
+    const std::string_view bytes = list.bytes.view();
+    const MessageListLoad walked =
+        store::walkIndexEntries(bytes, end, [&](std::size_t offset, std::uint32_t length) {
+            const std::string_view record = bytes.substr(offset, length);
+            const std::string_view id = recordSlotText(record, SLOT_MESSAGE_ID);
+            const std::string_view reference = recordSlotText(record, SLOT_REFERENCE);
+            // A slot the record lacks gives an empty text that points nowhere.
+            auto startOf = [&record](std::string_view text) {
+                return text.empty() ? std::uint16_t{0}
+                                    : static_cast<std::uint16_t>(text.data() - record.data());
+            };
+            list.nodes.push_back({offset, static_cast<std::uint16_t>(length), flagsInRecord(record),
+                                  arrivalInRecord(record), textHash(id), textHash(reference),
+                                  startOf(id), static_cast<std::uint16_t>(id.size()),
+                                  startOf(reference),
+                                  static_cast<std::uint16_t>(reference.size())});
         });
-    if (read != store::ReadStatus::Ok && result == MessageListLoad::Loaded) {
-        result = MessageListLoad::ReadError;
-    }
+    const MessageListLoad result = walkResult(read, walked);
     if (end < list.bytes.size()) {
         list.unreadTail = list.bytes.view().substr(end);
     }
+    store::reportIndexLoad(ui, result, board.name);
+    return result;
+}
+
+MessageListLoad visitIndexRecords(Ui& ui, const std::string& messageDir, const Board& board,
+                                  const std::function<void(int, std::string_view)>& visit) {
+    store::IndexImage image;
+    const store::ReadStatus read = openIndexImage(messageDir, board.boardId, image, nullptr);
+    if (read == store::ReadStatus::Missing) {
+        return MessageListLoad::Loaded;
+    }
+    std::size_t end = 0;
+    int n = 0;
+    const std::string_view bytes = image.view();
+    const MessageListLoad result = walkResult(
+        read, store::walkIndexEntries(bytes, end, [&](std::size_t offset, std::uint32_t length) {
+            visit(++n, bytes.substr(offset, length));
+        }));
     store::reportIndexLoad(ui, result, board.name);
     return result;
 }
@@ -157,12 +204,20 @@ std::vector<std::string> recordRecipients(const MessageList& list, int n) {
     return out;
 }
 
+PackedTimestamp arrivalInRecord(std::string_view record) {
+    return store::number32At(record, RECORD_ARRIVAL);
+}
+
+MessageFlags flagsInRecord(std::string_view record) {
+    return store::number16At(record, RECORD_FLAGS);
+}
+
 PackedTimestamp recordArrival(const MessageList& list, int n) {
-    return store::number32At(recordBytes(list, n), RECORD_ARRIVAL);
+    return n < 1 || n > recordCount(list) ? 0 : list.nodes[n - 1].arrival;
 }
 
 MessageFlags recordFlags(const MessageList& list, int n) {
-    return store::number16At(recordBytes(list, n), RECORD_FLAGS);
+    return n < 1 || n > recordCount(list) ? 0 : list.nodes[n - 1].flags;
 }
 
 std::uint32_t recordBodyOffset(const MessageList& list, int n) {
@@ -184,6 +239,7 @@ void setRecordFlags(MessageList& list, int n, MessageFlags flags) {
     char* at = list.bytes.data() + list.nodes[n - 1].offset + RECORD_FLAGS;
     at[0] = static_cast<char>(flags & 0xFF);
     at[1] = static_cast<char>(flags >> 8);
+    list.nodes[n - 1].flags = flags;
     list.messageListDirty = true;
 }
 

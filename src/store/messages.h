@@ -132,6 +132,9 @@ bool decodeIndexRecord(std::string_view bytes, IndexRecord& out);
 // does not hold it.
 std::string_view recordSlotText(std::string_view record, int slot);
 std::string_view recordExtraText(std::string_view record, int k);
+// The arrival and flags straight from record bytes; 0 when the record is too short.
+PackedTimestamp arrivalInRecord(std::string_view record);
+MessageFlags flagsInRecord(std::string_view record);
 
 // --- file names -----------------------------------------------------------------------
 
@@ -149,9 +152,22 @@ struct MessageList {
     std::string messageDir;
 
     // Record bytes of every record, back to back; node i spans [offset, offset + length).
+    // What the opening of a big list reads of every record is kept beside it, gathered
+    // by the loader while the record is in the cache: the flags and arrival (for the
+    // scans for new or unread messages; setRecordFlags changes both) and the hash
+    // (textHash), place in the record and length of its message id and reference (for
+    // threading).
     struct Node {
         std::size_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint16_t length = 0;
+        MessageFlags flags = 0;
+        PackedTimestamp arrival = 0;
+        std::uint64_t idHash = 0;
+        std::uint64_t referenceHash = 0;
+        std::uint16_t idStart = 0;
+        std::uint16_t idLength = 0;
+        std::uint16_t referenceStart = 0;
+        std::uint16_t referenceLength = 0;
     };
     store::IndexImage bytes;
     std::vector<Node> nodes;  // record n is nodes[n - 1]
@@ -187,6 +203,13 @@ enum class MessageListLoad {
 // changes are dropped), then reads the board's index file. Never reads a body.
 MessageListLoad loadMessageList(Ui& ui, MessageList& list, const std::string& messageDir,
                                 const Board& board);
+
+// Calls visit(n, record bytes) for records 1 .. count of the board's index in file
+// order, from one mapping of the file while each record is in the cache, without
+// building a list; a damaged index is visited up to the fault and shows the boxes
+// loadMessageList shows, after the visits.
+MessageListLoad visitIndexRecords(Ui& ui, const std::string& messageDir, const Board& board,
+                                  const std::function<void(int, std::string_view)>& visit);
 
 // Writes the index file back when messageListDirty is set (atomically: temporary file,
 // then rename; records in list order, then the unread tail) and empties the list. False

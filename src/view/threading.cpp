@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "store/messages.h"
+#include "store/text_hash.h"
 
 namespace lv {
 
@@ -30,44 +31,17 @@ struct Entry {
     int record;
 };
 
-// A hash of a short text eight bytes at a time; the final mixing spreads every input
-// bit over both the top bits (the part) and the low bits (the slot).
-std::uint64_t textHash(std::string_view text) {
-    constexpr std::uint64_t K1 = 0xFF51AFD7ED558CCDull;
-    constexpr std::uint64_t K2 = 0xC4CEB9FE1A85EC53ull;
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
-    const char* p = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * K1;
-        h ^= h >> 32;
-    }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, left);
-        h = (h ^ word) * K2;
-        h ^= h >> 29;
-    }
-    h ^= h >> 33;
-    h *= K1;
-    h ^= h >> 33;
-    h *= K2;
-    return h ^ (h >> 33);
-}
-
-// Numbers the distinct reference texts: runOf[r] is the number of references[r]'s text,
-// repliesRun[r] the number of the text equal to messageIds[r] (NONE when no reference
-// has it). Returns how many texts there are. With `byHash`, texts of equal hash and
-// length are taken as equal: the bytes are then compared afterwards, in list order,
-// where the texts compared lie close together (compared part by part they lie all over
-// the list, a miss of the cache for nearly every one); -1 when two of them differ.
-int numberTexts(std::span<const std::string_view> messageIds,
-                std::span<const std::string_view> references, std::span<const std::uint64_t> idHash,
-                std::span<const std::uint64_t> refHash, std::vector<int>& runOf,
-                std::vector<int>& repliesRun, bool byHash) {
-    const std::size_t n = references.size();
+// Numbers the distinct reference texts: runOf[r] is the number of reference(r)'s text,
+// repliesRun[r] the number of the text equal to messageId(r) (NONE when no reference
+// has it); `texts` gives both and their hashes (textHash) by record. Returns how many texts there
+// are. With `byHash`, texts of equal hash and length are taken as equal: the bytes are then
+// compared afterwards, in list order, where the texts compared lie close together (compared part by
+// part they lie all over the list, a miss of the cache for nearly every one); -1 when two of them
+// differ.
+template <class Texts>
+int numberTexts(const Texts& texts, std::vector<int>& runOf, std::vector<int>& repliesRun,
+                bool byHash) {
+    const std::size_t n = texts.size();
     const int bits = n > TEXTS_PER_PART ? std::bit_width(n / TEXTS_PER_PART) : 0;
     const std::size_t parts = std::size_t{1} << bits;
     auto partOf = [bits](std::uint64_t h) {
@@ -77,30 +51,32 @@ int numberTexts(std::span<const std::string_view> messageIds,
     std::vector<int> refStart(parts + 1, 0);
     std::vector<int> idStart(parts + 1, 0);
     for (std::size_t r = 0; r < n; ++r) {
-        ++refStart[partOf(refHash[r]) + 1];
-        ++idStart[partOf(idHash[r]) + 1];
+        ++refStart[partOf(texts.referenceHash(r)) + 1];
+        ++idStart[partOf(texts.idHash(r)) + 1];
     }
     for (std::size_t p = 0; p < parts; ++p) {
         refStart[p + 1] += refStart[p];
         idStart[p + 1] += idStart[p];
     }
-    auto byPart = [&](std::span<const std::uint64_t> hashes,
-                      std::span<const std::string_view> texts, const std::vector<int>& start) {
-        std::vector<Entry> out(n);
-        std::vector<int> fill(start.begin(), start.end() - 1);
+    std::vector<Entry> refs(n);
+    std::vector<Entry> ids(n);
+    {
+        std::vector<int> refFill(refStart.begin(), refStart.end() - 1);
+        std::vector<int> idFill(idStart.begin(), idStart.end() - 1);
         for (std::size_t r = 0; r < n; ++r) {
-            out[static_cast<std::size_t>(fill[partOf(hashes[r])]++)] = {
-                hashes[r], static_cast<std::uint32_t>(texts[r].size()), static_cast<int>(r)};
+            const std::uint64_t refHash = texts.referenceHash(r);
+            const std::uint64_t idHash = texts.idHash(r);
+            refs[static_cast<std::size_t>(refFill[partOf(refHash)]++)] = {
+                refHash, texts.referenceLength(r), static_cast<int>(r)};
+            ids[static_cast<std::size_t>(idFill[partOf(idHash)]++)] = {idHash, texts.idLength(r),
+                                                                       static_cast<int>(r)};
         }
-        return out;
-    };
-    const std::vector<Entry> refs = byPart(refHash, references, refStart);
-    const std::vector<Entry> ids = byPart(idHash, messageIds, idStart);
+    }
 
     std::vector<int> firstOf;  // by number: the first record whose reference it is
     firstOf.reserve(n);
     auto textOf = [&](int number) {
-        return references[static_cast<std::size_t>(firstOf[static_cast<std::size_t>(number)])];
+        return texts.reference(static_cast<std::size_t>(firstOf[static_cast<std::size_t>(number)]));
     };
     std::vector<Slot> slots;
     for (std::size_t p = 0; p < parts; ++p) {
@@ -121,7 +97,7 @@ int numberTexts(std::span<const std::string_view> messageIds,
         for (int k = refStart[p]; k < refStart[p + 1]; ++k) {
             const Entry& e = refs[static_cast<std::size_t>(k)];
             const auto r = static_cast<std::size_t>(e.record);
-            Slot& s = slotOf(e, byHash ? std::string_view() : references[r]);
+            Slot& s = slotOf(e, byHash ? std::string_view() : texts.reference(r));
             if (s.number == NONE) {
                 s = {e.hash, e.length, static_cast<int>(firstOf.size())};
                 firstOf.push_back(e.record);
@@ -131,13 +107,13 @@ int numberTexts(std::span<const std::string_view> messageIds,
         for (int k = idStart[p]; k < idStart[p + 1]; ++k) {
             const Entry& e = ids[static_cast<std::size_t>(k)];
             const auto r = static_cast<std::size_t>(e.record);
-            repliesRun[r] = slotOf(e, byHash ? std::string_view() : messageIds[r]).number;
+            repliesRun[r] = slotOf(e, byHash ? std::string_view() : texts.messageId(r)).number;
         }
     }
     if (byHash) {
         for (std::size_t r = 0; r < n; ++r) {
-            if (references[r] != textOf(runOf[r]) ||
-                (repliesRun[r] != NONE && messageIds[r] != textOf(repliesRun[r]))) {
+            if (texts.reference(r) != textOf(runOf[r]) ||
+                (repliesRun[r] != NONE && texts.messageId(r) != textOf(repliesRun[r]))) {
                 return -1;
             }
         }
@@ -150,19 +126,17 @@ struct Frame {
     int end;   // end of that run
 };
 
-// threadMessages with the texts' hashes (textHash) given.
-std::vector<ThreadRow> threadHashedTexts(std::span<const std::string_view> messageIds,
-                                         std::span<const std::string_view> references,
-                                         std::span<const std::uint64_t> idHash,
-                                         std::span<const std::uint64_t> refHash) {
-    const std::size_t n = references.size();
+// threadMessages over `texts` (see numberTexts).
+template <class Texts>
+std::vector<ThreadRow> threadTexts(const Texts& texts) {
+    const std::size_t n = texts.size();
     // Every record sits in the run of the records that share its reference text; the
     // runs lie back to back in `members`, each in list order.
     std::vector<int> runOf(n);
     std::vector<int> repliesRun(n);
-    int numbered = numberTexts(messageIds, references, idHash, refHash, runOf, repliesRun, true);
+    int numbered = numberTexts(texts, runOf, repliesRun, true);
     if (numbered < 0) {
-        numbered = numberTexts(messageIds, references, idHash, refHash, runOf, repliesRun, false);
+        numbered = numberTexts(texts, runOf, repliesRun, false);
     }
     const auto runs = static_cast<std::size_t>(numbered);
     std::vector<int> runStart(runs + 1, 0);
@@ -238,36 +212,62 @@ std::vector<ThreadRow> threadHashedTexts(std::span<const std::string_view> messa
     return out;
 }
 
+// Texts given as views, hashed up front.
+struct TextViews {
+    std::span<const std::string_view> ids;
+    std::span<const std::string_view> references;
+    std::vector<std::uint64_t> idHashes;
+    std::vector<std::uint64_t> referenceHashes;
+
+    std::size_t size() const { return references.size(); }
+    std::string_view messageId(std::size_t r) const { return ids[r]; }
+    std::string_view reference(std::size_t r) const { return references[r]; }
+    std::uint64_t idHash(std::size_t r) const { return idHashes[r]; }
+    std::uint64_t referenceHash(std::size_t r) const { return referenceHashes[r]; }
+    std::uint32_t idLength(std::size_t r) const {
+        return static_cast<std::uint32_t>(ids[r].size());
+    }
+    std::uint32_t referenceLength(std::size_t r) const {
+        return static_cast<std::uint32_t>(references[r].size());
+    }
+};
+
+// The texts of a loaded list: the hashes and lengths the loader kept in its nodes, the
+// bytes read from the records only where they are compared.
+struct ListTexts {
+    const MessageList& list;
+
+    std::size_t size() const { return list.nodes.size(); }
+    std::string_view messageId(std::size_t r) const {
+        const MessageList::Node& node = list.nodes[r];
+        return list.bytes.view().substr(node.offset + node.idStart, node.idLength);
+    }
+    std::string_view reference(std::size_t r) const {
+        const MessageList::Node& node = list.nodes[r];
+        return list.bytes.view().substr(node.offset + node.referenceStart, node.referenceLength);
+    }
+    std::uint64_t idHash(std::size_t r) const { return list.nodes[r].idHash; }
+    std::uint64_t referenceHash(std::size_t r) const { return list.nodes[r].referenceHash; }
+    std::uint32_t idLength(std::size_t r) const { return list.nodes[r].idLength; }
+    std::uint32_t referenceLength(std::size_t r) const { return list.nodes[r].referenceLength; }
+};
+
 }  // namespace
 
 std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageIds,
                                       std::span<const std::string_view> references) {
-    const std::size_t n = references.size();
-    std::vector<std::uint64_t> idHash(n);
-    std::vector<std::uint64_t> refHash(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        idHash[r] = textHash(messageIds[r]);
-        refHash[r] = textHash(references[r]);
+    TextViews texts{messageIds, references, {}, {}};
+    texts.idHashes.reserve(references.size());
+    texts.referenceHashes.reserve(references.size());
+    for (std::size_t r = 0; r < references.size(); ++r) {
+        texts.idHashes.push_back(textHash(messageIds[r]));
+        texts.referenceHashes.push_back(textHash(references[r]));
     }
-    return threadHashedTexts(messageIds, references, idHash, refHash);
+    return threadTexts(texts);
 }
 
 std::vector<ThreadRow> threadMessageList(const MessageList& list) {
-    const std::size_t n = list.nodes.size();
-    std::vector<std::string_view> ids(n);
-    std::vector<std::string_view> references(n);
-    std::vector<std::uint64_t> idHash(n);
-    std::vector<std::uint64_t> refHash(n);
-    // Each text hashed as it is found, while its record is in the cache: a second walk
-    // over a big list's records would read them from memory again.
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view record = recordBytes(list, static_cast<int>(i) + 1);
-        ids[i] = recordSlotText(record, SLOT_MESSAGE_ID);
-        references[i] = recordSlotText(record, SLOT_REFERENCE);
-        idHash[i] = textHash(ids[i]);
-        refHash[i] = textHash(references[i]);
-    }
-    return threadHashedTexts(ids, references, idHash, refHash);
+    return threadTexts(ListTexts{list});
 }
 
 }  // namespace lv

@@ -141,6 +141,66 @@ TEST_F(MessageListFile, DamagedIndexKeepsRecordsAndTheUnreadTail) {
     EXPECT_TRUE(limitUi.boxes().empty());
 }
 
+// The visit streams what a loaded list would hold: the same records, numbers, flags,
+// arrivals and boxes, for whole, damaged and missing indexes.
+TEST_F(MessageListFile, VisitedRecordsAreTheLoadedListsRecords) {
+    IndexRecord flagged = test::messageRecord("f");
+    flagged.flags = FLAG_READ | FLAG_HELD;
+    flagged.arrival = packTimestamp(2026, 12, 24, 18, 0, 0);
+    const std::string good = entry("a") + test::indexEntry(encodeIndexRecord(flagged)) +
+                             test::indexEntry("abc") + entry("b");
+    struct Row {
+        const char* name;
+        bool present;
+        std::string index;
+        MessageListLoad status;
+    };
+    const Row rows[] = {
+        {"Whole", true, good, MessageListLoad::Loaded},
+        {"Empty", true, "", MessageListLoad::Loaded},
+        {"Missing", false, "", MessageListLoad::Loaded},
+        {"LengthAboveTheLimit", true, good + "\x11\x27" + std::string(10001, 'x') + entry("c"),
+         MessageListLoad::RecordTooLong},
+        {"RecordCutOff", true, good + entry("c").substr(0, 20), MessageListLoad::ReadError},
+        {"LengthWordCutOff", true, good + "\x05", MessageListLoad::ReadError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(indexPath());
+        if (row.present) {
+            test::writeFile(indexPath(), row.index);
+        }
+        ScriptedUi loadUi;
+        MessageList loaded;
+        EXPECT_EQ(loadMessageList(loadUi, loaded, dir.path(), board), row.status);
+        ScriptedUi visitUi;
+        int visits = 0;
+        EXPECT_EQ(visitIndexRecords(visitUi, dir.path(), board,
+                                    [&](int n, std::string_view record) {
+                                        ++visits;
+                                        EXPECT_EQ(n, visits);
+                                        EXPECT_EQ(record, recordBytes(loaded, n));
+                                        EXPECT_EQ(flagsInRecord(record), recordFlags(loaded, n));
+                                        EXPECT_EQ(arrivalInRecord(record),
+                                                  recordArrival(loaded, n));
+                                    }),
+                  row.status);
+        EXPECT_EQ(visits, recordCount(loaded));
+        ASSERT_EQ(visitUi.boxes().size(), loadUi.boxes().size());
+        for (std::size_t k = 0; k < loadUi.boxes().size(); ++k) {
+            EXPECT_EQ(visitUi.boxes()[k].text, loadUi.boxes()[k].text);
+        }
+    }
+    // The flags and arrival are read from the bytes, not made up.
+    test::writeFile(indexPath(), good);
+    visitIndexRecords(ui, dir.path(), board, [&](int n, std::string_view record) {
+        if (n == 2) {
+            EXPECT_EQ(flagsInRecord(record), FLAG_READ | FLAG_HELD);
+            EXPECT_EQ(arrivalInRecord(record), flagged.arrival);
+        }
+    });
+}
+
 TEST_F(MessageListFile, ShortRecordsAreReadSafely) {
     test::writeFile(indexPath(), test::indexEntry("") + test::indexEntry("abc") + entry("a"));
     EXPECT_EQ(loadMessageList(ui, list, dir.path(), board), MessageListLoad::Loaded);
