@@ -9,6 +9,11 @@
 #include <random>
 #include <string_view>
 
+#include "platform/scripted/scripted_ui.h"
+#include "store/messages.h"
+#include "store/store_bytes.h"
+#include "support/temp_dir.h"
+
 namespace lv {
 namespace {
 
@@ -259,6 +264,49 @@ TEST(Threading, LargeRandomSetsEqualThePlacement) {
         std::vector<ThreadRow> fast = threaded(ids, refs);
         ASSERT_EQ(fast.size(), static_cast<std::size_t>(N)) << m.name;
         EXPECT_TRUE(sameRows(fast, bucketed(ids, refs))) << m.name;
+    }
+}
+
+// A board's list threads as its records' texts do: the keys the loader keeps per record
+// (hash, place and length of id and reference) must give the literal placement, also
+// for records too short to hold the texts and after flags were changed.
+TEST(Threading, LoadedListsThreadAsTheirRecordsTexts) {
+    test::TempDir dir;
+    Board board;
+    board.name = "/THREADS";
+    board.boardId = 3;
+    std::mt19937 rng(20270105);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + static_cast<int>(rng() % 30);
+        const int pool = 1 + static_cast<int>(rng() % (n + 3));
+        auto pick = [&]() -> std::string {
+            const int k = static_cast<int>(rng() % static_cast<unsigned>(pool + 1));
+            return k == pool ? std::string() : "m" + std::to_string(k) + "@box.zer";
+        };
+        std::string index;
+        std::vector<std::string> ids, refs;
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 8 == 0) {
+                index += test::indexEntry(rng() % 2 == 0 ? "" : "abc");  // no texts at all
+                ids.emplace_back();
+                refs.emplace_back();
+                continue;
+            }
+            IndexRecord r = test::messageRecord(pick());
+            r.reference = rng() % 4 == 0 ? std::string() : pick();
+            index += test::indexEntry(encodeIndexRecord(r));
+            ids.push_back(r.messageId);
+            refs.push_back(r.reference);
+        }
+        test::writeFile(indexFilePath(dir.path(), board.boardId), index);
+        ScriptedUi ui;
+        MessageList list;
+        ASSERT_EQ(loadMessageList(ui, list, dir.path(), board), MessageListLoad::Loaded);
+        setRecordFlags(list, 1, FLAG_READ);
+        const std::vector<ThreadRow> fromList = threadMessageList(list);
+        const std::vector<ThreadRow> slow = literal(ids, refs);
+        ASSERT_TRUE(sameRows(fromList, slow))
+            << "round " << round << "\nlist " << describe(fromList) << "\nslow " << describe(slow);
     }
 }
 
