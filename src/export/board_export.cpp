@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
 
 #include "export/export_record.h"
+#include "export/export_threads.h"
 #include "export/mail_message.h"
 #include "export/maildir.h"
 #include "export/mbox.h"
@@ -51,6 +53,54 @@ bool otherDirectory(const std::string& path) {
            !fs::exists(path + std::string(EXPORT_RECORD_NAME), error);
 }
 
+// Records of a board converted at a time, on the export's threads.
+constexpr std::size_t EXPORT_WINDOW = 4096;
+
+// One record of a board as the threads leave it for the target.
+struct ConvertedMessage {
+    enum class State { Unreadable, Known, Ready };
+    State state = State::Unreadable;
+    std::string key;
+    MaildirFlags flags;
+    std::string bytes;  // the mbox entry, or the message of a Maildir file
+    unsigned long long sequence = 0;
+    bool written = false;  // its Maildir file is in tmp/
+};
+
+// What one thread reuses from record to record.
+struct ConvertScratch {
+    IndexRecord record;
+    std::string body;
+};
+
+// Record n of the board's list as the target takes it. Reads only what no other thread
+// changes: the list, the record of the target and the answered ids.
+void convertRecord(const MessageList& list, int n, const std::string& boardName,
+                   const ExportRecord& exported, const std::unordered_set<std::string>& answered,
+                   ExportFormat format, ConvertScratch& scratch, ConvertedMessage& out) {
+    out.state = ConvertedMessage::State::Unreadable;
+    out.written = false;
+    out.bytes.clear();
+    const std::string_view bytes = recordBytes(list, n);
+    IndexRecord& record = scratch.record;
+    if (!decodeIndexRecord(bytes, record))
+        return;
+    out.key = exportKey(boardName, record, bytes);
+    if (exported.contains(out.key)) {
+        out.state = ConvertedMessage::State::Known;
+        return;
+    }
+    if (!readMessageBody(list, n, scratch.body))
+        return;
+    out.flags.seen = (record.flags & FLAG_READ) != 0;
+    out.flags.flagged = (record.flags & FLAG_HELD) != 0;
+    out.flags.replied = !record.messageId.empty() && answered.count(record.messageId) != 0;
+    MailMessage message = mailMessage(record, scratch.body);
+    out.bytes =
+        format == ExportFormat::Mbox ? mboxEntry(message, out.flags) : std::move(message.bytes);
+    out.state = ConvertedMessage::State::Ready;
+}
+
 // Bytes of mbox entries gathered before they are written.
 constexpr std::size_t MBOX_WRITE_CHUNK = 1 << 20;
 
@@ -63,6 +113,7 @@ class Target {
           record_(path_ + std::string(EXPORT_RECORD_NAME)) {}
 
     ExportRecord& record() { return record_; }
+    const ExportRecord& record() const { return record_; }
 
     ~Target() { discard(); }
 
@@ -94,28 +145,65 @@ class Target {
         folderOpen_ = false;
     }
 
-    bool add(const MailMessage& message, MaildirFlags flags, std::string key) {
-        keys_.push_back(std::move(key));
+    // Records a window of the board may hold at most: a Maildir's window ends where its
+    // batch is full, so that the record stays as it is while a window is converted.
+    std::size_t windowLength(std::size_t wanted) const {
+        if (format_ == ExportFormat::Mbox)
+            return wanted;
+        return std::min(wanted, MAILDIR_COMMIT_BATCH - keys_.size());
+    }
+
+    // Writes the Maildir files of the converted messages into tmp/ of the board's folder,
+    // on `threads` threads. False when the folder could not be made (nothing written).
+    bool writeFiles(std::vector<ConvertedMessage>& messages, std::size_t threads) {
+        if (format_ == ExportFormat::Mbox)
+            return true;
+        std::vector<std::size_t> ready;
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            if (messages[i].state == ConvertedMessage::State::Ready)
+                ready.push_back(i);
+        if (ready.empty())
+            return true;
+        if (!folderOpen_ && !maildir_.openFolder(folder_)) {
+            failedPath_ = path_ + folder_;
+            return false;
+        }
+        folderOpen_ = true;
+        const unsigned long long first = maildir_.reserve(ready.size());
+        forEachOnThreads(ready.size(), threads, [&](std::size_t i, std::size_t) {
+            ConvertedMessage& m = messages[ready[i]];
+            m.sequence = first + i;
+            m.written = maildir_.write(m.sequence, m.bytes);
+        });
+        return true;
+    }
+
+    // Takes a converted message (its Maildir file written by writeFiles) into the target.
+    bool add(ConvertedMessage& message) {
         if (format_ == ExportFormat::Mbox) {
-            mbox_ += mboxEntry(message, flags);
+            keys_.push_back(std::move(message.key));
+            mbox_ += message.bytes;
             if (mbox_.size() < MBOX_WRITE_CHUNK)
                 return true;
             mboxOk_ = mboxOk_ && writeAll(aside_.fd, mbox_);
             mbox_.clear();
             return mboxOk_;
         }
-        if (!folderOpen_ && !maildir_.openFolder(folder_)) {
-            keys_.pop_back();
+        if (!message.written) {
             failedPath_ = path_ + folder_;
             return false;
         }
-        folderOpen_ = true;
-        if (!maildir_.add(message.bytes, flags)) {
-            keys_.pop_back();
-            failedPath_ = path_ + folder_;
-            return false;
-        }
+        maildir_.adopt(message.sequence, message.flags);
+        message.written = false;
+        keys_.push_back(std::move(message.key));
         return keys_.size() < MAILDIR_COMMIT_BATCH || commit();
+    }
+
+    // Removes the Maildir file of a converted message that is not taken.
+    void drop(ConvertedMessage& message) {
+        if (message.written)
+            maildir_.drop(message.sequence);
+        message.written = false;
     }
 
     // The end of a board: a Maildir's messages go into place board by board, an mbox
@@ -198,8 +286,9 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
     const std::size_t recordedBefore = out.record().size();
     const std::unordered_set<std::string> answered = answeredIds(ui, messageDir, table);
     MessageList list;
-    IndexRecord record;
-    std::string body;
+    const std::size_t threads = exportThreads();
+    std::vector<ConvertScratch> scratch(threads);
+    std::vector<ConvertedMessage> window;
     ExportProgress step;
     step.boards = static_cast<int>(boards.size());
     for (int index : boards) {
@@ -214,34 +303,41 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
         loadMessageList(ui, list, messageDir, board);
         const int count = recordCount(list);
         bool failed = false;
-        for (int n = 1; n <= count && !failed; ++n) {
-            const std::string_view bytes = recordBytes(list, n);
-            if (!decodeIndexRecord(bytes, record)) {
-                ++summary.unreadable;
-                continue;
+        for (int first = 1; first <= count && !failed;) {
+            window.resize(
+                out.windowLength(std::min<std::size_t>(EXPORT_WINDOW, count - first + 1)));
+            forEachOnThreads(window.size(), threads, [&](std::size_t i, std::size_t thread) {
+                convertRecord(list, first + static_cast<int>(i), board.name, out.record(), answered,
+                              format, scratch[thread], window[i]);
+            });
+            const bool written = out.writeFiles(window, threads);
+            for (std::size_t i = 0; i < window.size(); ++i) {
+                ConvertedMessage& message = window[i];
+                const int n = first + static_cast<int>(i);
+                if (failed) {
+                    out.drop(message);  // written after the one that failed
+                    continue;
+                }
+                if (message.state == ConvertedMessage::State::Unreadable) {
+                    ++summary.unreadable;
+                    continue;
+                }
+                if (message.state == ConvertedMessage::State::Known) {
+                    ++step.known;
+                    continue;
+                }
+                if (!written || !out.add(message)) {
+                    failed = true;
+                    out.drop(message);
+                    continue;
+                }
+                ++step.added;
+                if (progress && (n % 256 == 0)) {
+                    step.fraction = (step.board - 1 + static_cast<double>(n) / count) / step.boards;
+                    progress(step);
+                }
             }
-            std::string key = exportKey(board.name, record, bytes);
-            if (out.record().contains(key)) {
-                ++step.known;
-                continue;
-            }
-            if (!readMessageBody(list, n, body)) {
-                ++summary.unreadable;
-                continue;
-            }
-            MaildirFlags flags;
-            flags.seen = (record.flags & FLAG_READ) != 0;
-            flags.flagged = (record.flags & FLAG_HELD) != 0;
-            flags.replied = !record.messageId.empty() && answered.count(record.messageId) != 0;
-            if (!out.add(mailMessage(record, body), flags, std::move(key))) {
-                failed = true;
-                break;
-            }
-            ++step.added;
-            if (progress && (n % 256 == 0)) {
-                step.fraction = (step.board - 1 + static_cast<double>(n) / count) / step.boards;
-                progress(step);
-            }
+            first += static_cast<int>(window.size());
         }
         if (failed || !out.endBoard()) {
             summary.status = ExportStatus::WriteFailed;
