@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "export/export_record.h"
@@ -104,6 +105,50 @@ void convertRecord(const MessageList& list, int n, const std::string& boardName,
 // Bytes of mbox entries gathered before they are written.
 constexpr std::size_t MBOX_WRITE_CHUNK = 1 << 20;
 
+// Writes the chunks of an mbox file on a thread of its own, while the next ones are
+// converted.
+class ChunkWriter {
+  public:
+    ChunkWriter() = default;
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+    ~ChunkWriter() { wait(); }
+
+    // Takes `chunk` over (leaving it empty) to be written to `fd` after what was handed
+    // over before. False when an earlier chunk could not be written.
+    bool write(int fd, std::string& chunk) {
+        if (!wait())
+            return false;
+        writing_.swap(chunk);
+        chunk.clear();
+        auto work = [this, fd] {
+            ok_ = writeAll(fd, writing_);
+            // The disk starts on it now; the flush before the file goes into place
+            // then has little left to wait for.
+            if (ok_)
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        };
+        try {
+            thread_ = std::thread(work);
+        } catch (const std::system_error&) {
+            work();  // no thread to be had: written here
+        }
+        return true;
+    }
+
+    // Waits for the chunk being written; false when one could not be written.
+    bool wait() {
+        if (thread_.joinable())
+            thread_.join();
+        return ok_;
+    }
+
+  private:
+    std::thread thread_;
+    std::string writing_;
+    bool ok_ = true;
+};
+
 class Target {
   public:
     Target(ExportFormat format, std::string path)
@@ -185,8 +230,7 @@ class Target {
             mbox_ += message.bytes;
             if (mbox_.size() < MBOX_WRITE_CHUNK)
                 return true;
-            mboxOk_ = mboxOk_ && writeAll(aside_.fd, mbox_);
-            mbox_.clear();
+            mboxOk_ = mboxOk_ && mboxWriter_.write(aside_.fd, mbox_);
             return mboxOk_;
         }
         if (!message.written) {
@@ -220,7 +264,7 @@ class Target {
             if (aside_.fd >= 0)
                 finishUserFileAside(aside_, false);
         } else {
-            mboxOk_ = mboxOk_ && writeAll(aside_.fd, mbox_);
+            mboxOk_ = mboxOk_ && mboxWriter_.wait() && writeAll(aside_.fd, mbox_);
             mbox_.clear();
             if (finishUserFileAside(aside_, mboxOk_) != UserFileResult::Written)
                 done = 0;
@@ -239,6 +283,7 @@ class Target {
 
     void discard() {
         maildir_.discard();
+        mboxWriter_.wait();
         if (aside_.fd >= 0)
             finishUserFileAside(aside_, false);
         mbox_.clear();
@@ -255,6 +300,7 @@ class Target {
     std::string folder_;
     bool folderOpen_ = false;
     UserFileAside aside_;
+    ChunkWriter mboxWriter_;
     std::string mbox_;  // entries not yet written to the aside file
     bool mboxOk_ = true;
     std::vector<std::string> keys_;

@@ -8,7 +8,7 @@
 namespace lv {
 
 // Threads an export works on at most, this one among them.
-inline constexpr std::size_t EXPORT_THREADS = 4;
+inline constexpr std::size_t EXPORT_THREADS = 8;
 
 // How many of them this machine gives.
 std::size_t exportThreads();

@@ -80,12 +80,22 @@ bool fitsEightBit(std::string_view text) {
     return true;
 }
 
+void appendTextPart(std::string& out, std::string_view utf8, std::string_view charset = "utf-8") {
+    if (charset == "utf-8" && fitsEightBit(utf8)) {
+        out.append("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n")
+            .append(utf8);
+        return;
+    }
+    out.append("Content-Type: text/plain; charset=")
+        .append(charset)
+        .append("\nContent-Transfer-Encoding: base64\n\n")
+        .append(base64Text(utf8, true));
+}
+
 std::string textPart(std::string_view utf8, std::string_view charset = "utf-8") {
-    if (charset == "utf-8" && fitsEightBit(utf8))
-        return "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" +
-               std::string(utf8);
-    return "Content-Type: text/plain; charset=" + std::string(charset) +
-           "\nContent-Transfer-Encoding: base64\n\n" + base64Text(utf8, true);
+    std::string out;
+    appendTextPart(out, utf8, charset);
+    return out;
 }
 
 // A boundary that none of the parts holds.
@@ -160,6 +170,7 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
     const bool signedText = (r.flags & FLAG_SIGNED) != 0 && !signature.empty() && !binary;
 
     std::string h;
+    h.reserve(body.size() + body.size() / 4 + 2048);  // grows once at most
     const std::string from = mailboxText(text(r.sender));
     if (!r.sender.empty() && from.size() <= LONGEST_PLAIN_FIELD)
         h += "From: " + from + "\n";
@@ -242,7 +253,7 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
                                           .insert(0, "Content-Disposition: inline\n");
         h += multipart({textBytes, signaturePart});
     } else {
-        h += textPart(bodyText(body, iso1));
+        appendTextPart(h, bodyText(body, iso1));
     }
     m.bytes = std::move(h);
     return m;
