@@ -155,9 +155,20 @@ std::string joined(const std::vector<std::string>& items, bool boards,
 }
 
 void zcHeader(std::string& h, std::string_view name, std::string_view oemValue) {
-    if (!oemValue.empty())
-        h += unstructuredHeader(std::string(ZCONNECT_HEADER_PREFIX) + std::string(name),
-                                text(oemValue));
+    if (oemValue.empty())
+        return;
+    char field[64];
+    const std::size_t length = std::min(sizeof field, ZCONNECT_HEADER_PREFIX.size() + name.size());
+    std::copy_n(ZCONNECT_HEADER_PREFIX.data(), ZCONNECT_HEADER_PREFIX.size(), field);
+    std::copy_n(name.data(), length - ZCONNECT_HEADER_PREFIX.size(),
+                field + ZCONNECT_HEADER_PREFIX.size());
+    const std::string_view fieldName(field, length);
+    // CP437 and UTF-8 are the same in ASCII.
+    if (std::all_of(oemValue.begin(), oemValue.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        appendUnstructuredHeader(h, fieldName, oemValue);
+    else
+        appendUnstructuredHeader(h, fieldName, text(oemValue));
 }
 
 }  // namespace
@@ -184,9 +195,9 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
     for (const std::string& recipient : longRecipients) zcHeader(h, "EMP", recipient);
     const std::string boards = joined(r.recipients, true);
     if (!boards.empty())
-        h += unstructuredHeader(BOARD_HEADER, boards);
-    h += unstructuredHeader("Subject",
-                            text(binary && !r.description.empty() ? r.description : r.subject));
+        appendUnstructuredHeader(h, BOARD_HEADER, boards);
+    appendUnstructuredHeader(h, "Subject",
+                             text(binary && !r.description.empty() ? r.description : r.subject));
     h += "Date: " + rfcDate(r.date, r.arrival, m.utc) + "\n";
     if (validMessageId(r.messageId))
         h += "Message-ID: <" + r.messageId + ">\n";
