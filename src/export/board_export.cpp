@@ -335,6 +335,7 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
     const std::size_t threads = exportThreads();
     std::vector<ConvertScratch> scratch(threads);
     std::vector<ConvertedMessage> window;
+    std::vector<ConvertedMessage> nextWindow;
     ExportProgress step;
     step.boards = static_cast<int>(boards.size());
     for (int index : boards) {
@@ -349,13 +350,33 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
         loadMessageList(ui, list, messageDir, board);
         const int count = recordCount(list);
         bool failed = false;
-        for (int first = 1; first <= count && !failed;) {
-            window.resize(
-                out.windowLength(std::min<std::size_t>(EXPORT_WINDOW, count - first + 1)));
-            forEachOnThreads(window.size(), threads, [&](std::size_t i, std::size_t thread) {
-                convertRecord(list, first + static_cast<int>(i), board.name, out.record(), answered,
-                              format, scratch[thread], window[i]);
+        auto convert = [&](std::vector<ConvertedMessage>& messages, int from) {
+            forEachOnThreads(messages.size(), threads, [&](std::size_t i, std::size_t thread) {
+                convertRecord(list, from + static_cast<int>(i), board.name, out.record(), answered,
+                              format, scratch[thread], messages[i]);
             });
+        };
+        auto windowAt = [&](std::vector<ConvertedMessage>& messages, int from) {
+            messages.resize(
+                out.windowLength(std::min<std::size_t>(EXPORT_WINDOW, count - from + 1)));
+        };
+        int first = 1;
+        if (count > 0) {
+            windowAt(window, first);
+            convert(window, first);
+        }
+        while (first <= count) {
+            const int next = first + static_cast<int>(window.size());
+            // Into an mbox file the next window is converted while this one is taken.
+            std::thread ahead;
+            if (format == ExportFormat::Mbox && next <= count) {
+                windowAt(nextWindow, next);
+                try {
+                    ahead = std::thread(convert, std::ref(nextWindow), next);
+                } catch (const std::system_error&) {
+                    nextWindow.clear();  // converted below then
+                }
+            }
             const bool written = out.writeFiles(window, threads);
             for (std::size_t i = 0; i < window.size(); ++i) {
                 ConvertedMessage& message = window[i];
@@ -383,7 +404,17 @@ ExportSummary exportBoards(Ui& ui, const std::string& messageDir, const BoardTab
                     progress(step);
                 }
             }
-            first += static_cast<int>(window.size());
+            const bool convertedAhead = ahead.joinable();
+            if (convertedAhead)
+                ahead.join();
+            if (failed || next > count)
+                break;
+            if (!convertedAhead) {
+                windowAt(nextWindow, next);
+                convert(nextWindow, next);
+            }
+            window.swap(nextWindow);
+            first = next;
         }
         if (failed || !out.endBoard()) {
             summary.status = ExportStatus::WriteFailed;
