@@ -1,6 +1,9 @@
 // The export of 100,000 messages (ten boards of 10,000 texts of about 1 KB in CP437, one
 // in ten binary) into an mbox file and into a Maildir, beside cp of the same board files
 // in the same run. The aim: an mbox export takes at most five times as long as the copy.
+// An mbox file is flushed to the disk before it goes into place, which cp does not do:
+// beside it, writing as many bytes in large blocks and flushing them, the least any
+// export of the same file can take.
 // A Maildir has one file per message: beside it, the plain making of the same files
 // (written into tmp/, flushed once per batch as the export does, renamed into place) on
 // one thread, and the aim is at most five times the copy and that together.
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -123,6 +127,41 @@ void BM_CopyBoardFilesWithCp(benchmark::State& state) {
     }
 }
 
+std::size_t exportedMboxSize() {
+    static const std::size_t size = [] {
+        Store& s = store();
+        ScriptedUi ui;
+        BenchDir target;
+        exportBoards(ui, s.dir.path, s.table, s.boards, ExportFormat::Mbox,
+                     target.path + "alles.mbox", nullptr);
+        return static_cast<std::size_t>(fs::file_size(target.path + "alles.mbox"));
+    }();
+    return size;
+}
+
+void BM_WriteSameBytesAndFlush(benchmark::State& state) {
+    const std::size_t size = exportedMboxSize();
+    const std::string block(1 << 20, 'x');
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<BenchDir>();
+        state.ResumeTiming();
+        const int fd = ::open((target->path + "alles.mbox").c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        bool ok = fd >= 0;
+        for (std::size_t done = 0; ok && done < size; done += block.size()) {
+            const std::size_t n = std::min(block.size(), size - done);
+            ok = ::write(fd, block.data(), n) == static_cast<ssize_t>(n);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        if (fd < 0 || ::close(fd) != 0 || !ok)
+            state.SkipWithError("write failed");
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The files of a Maildir export: their folders ("name/new" or "name/cur") and sizes.
 struct MaildirFile {
     std::string folder;
@@ -224,6 +263,7 @@ void BM_ExportMaildir(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CopyBoardFilesWithCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSameBytesAndFlush)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportMbox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MakeSameMaildirFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportMaildir)->Unit(benchmark::kMillisecond)->Iterations(1);
