@@ -19,11 +19,19 @@ struct ByteTable {
     explicit ByteTable(bool iso1) {
         for (int b = 0; b < 256; ++b) {
             const char c = static_cast<char>(b);
-            utf8[static_cast<std::size_t>(b)] =
+            const std::string form =
                 iso1 ? latin1ToUtf8(std::string_view(&c, 1)) : oemToUtf8(std::string_view(&c, 1));
+            Form& f = utf8[static_cast<std::size_t>(b)];
+            f.size = static_cast<unsigned char>(std::min(form.size(), sizeof f.bytes));
+            std::copy_n(form.data(), f.size, f.bytes);
         }
     }
-    std::array<std::string, 256> utf8;
+    // A character of a code page is at most three bytes of UTF-8.
+    struct Form {
+        char bytes[4] = {};
+        unsigned char size = 0;
+    };
+    std::array<Form, 256> utf8;
 };
 
 // `bytes` in UTF-8; with `lineEnds` a CR LF becomes LF (a lone CR stays).
@@ -44,7 +52,7 @@ std::string utf8Of(std::string_view bytes, bool iso1, bool lineEnds) {
             break;
         const auto b = static_cast<unsigned char>(bytes[run]);
         if (b != '\r')
-            out += table.utf8[b];
+            out.append(table.utf8[b].bytes, table.utf8[b].size);
         else if (!lineEnds || run + 1 >= bytes.size() || bytes[run + 1] != '\n')
             out += '\r';
         i = run + 1;
@@ -68,14 +76,13 @@ std::string bodyText(std::string_view bytes, bool iso1) {
 // 8bit when every line fits the limit of RFC 5322 and nothing in it would be taken for
 // a line end or the end of a string; Base64 otherwise.
 bool fitsEightBit(std::string_view text) {
-    std::size_t lineLength = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            lineLength = 0;
-            continue;
-        }
-        if (c == '\0' || c == '\r' || ++lineLength > HEADER_HARD_LINE)
+    if (text.find('\0') != std::string_view::npos || text.find('\r') != std::string_view::npos)
+        return false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        if (end - pos > HEADER_HARD_LINE)
             return false;
+        pos = end + 1;
     }
     return true;
 }
