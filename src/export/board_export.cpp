@@ -109,6 +109,9 @@ constexpr std::size_t MBOX_WRITE_CHUNK = 1 << 20;
 // converted.
 class ChunkWriter {
   public:
+    // Chunks handed to the disk and not yet waited for.
+    static constexpr off_t CHUNKS_IN_FLIGHT = 8;
+
     ChunkWriter() = default;
     ChunkWriter(const ChunkWriter&) = delete;
     ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -122,11 +125,19 @@ class ChunkWriter {
         writing_.swap(chunk);
         chunk.clear();
         auto work = [this, fd] {
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
             ok_ = writeAll(fd, writing_);
-            // The disk starts on it now; the flush before the file goes into place
-            // then has little left to wait for.
-            if (ok_)
-                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            if (!ok_ || at < 0)
+                return;
+            // The disk starts on it now, and the writing keeps pace with the disk: the
+            // flush before the file goes into place then has little left to wait for.
+            const auto length = static_cast<off_t>(writing_.size());
+            ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);
+            const off_t behind = length * CHUNKS_IN_FLIGHT;
+            if (at >= behind)
+                ::sync_file_range(fd, at - behind, length,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
         };
         try {
             thread_ = std::thread(work);
@@ -269,7 +280,8 @@ class Target {
             if (finishUserFileAside(aside_, mboxOk_) != UserFileResult::Written)
                 done = 0;
         }
-        for (std::size_t i = 0; i < done; ++i) record_.add(keys_[i]);
+        record_.reserve(done);
+        for (std::size_t i = 0; i < done; ++i) record_.add(std::move(keys_[i]));
         const bool ok = done == keys_.size();
         keys_.clear();
         if (!ok)
