@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the file-loading fuzzers share: a check that stops the run, one scratch directory
 // per fuzzer process, whole files written and read back, and one input split in two.

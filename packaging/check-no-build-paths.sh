@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file below ROOT (an unpacked package) holds one of the given paths, e.g.
 # the source or build directory it was made in: an installed program must not depend on
 # the tree it was built from. Usage: check-no-build-paths.sh ROOT PATH...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds everything into build/ (or $LORIVANE_BUILD_DIR); with arguments,
 # only those targets.
 set -euo pipefail

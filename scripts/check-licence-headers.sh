@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lists the source files that lack the licence line and exits 1 when there is one.
 # With --add it puts the line in place instead: the first line of a C++ file, or after
 # the "#!" line of a script. Argument (optional): the source tree, default this one.

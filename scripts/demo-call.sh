@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A net call to the simulated box, for a first look: sets up a demo data directory
 # (default lorivane-demo-call under $XDG_RUNTIME_DIR, else /tmp/lorivane-demo-call-<uid>;
 # or the first argument: a new or empty directory, or one this script made) whose box 0

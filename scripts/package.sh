@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the committed tree, as from a clean clone, with
 # dpkg-buildpackage into $LORIVANE_PACKAGE_DIR (default build/debian-package/), then runs
 # lintian on it: an error or a warning fails. DEB_BUILD_OPTIONS passes through (CI gives

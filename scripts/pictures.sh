@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the pictures of the README and the manual again, from the program itself:
 # lorivane-cli demo fills a data directory, the program opens it in its window on Qt's
 # offscreen platform (no display needed), and each picture is saved into docs/.

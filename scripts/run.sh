@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole set-up, then starts lorivane on its default data directory
 # (arguments are passed on, e.g. --data DIR).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole set-up and every test: packages, build, ctest. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."

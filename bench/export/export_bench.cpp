@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export of 100,000 messages (ten boards of 10,000 texts of about 1 KB in CP437, one
 // in ten binary) into an mbox file and into a Maildir, beside cp of the same board files
 // in the same run. The aim: an mbox export takes at most five times as long as the copy.

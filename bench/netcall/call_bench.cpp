@@ -1,12 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole net calls to lorivane-testbox over loopback, by lorivane-cli as a user starts
 // them: the point sends a buffer of about the given size and the box sends one back, over
-// the TCP modem and over telnet. In the same run, sz -> rz of the same two files over a
-// socketpair, once each way, for comparison.
+// the TCP modem, over telnet and over ISDN through the CAPI stand-in (which passes blocks
+// on at once), to a box that hangs up after its transfer and to one that keeps the line
+// until the point hangs up. In the same run, sz -> rz of the same two files over a
+// socketpair, once each way, and the zip of a file of the buffer's size alone.
 //
-// Counters: call_s (the whole call: dialing, login, both transfers, unpacking and
-// sorting), box_s (what the box itself spends: its packing pause), beyond_box_s (call_s
-// - box_s), sz_rz_s (both files sz -> rz), sent_MB / received_MB (from the protocol
-// file), and limit_s = 1.5 + 2 * sz_rz_s for comparing the large calls.
+// Counters: call_s (the whole call: writing and packing the buffer, dialing, login, both
+// transfers, unpacking and sorting), box_s (what the box itself spends: its packing
+// pause), beyond_box_s (call_s - box_s), sz_rz_s (both files sz -> rz), pack_s (the zip
+// alone), target_s (what beyond_box_s should stay within: 0.5 s up to 1 MB, else
+// 1.4 * sz_rz_s + pack_s), sent_MB / received_MB (from the protocol file).
+//
+// The 100 MB rows run only with --large (before the benchmark's own options).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "zmodem_peer.h"
@@ -28,7 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int PACK_SECONDS = 1;
-constexpr const char* TRANSPORTS[] = {"TCP", "TELNET"};
+enum Transport { TCP, TELNET, CAPI };
+constexpr const char* TRANSPORT_PORTS[] = {"TCP", "TELNET", "TCP"};
+// The ISDN number the CAPI stand-in routes to the box.
+constexpr const char* CAPI_NUMBER = "0301234";
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -53,7 +63,7 @@ std::string noisyText(std::size_t size, std::uint32_t seed) {
 struct Box {
     pid_t pid = -1;
     int port = 0;
-    Box(const std::string& spool, bool telnet) {
+    Box(const std::string& spool, bool telnet, bool awaitHangup) {
         int out[2];
         if (pipe(out) != 0) {
             return;
@@ -63,13 +73,17 @@ struct Box {
             dup2(out[1], 1);
             close(out[0]);
             const std::string packSeconds = std::to_string(PACK_SECONDS);
+            std::vector<const char*> argv = {LV_TESTBOX,       "--port",           "0",
+                                             "--spool",        spool.c_str(),      "--once",
+                                             "--pack-seconds", packSeconds.c_str()};
             if (telnet) {
-                execl(LV_TESTBOX, LV_TESTBOX, "--port", "0", "--spool", spool.c_str(), "--once",
-                      "--pack-seconds", packSeconds.c_str(), "--telnet", nullptr);
-            } else {
-                execl(LV_TESTBOX, LV_TESTBOX, "--port", "0", "--spool", spool.c_str(), "--once",
-                      "--pack-seconds", packSeconds.c_str(), nullptr);
+                argv.push_back("--telnet");
             }
+            if (awaitHangup) {
+                argv.push_back("--await-hangup");
+            }
+            argv.push_back(nullptr);
+            execv(LV_TESTBOX, const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(out[1]);
@@ -110,10 +124,18 @@ double szToRz(const std::string& path) {
     return ok ? secondsSince(start) : -1;
 }
 
+// The zip of `path` alone, in seconds; negative when it failed.
+double packAlone(const std::string& path) {
+    test::TempDir target;
+    auto start = std::chrono::steady_clock::now();
+    return run("zip -j -q " + target.path() + "a.zip " + path) ? secondsSince(start) : -1;
+}
+
 void BM_Call(benchmark::State& state) {
-    const std::string transport = TRANSPORTS[state.range(0)];
-    const std::size_t size = static_cast<std::size_t>(state.range(1)) << 20;
-    double callTotal = 0, szRzTotal = 0;
+    const auto transport = static_cast<Transport>(state.range(0));
+    const bool awaitHangup = state.range(1) != 0;
+    const std::size_t size = static_cast<std::size_t>(state.range(2)) << 20;
+    double callTotal = 0, szRzTotal = 0, packTotal = 0;
     long long sent = 0, received = 0;
     for (auto _ : state) {
         test::TempDir data, spool, work;
@@ -127,13 +149,21 @@ void BM_Call(benchmark::State& state) {
         fs::create_directories(spool.path() + "PUNKT/out");
         // zip packs this text to about five sixths.
         test::writeFile(work.path() + "text.txt", noisyText(size * 6 / 5, 4));
-        Box box(spool.path(), transport == "TELNET");
+        Box box(spool.path(), transport == TELNET, awaitHangup);
+        const std::string address = "127.0.0.1:" + std::to_string(box.port);
+        if (transport == CAPI) {
+            setenv("LORIVANE_CAPI_LIB", LV_FAKECAPI, 1);
+            setenv("LORIVANE_FAKECAPI_ROUTE", (std::string(CAPI_NUMBER) + "=" + address).c_str(),
+                   1);
+        }
+        const std::string line = transport == CAPI ? std::string(" --capi --number ") + CAPI_NUMBER
+                                                   : std::string(" --comport --number ") + address;
         bool ready =
             box.port > 0 &&
             run("zip -0 -j -q " + spool.path() + "PUNKT/out/PUFFER.ZIP " + work.path() +
                 "PUFFER") &&
             run("echo geheim | " + cli + " box --name TESTBOX --domain .de --point PUNKT --user " +
-                "bench --port " + transport + " --number 127.0.0.1:" + std::to_string(box.port) +
+                "bench --port " + TRANSPORT_PORTS[transport] + line +
                 " --password-stdin >/dev/null") &&
             run(cli + " compose --to /BENCH/TEST --subject Gross --text " + work.path() +
                 "text.txt >/dev/null");
@@ -162,33 +192,61 @@ void BM_Call(benchmark::State& state) {
             return;
         }
         szRzTotal += there + back;
+        const double packed = packAlone(work.path() + "text.txt");
+        if (packed < 0) {
+            state.SkipWithError("zip failed");
+            return;
+        }
+        packTotal += packed;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["call_s"] = callTotal / runs;
     state.counters["box_s"] = PACK_SECONDS;
     state.counters["beyond_box_s"] = callTotal / runs - PACK_SECONDS;
     state.counters["sz_rz_s"] = szRzTotal / runs;
-    state.counters["limit_s"] = 1.5 + 2 * szRzTotal / runs;
+    state.counters["pack_s"] = packTotal / runs;
+    state.counters["target_s"] =
+        size <= (1u << 20) ? 0.5 : 1.4 * szRzTotal / runs + packTotal / runs;
     state.counters["sent_MB"] = static_cast<double>(sent) / runs / (1 << 20);
     state.counters["received_MB"] = static_cast<double>(received) / runs / (1 << 20);
 }
 
-BENCHMARK(BM_Call)
-    ->ArgNames({"telnet", "MB"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Call)
-    ->ArgNames({"telnet", "MB"})
-    ->Args({0, 100})
-    ->Args({1, 100})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void registerCalls(bool large) {
+    std::vector<int> sizes = {1, 10};
+    if (large) {
+        sizes.push_back(100);
+    }
+    for (int size : sizes) {
+        for (int transport : {TCP, TELNET, CAPI}) {
+            for (int awaitHangup : {0, 1}) {
+                benchmark::RegisterBenchmark("BM_Call", BM_Call)
+                    ->ArgNames({"line", "await_hangup", "MB"})
+                    ->Args({transport, awaitHangup, size})
+                    ->Iterations(size >= 100 ? 1 : 3)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace lv
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool large = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--large") {
+            large = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    lv::registerCalls(large);
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 50 MB of random data over a socketpair: our sender to rz, sz to our receiver, and sz
 // to rz for comparison, each with lrzsz's default options and with -e (every control
 // character escaped: a quarter of random bytes go out doubled); a batch of 300 small files from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Big stores against reading the same bytes, each measured in the same run:
 //   - the window's search over all boards (subject and sender, no hit) in 1,075,000
 //     messages in 300 boards, beside reading the 300 index files;

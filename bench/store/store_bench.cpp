@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Store timings against plain copies of the same files, measured in the same run:
 //   - loading the list of a board with 10,000 messages (never reads a body);
 //   - compaction that removes every second message of a board;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's lists and the message view at the sizes the program allows: 14000
 // boards, 10000 messages with deep threads, a 1 MB message; and boards of 10k, 100k and
 // 1M messages opened as the window opens them, each beside reading its index file in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start-up (everything after the splash: main window, board list, counts,
 // the first list) with an empty store and with 14,000 boards, beside counting those
 // boards' messages alone, all in the same run. Offscreen Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting a large buffer against copying the same file, side by side in one run; and
 // sorting it a second time into the store it filled.
 //

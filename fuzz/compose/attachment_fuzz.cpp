@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UU and Base64 decoder on any message body; and our own UU output of the same bytes
 // must decode back to them exactly.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stored message of any bytes as an exported mail: the header holds only whole header
 // lines within the line limit, an empty line ends it, the mbox entry has no "From " line
 // but its first, and the export record's key is one line.

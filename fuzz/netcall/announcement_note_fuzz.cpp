@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note beside a partial download (resume<n>/<name>.info) on any bytes, as a kill may
 // leave it: a note that reads back, written again, reads back the same.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The call note anruf.lst on any bytes, as a kill or a power cut may leave it: a note
 // that reads back names only bare files and a resume directory below the data
 // directory, and written again it reads back the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAPI message parsing on any bytes, as a driver library might hand them over: the header
 // check, the parameter cursor driven through byte, word, dword and struct reads in an
 // order the input chooses, and the DATA_B3 layout. Every read stays inside the message, a

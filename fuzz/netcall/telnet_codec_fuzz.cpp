@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telnet decoder on any bytes from the peer, fed in pieces the input chooses: the data
 // never grow beyond the wire bytes (a read hands them on in the caller's buffer), the
 // answers to negotiation stay bounded, two codecs that pass each other's answers fall

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZModem receiver fed arbitrary bytes as the sender's side of the line: headers,
 // subpackets, names and garbage. Whatever comes, it must end (the line closes when the
 // input is used up) without reading or writing out of bounds, and write only bare

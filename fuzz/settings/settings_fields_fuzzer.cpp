@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `lorivane-cli settings set` on any value: the first input byte chooses the field, the
 // rest is the value text. A number is taken only when it is whole and in the field's
 // range, a text is read as the settings files read one and loses only its control bytes, and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings loader on arbitrary glori.dat and lori0.dat: the input up to the first
 // "\0LORI\0" is glori.dat, the rest lori0.dat (without the separator both get the whole
 // input). Counts stay within the lists, a damaged file is copied before the save, and

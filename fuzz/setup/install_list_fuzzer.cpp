@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installer's inst.dat on any bytes: a list either reads whole or not at all (with a
 // reason), every source is a plain name below the directory setup installs from, and
 // every target resolves inside one of the three places, also as the system reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board list loader on arbitrary files: the special boards always exist, ids are
 // never handed out twice, and what is saved loads back to the same table.
 

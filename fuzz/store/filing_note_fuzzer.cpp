@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a store after a filing was interrupted, on any filing.note and index: the input
 // up to the first "\0INX\0" is msgs<n>/filing.note, the rest the index of board 7 (the
 // body file holds the index's bytes as well). Recovery only ever cuts the board's files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index loader on arbitrary index files: every accessor stays inside the records, a
 // written-back list gives the same bytes (records and unread tail), and compaction of an
 // intact index keeps every record.

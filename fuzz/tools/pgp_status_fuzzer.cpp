@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pgp adapter's reading of what gpg prints, on any bytes: the status lines of a
 // signature check and a pass phrase, the colon listing a recipient key is chosen from,
 // and the armour of a file. A verdict is one line that begins with its word, a chosen key

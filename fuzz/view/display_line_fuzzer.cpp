@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Body lines come from messages: wrapping, quote levels and the asterisk segments must
 // hold for any bytes. The first byte picks the wrap width.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header reader on any bytes: it must stop at the end, always move forward, and keep
 // its bounds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reactions' checks on any message header and any pgp.lst: the input up to the first
 // "\0PGP\0" is a header (its STAT, ABS, BET and PGP-ID lines), the rest pgp.lst. A key
 // id's entry stays one line of the list and is found again once appended as the sort

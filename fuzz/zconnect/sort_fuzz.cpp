@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sorter on any bytes, into a store on a temporary directory: whatever the buffer
 // holds, every record it leaves must load and decode, and its bodies must be there.
 // The first byte picks the modes (own message, crossposts, copy into PM).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of one running program, gathered in one place. Operations receive it by
 // reference; a test makes a fresh App on a temporary data directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands behind keys, buttons, the pop-up menu and the menu, and the maps from
 // each of them to a command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Archiving messages into archive boards, and sending a message of one's own again.
 

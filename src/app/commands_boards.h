@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Boards made and edited by hand: "&neues Brett / Archiv / Mailingliste", "Brettedit" and
 // the hold time of a whole group of boards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of composing and sending, as keys, buttons, menu entries and drops reach
 // them.

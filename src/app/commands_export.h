@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Brett exportieren…" in the board list's pop-up menu: the selected boards into a
 // Maildir for mail tools.

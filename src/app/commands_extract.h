@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Taking a message out of the store as a file: "Auslagern" (extract) and "Darstellen"
 // (show a received file with the desktop's viewer for its type).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading sequence, deletion, crunching and the flag commands on the message list of
 // the current board and the selection of the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "&Einstellungen" menu, the PGP menu's "&Einstellungen", "Be&zugsdatum ändern" (F6)
 // and remembering the sender (key M, button "->E&Mail"): the settings dialogs reached

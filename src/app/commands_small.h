@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small commands of the main window: buffer choice, clipboard, server box choice,
 // user filter, protocol log, signature and before-sort batch file, manual, history, help and home

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a data directory, the same for every program that works on one (the window, a
 // batch call, lorivane-cli): the check that it is the user's alone, and the default files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The demo in one step: the bundled test box started in the background with a few
 // buffers queued for the point, and a demo data directory whose box 0 calls it.

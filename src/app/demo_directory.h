@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The demo's own directories. The demo rewrites box 0 and sorts its sample buffer, so it
 // works only in a data directory it made itself (marked by a file of its own), never in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small store to look at: a buffer with a few boards, threads, quotes of several
 // levels, umlauts in the DOS code page and a binary message, sorted into the active box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one guard of every long operation: a sort (with its unpack command and the lines of
 // lv.bat), a crunch, a compaction, a net call. Their waits keep the window alive, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu table of the main window. A command's id is its position in the table,
 // menu titles and menu ends included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/program.h"
 
 #include "app/box.h"
@@ -209,7 +210,8 @@ int runProgram(App& app, const ProgramOptions& options) {
         eventLoop(app);
     }
     shutDown(app, r == StartResult::Interactive);
-    return 0;
+    // A script or cron job that starts `lorivane BOXNAME` learns whether the call worked.
+    return app.batch && app.call.callError ? 1 : 0;
 }
 
 }  // namespace lv

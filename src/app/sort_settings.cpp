@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/sort_settings.h"
 
 #include "compose/sort_reactions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/test_box_call.h"
 
 #include "settings/call_defaults.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's commands that change boards and messages: archive, extract, newboard,
 // editboard, delete, crunch, deleteboard. They run over the window program's operations

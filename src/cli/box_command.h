@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli box: the call settings of the active box, shown and set from the command
 // line, so that a point can be set up for a call (the test box, a script) without the

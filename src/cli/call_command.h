@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's `call [BOX]`: one net call, unattended, with the status lines of the
 // call on standard output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a data directory for lorivane-cli: the same App as the window program, with a
 // console Ui, so every command runs over the same code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How lorivane-cli answers a script: one rule of exit statuses for every command, and
 // one form for what it says on stderr, so that a script can tell its own mistakes from

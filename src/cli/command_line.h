@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's command line taken apart: the general options wherever they stand, the
 // command, and its operands and options checked against its entry in the command table.

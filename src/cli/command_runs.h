@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The handlers of lorivane-cli's command table: each opens the data directory as the
 // command needs it (a reader shares it and creates nothing, a writer takes its lock) and

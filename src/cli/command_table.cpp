@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/command_table.h"
 
 #include <algorithm>
@@ -405,10 +406,18 @@ std::vector<CliCommand> makeCommands() {
                    {"als eine mbox-Datei (mboxrd)", "as one mbox file (mboxrd)"}}},
                  {"Bretter (ohne BRETT alle) für Mailprogramme ausgeben, mit genau einer der "
                   "beiden Angaben; ein weiterer Export ins selbe Ziel fügt nur die neuen "
-                  "Nachrichten hinzu. Liest den Speicher nur, auch neben dem laufenden Programm.",
+                  "Nachrichten hinzu. Liest den Speicher nur, auch neben dem laufenden Programm. "
+                  "Maildir-Ordner: die Ebenen des Brettnamens mit . verbunden; ., /, %, "
+                  "Steuerzeichen und jedes Byte außerhalb von ASCII innerhalb einer Ebene als %XX "
+                  "(die Hexziffern des gespeicherten Bytes, Ä wird %8E); das private Postfach ist "
+                  "der oberste Ordner (INBOX).",
                   "Write boards (all without BOARD) for mail programs, with exactly one of the "
                   "two options; a further export into the same target adds only the new "
-                  "messages. Only reads the store, also beside the running program."},
+                  "messages. Only reads the store, also beside the running program. Maildir "
+                  "folders: the levels of the board name joined by .; ., /, %, control "
+                  "characters and every byte outside ASCII within a level as %XX (the hex digits "
+                  "of the stored byte, Ä becomes %8E); the private mailbox is the top folder "
+                  "(INBOX)."},
                  {"Eine Zeile je Brett: NAME: n neu, m schon exportiert; am Ende die Summe.",
                   "One line a board: NAME: n neu, m schon exportiert; the total at the end."},
                  {"", ""},

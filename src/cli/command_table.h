@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's commands, one entry each: what `--help`, `help COMMAND`,
 // `COMMAND --help` and the manual pages say about it, in German and English, the options

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's composing commands: compose (one message through the outgoing writer,
 // as "Senden" writes it) and outgoing (the buffer files of the next call).

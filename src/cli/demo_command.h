@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli demo: sample boards to browse, and box 0 set up to call a test box, so
 // that F2 works on the demo store while lorivane-testbox runs.

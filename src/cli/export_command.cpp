@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/export_command.h"
 
 #include "cli/board_lookup.h"

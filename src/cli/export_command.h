@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli export: boards of the store into a Maildir or an mbox file, for mail tools.
 

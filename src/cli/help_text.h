@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's help and its manual pages, both made from the command table, so that
 // they say the same and name every command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli: the store and the net call without a window, for scripts and cron.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli search: the messages of all boards (or one) whose subject and sender match
 // the window's search patterns and whose body holds a text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli settings: every scalar field of the global settings and of the active
 // box's point data, listed and set by its name, for scripts and cron.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane-cli's store commands: boards, list, show, check, import. They run over the store and
 // the sorter of the program itself and print plain text, one item per line, in UTF-8

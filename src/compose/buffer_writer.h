@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An outgoing buffer file written as one stream: small pieces (the headers) gathered into
 // large blocks, the bodies copied from the board's body file by the kernel, so that

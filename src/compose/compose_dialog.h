@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Nachricht senden" dialog, the board and e-mail choosers it uses, the editor and
 // re-editing a queued message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message being prepared: filled by the compose dialog, the reply and forward
 // commands and the postings, consumed by the outgoing writer. One instance lives in App.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of the box's list service ("Maps"): generated messages to the service,
 // and ordering and cancelling boards chosen from its board list or the own boards.

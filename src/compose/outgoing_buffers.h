@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outgoing buffer files of a net call or sysop export, written from the queued
 // messages of the outgoing board.

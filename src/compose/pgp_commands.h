@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command lines of the PGP 2.6 interface, run through the pgp adapter in the PGP
 // directory, and the armour texts exchanged with it through files in the data directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PGP on the message being read: decrypting it, checking its detached signature, and
 // asking another user for a public key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the pgp adapter tells the program beyond the files it leaves: its exit statuses,
 // the word that accepts an uncertified recipient key, and where it reads a pass phrase.

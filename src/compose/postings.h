@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Predefined postings ("vordefinierte Werbungen"): files in werbung/ holding subject,
 // discussion board, recipients and body, edited with the compose dialog and sent as

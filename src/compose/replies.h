@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Commands that prepare the compose state and text.txt before the compose dialog: new
 // messages, replies, forwards and the letter to the program's author.

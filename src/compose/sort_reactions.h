@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The automatic reactions of every sort of received messages (F3, the net call,
 // lorivane-cli import): receipts, the list service's board list, key answers and key

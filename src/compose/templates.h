@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Template texts of replies and receipts: the variables ($ABS, $VOR, ...), signatures,
 // cookies and origin texts appended to text.txt.

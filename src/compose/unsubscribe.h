@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cancellation request that follows deleting boards with "Bretter auch abbestellen?".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files inside text messages: UUencoding into text.txt, and finding and decoding the
 // first UUencoded or Base64 file of a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outgoing message writer: composed messages through out.txt and the sorter,
 // generated messages straight into the outgoing board, the working files' code pages.

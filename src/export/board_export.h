@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exporting boards of the store into a Maildir++ tree or an mbox file, for mail tools.
 // The store is only read (each board's index and body file under the shared store lock,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record an export keeps in its target of the messages it wrote there, so that the
 // next export into the same target adds only the others. A message is named by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Header fields of an Internet message (RFC 5322) from UTF-8 text: unstructured values
 // folded or written as RFC 2047 encoded words, addresses, dates and parameters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One stored message as an Internet message (RFC 5322 with MIME), for the mail tools of
 // today: the ZConnect fields as mail headers, the text in UTF-8, a binary message as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing messages into a Maildir++ tree: the private mailbox is the top folder (INBOX),
 // each other board a folder "." + its levels joined by ".". Messages are written into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Messages in the mboxrd form of an mbox file (RFC 4155): each one opened by a "From "
 // line, every line that reads ">...>From " inside it quoted with one more ">", and closed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The note of a call's received files that are not yet sorted. It is rewritten as the
 // files come in and are sorted, and deleted when the call has dealt with them all, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ISDN branches of a call's steps: starting and stopping CAPI in place of the COM
 // port, the status lines, dialing and the hang-up.

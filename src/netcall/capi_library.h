@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Linux CAPI 2.0 library, loaded at run time: its functions with their C signatures,
 // declared here so that the program builds and starts without the library installed.

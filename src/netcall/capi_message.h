@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CAPI 2.0 messages as bytes: the 8-byte little-endian header, the parameter kinds
 // (byte, word, dword, qword, struct), and the DATA_B3 layout with the 64-bit data pointer

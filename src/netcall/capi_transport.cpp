@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/capi_transport.h"
 
 #include <poll.h>
@@ -240,7 +241,7 @@ int CapiTransport::read(char* buffer, int max) {
     return static_cast<int>(n);
 }
 
-int CapiTransport::socketUnsent() {
+int CapiTransport::unconfirmedOutput() {
     if (!library_.loaded()) {
         return -1;
     }

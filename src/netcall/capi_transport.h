@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ISDN over CAPI 2.0: the application registered with the CAPI library, one outgoing
 // call with the default B-channel protocols, incoming B3 data collected into a receive
@@ -88,7 +89,7 @@ class CapiTransport final : public Transport {
     // The blocks sent that have no DATA_B3_CONF yet, after fetching what the driver has
     // for us (incoming data join the receive buffer), so that a pause of the call can end
     // once the line has taken everything; -1 when CAPI is not started.
-    int socketUnsent() override;
+    int unconfirmedOutput() override;
     // Data in the receive buffer, withheld ones included.
     bool inputWaiting() override { return unread() > 0 || !withheld_.empty(); }
     // Appends the text as a line to lvcapi.txt when the trace is on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The copies a call keeps of the buffers that went in and out: numbered files for Janus
 // (and the sysop exchange), numbered directories for Janus2. The newest copy has the

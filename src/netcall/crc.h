@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two ZModem checks: CRC-16 of the CCITT polynomial 0x1021 (most significant bit
 // first, the XMODEM table) and CRC-32 of the reflected IEEE 802.3 polynomial 0xEDB88320.

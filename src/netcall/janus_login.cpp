@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/janus_login.h"
 
 #include <iterator>
@@ -181,7 +182,7 @@ int waitForPrompt(CallContext& ctx, Line& line) {
             collected.erase(0, collected.size() - PROMPT_TEXT_LIMIT);
         }
         if (count == 0 && code == PROMPT_NONE) {
-            idleStep(ctx);
+            idleStep(ctx, line);
         }
     } while (!passed(ctx, deadline) && code == PROMPT_NONE && !carrierLost(line) &&
              !statusWindowClosed(ctx.ui));
@@ -199,7 +200,7 @@ std::string waitForNakOrAck(CallContext& ctx, Line& line, std::int64_t deadline)
             return c;
         }
         if (c.empty()) {
-            idleStep(ctx);
+            idleStep(ctx, line);
         }
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Janus and Janus2 login: answers the box's prompts, gives the password, waits while
 // the box packs, and hand-shakes with NAK and ACK until the box is ready for ZModem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/line.h"
 
 #include <fcntl.h>
@@ -118,7 +119,7 @@ bool Line::inputWaiting() {
 }
 
 bool socketPauseDone(Line& line, bool inputBuffered, std::int64_t elapsedMs) {
-    const int unsent = line.socketUnsent();
+    const int unsent = line.unconfirmedOutput();
     if (unsent < 0) {
         return false;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte line between the point and the box: a serial port, a TCP modem connection or
 // an ISDN channel. The net call's protocols (login, ZModem) read and write through it
@@ -38,11 +39,13 @@ class Line {
     // Notes a step of the protocol on the line in the line's trace, when it keeps one
     // (the ISDN line); the others ignore it.
     virtual void trace(std::string_view) {}
-    // On a line whose pauses may end early: what of our output the other end has not
-    // yet taken, so that a pause can end once it has left. A socket counts its unsent
-    // bytes (SIOCOUTQ), an ISDN channel its blocks without DATA_B3_CONF. -1 on a serial
-    // line or a modem, whose pauses are kept whole.
+    // On a socket line: the bytes written that the peer has not yet taken (SIOCOUTQ).
+    // -1 on any other line (serial, modem, ISDN).
     virtual int socketUnsent() { return -1; }
+    // For the call's pauses: what of our output the other end has not yet taken, so that
+    // a pause can end once it has left; a socket's socketUnsent, an ISDN channel's blocks
+    // without DATA_B3_CONF. -1 on a serial line or a modem, whose pauses are kept whole.
+    virtual int unconfirmedOutput() { return socketUnsent(); }
     // True when bytes from the other end wait to be taken (or the other end has closed),
     // without reading them. The default looks at readableFd.
     virtual bool inputWaiting();
@@ -80,11 +83,11 @@ class FdLine : public Line {
 };
 
 // A fixed pause of the call lets a modem line drain and the box's programs start. On a
-// socket or ISDN line it has done so once nothing of ours is untaken (socketUnsent is 0)
+// socket or ISDN line it has done so once nothing of ours is untaken (unconfirmedOutput 0)
 // and the peer's bytes wait to be read (`inputBuffered`: in a reader's own buffer), or
 // the line has stayed quiet for SOCKET_QUIET_MS; or at once when the line is gone. This
 // tells whether a pause that began `elapsedMs` ago may end. Always false on other lines.
-inline constexpr int SOCKET_QUIET_MS = 100;
+inline constexpr int SOCKET_QUIET_MS = 25;
 bool socketPauseDone(Line& line, bool inputBuffered, std::int64_t elapsedMs);
 
 // A write that makes no progress for this long means the peer is gone.

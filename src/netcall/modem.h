@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The modem side of a net call: opening the port, the character operations the login
 // and the dialing use, Hayes dialing with redials and a dial pause, and the hang-up.

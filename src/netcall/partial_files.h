@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Partly received files in the resume directory ("resume<n>/"). Each is kept with the
 // announcement it was received under (the length and date of the box's ZFILE), in a note

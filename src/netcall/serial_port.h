@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial port on termios. Carrier is the DCD line; on a pty, which has no modem lines,
 // it is the other side being open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/session.h"
 
 #include <algorithm>
@@ -74,15 +75,20 @@ bool moveFile(const std::string& from, const std::string& to) {
     return fileExistsLong(to);
 }
 
-// One pack: the packer must end with status 0 and leave a non-empty archive.
-bool pack(App& app, const std::string& archive, const std::string& file) {
+// Starts packing `file` into `archive`; finishPacking looks at the result.
+void startPack(App& app, CallSession& s, const std::string& archive, const std::string& file) {
     deleteFileLong(archive);
+    PackStep step{archive, nullptr};
     std::string command;
-    if (!substituteCommand(app.settings.point.packCommand, archive, file, command)) {
-        return false;
+    if (substituteCommand(app.settings.point.packCommand, archive, file, command)) {
+        step.run = std::make_unique<PackerRun>(command, app.dataPath);
     }
-    const int status = runAndWait(app.ui, app.clock, command, true, app.dataPath);
-    return status == 0 && fileLength(archive) > 0;
+    s.packing.push_back(std::move(step));
+}
+
+// A pack is good when the packer ended with status 0 and left a non-empty archive.
+bool packedWell(App& app, PackStep& step) {
+    return step.run && step.run->wait(app.ui, app.clock) == 0 && fileLength(step.archive) > 0;
 }
 
 // A notice of the call; an unattended call also writes it to the protocol, since no one
@@ -162,6 +168,14 @@ void transfer(App& app, CallContext& ctx, CallSession& s) {
     if (carrierLost(modem)) {
         call.callErrorText = "Carrier vor der Übertragung verloren";
         call.callError = true;
+        return;
+    }
+    // On a socket line the packer ran while the line was set up.
+    finishPacking(app, s);
+    if (!existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&
+        !existingFile(s.sendFileBoards)) {
+        callNotice(app, NO_SEND_FILE_TEXT);
+        failTransfer(app, "Fileversand fehlgeschlagen");
         return;
     }
     StatusWindowScreen screen(app.ui);
@@ -465,8 +479,14 @@ void runNetCall(App& app, CallSession& s) {
         showCapiStatus(app.ui, modem);
     }
 
-    packOutgoingBuffers(app, s);
-    if (!existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&
+    // Where a call costs (modem, ISDN) the box is called only once the buffers are
+    // packed; on a socket the connection is made while the packer runs.
+    startPacking(app, s);
+    const bool packBeside = modem.port->closingHangsUp();
+    if (!packBeside) {
+        finishPacking(app, s);
+    }
+    if (!packBeside && !existingFile(s.sendFileJanus) && !existingFile(s.sendFilePm) &&
         !existingFile(s.sendFileBoards)) {
         callNotice(app, NO_SEND_FILE_TEXT);
     } else if (!dialBox(ctx, modem)) {
@@ -479,6 +499,13 @@ void runNetCall(App& app, CallSession& s) {
                       [&] { transfer(app, ctx, s); });
     }
     hangUp(ctx, modem);
+    // A call that ended before its upload stops a packer still running.
+    for (PackStep& step : s.packing) {
+        if (step.run) {
+            step.run->stop();
+        }
+    }
+    finishPacking(app, s);
     fileReceivedBuffers(app, s);
     closeStatusWindow(app.ui);
     closeComPort(modem);
@@ -494,12 +521,18 @@ void runNetCall(App& app, CallSession& s) {
 }
 
 void packOutgoingBuffers(App& app, CallSession& s) {
+    startPacking(app, s);
+    finishPacking(app, s);
+}
+
+void startPacking(App& app, CallSession& s) {
     const CallPaths& p = s.paths;
     const PointData& point = app.settings.point;
     const bool packing = !point.packCommand.empty();
     s.sendFilePm.clear();
     s.sendFileBoards.clear();
     s.packedOk = true;
+    s.packing.clear();
     clearDirectory(p.receiveDir, false);
     if (!janus2(app)) {
         s.sendFileJanus = p.outgoingBufferFile;
@@ -509,14 +542,8 @@ void packOutgoingBuffers(App& app, CallSession& s) {
         if (packing) {
             s.packedArchive = app.dataPath + "ausgang" + point.packerExtension;
             s.sendFileJanus = s.packedArchive;
-            s.packedOk = pack(app, s.packedArchive, p.outgoingBufferFile);
-            if (!s.packedOk) {
-                // Nothing half-packed goes to the box.
-                deleteFileLong(s.packedArchive);
-                s.sendFileJanus.clear();
-            }
+            startPack(app, s, s.packedArchive, p.outgoingBufferFile);
         }
-        s.bytesSent = fileLength(s.sendFileJanus);
         return;
     }
     if (!fileExistsLong(p.janus2Mail) && !fileExistsLong(p.janus2Boards)) {
@@ -536,11 +563,29 @@ void packOutgoingBuffers(App& app, CallSession& s) {
         }
         if (packing) {
             b.target = p.janus2Dir + b.packedName + point.packerExtension;
-            s.packedOk = pack(app, b.target, b.source) && s.packedOk;
+            startPack(app, s, b.target, b.source);
         } else {
             b.target = p.janus2Dir + b.plainName;
             s.packedOk = moveFile(b.source, b.target) && s.packedOk;
         }
+    }
+}
+
+void finishPacking(App& app, CallSession& s) {
+    const CallPaths& p = s.paths;
+    for (PackStep& step : s.packing) {
+        s.packedOk = packedWell(app, step) && s.packedOk;
+    }
+    const bool packed = !s.packing.empty();
+    s.packing.clear();
+    if (!janus2(app)) {
+        if (packed && !s.packedOk) {
+            // Nothing half-packed goes to the box.
+            deleteFileLong(s.packedArchive);
+            s.sendFileJanus.clear();
+        }
+        s.bytesSent = fileLength(s.sendFileJanus);
+        return;
     }
     if (!s.packedOk) {
         // Either every buffer goes or none, since the messages leave the outgoing board

@@ -1,14 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The net call: outgoing buffers built and packed, the box dialed, the login, the files
 // sent and received by ZModem, the hang-up, the copies, the sent messages removed from
 // the outgoing board after a good call, and every received buffer sorted.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "netcall/packer_run.h"
 
 namespace lv {
 
@@ -35,6 +38,12 @@ struct CallPaths {
 };
 CallPaths callPaths(const App& app);
 
+// One archive of the call's buffers and the packer run that makes it.
+struct PackStep {
+    std::string archive;
+    std::unique_ptr<PackerRun> run;  // empty when the command could not be formed
+};
+
 // What one call works with besides the shared call state; made fresh for every call.
 struct CallSession {
     CallPaths paths;
@@ -51,6 +60,8 @@ struct CallSession {
     // The buffers were written completely and every pack ended with status 0 and a
     // non-empty archive.
     bool packedOk = false;
+    // The packers startPacking started; empty again once finishPacking took their results.
+    std::vector<PackStep> packing;
     // Names of the files received into receiveDir, in the order they came.
     std::vector<std::string> received;
     // Those of them that arrived whole, even should the call fail afterwards.
@@ -83,8 +94,16 @@ void runNetCall(App& app, CallSession& session);
 
 // Packs the buffer file(s) with the packer template into the files to send; sets
 // sendFileJanus / sendFilePm / sendFileBoards and bytesSent. A packer that fails or
-// leaves no archive leaves nothing to send.
+// leaves no archive leaves nothing to send. The same as startPacking, then finishPacking.
 void packOutgoingBuffers(App& app, CallSession& session);
+
+// The first half: the names of the files to send set, the buffers made ready, and a
+// packer started for each archive, without waiting for it; so a call on a socket line
+// connects and logs in while the buffers are packed.
+void startPacking(App& app, CallSession& session);
+// The second half: waits for the packers (the window kept alive), then checks their
+// archives and sets what packOutgoingBuffers sets. At once when nothing was started.
+void finishPacking(App& app, CallSession& session);
 
 // After the hang-up: received files logged and copied; after a failed receive, a file
 // that had not arrived whole moved to the resume directory (the protocol says where),

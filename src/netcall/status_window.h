@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status window of a net call: window 2, where every progress text of the call is
 // printed and whose close button is the user's way to stop a wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sysop mode: instead of calling the box, the net call command exchanges buffer files with
 // a mailbox that runs on the same machine. The incoming buffer is taken from the import

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A modem built into the program that dials TCP: it answers Hayes commands with "OK",
 // and a dial command "ATD<host>:<port>" (also ATDT/ATDP, blanks allowed before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Telnet (RFC 854) as a byte line: binary mode (RFC 856) both ways, SUPPRESS-GO-AHEAD
 // both ways and the server's ECHO are agreed to, every other option is refused. IAC in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The modem side of a call as one interface: a serial port with a Hayes modem, or the
 // built-in TCP modem. The login and ZModem see it as a Line; the dialing and the hang-up

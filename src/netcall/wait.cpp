@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/wait.h"
 
 #include <cmath>
@@ -44,6 +45,10 @@ bool passed(CallContext& ctx, std::int64_t deadline) {
 
 void idleStep(CallContext& ctx) {
     ctx.clock.idle(POLL_STEP_MS);
+}
+
+void idleStep(CallContext& ctx, Line& line) {
+    ctx.clock.idleUntilReadable(line.readableFd(), POLL_STEP_MS);
 }
 
 }  // namespace lv

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a net call waits: a polling loop that keeps the interface alive and lets the
 // clock move on (the virtual clock of the tests jumps ahead) when there is nothing to do.
@@ -28,5 +29,8 @@ bool passed(CallContext& ctx, std::int64_t deadline);
 
 // One idle step of a polling loop that found nothing to do.
 void idleStep(CallContext& ctx);
+// The same for a loop that reads what arrives on the line: a real clock ends the step as
+// soon as bytes arrive, so that an answer is not left lying for the rest of the step.
+void idleStep(CallContext& ctx, Line& line);
 
 }  // namespace lv

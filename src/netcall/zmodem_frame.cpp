@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/zmodem_frame.h"
 
 #include <algorithm>
@@ -795,7 +796,7 @@ void pause(ZmodemState& z, double seconds, PauseEnd early) {
             return;
         }
         // Input already in the receive buffer counts as the peer's answer.
-        if ((early == PauseEnd::Sent && z.line.socketUnsent() == 0) ||
+        if ((early == PauseEnd::Sent && z.line.unconfirmedOutput() == 0) ||
             (early == PauseEnd::AnswerOrQuiet &&
              socketPauseDone(z.line, z.receiveRead < z.receiveEnd, now - start))) {
             return;

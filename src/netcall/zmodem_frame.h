@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ZModem framing: byte input with time limits, ZDLE escaping, the hex, binary and
 // binary-32 headers, data subpackets and the transfer state that the receiver and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ZModem receive: one batch of files from the box into a directory of the caller's.
 

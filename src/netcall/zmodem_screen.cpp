@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/zmodem_screen.h"
 
 #include "platform/ui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transfer status screen that the ZModem receiver and sender keep up to date. The
 // net call routes it into its status window; tests record it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ZModem send: the point's outgoing files to the box, streamed in 1024-byte subpackets.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The millisecond clock every wait polls. Tests use a virtual clock that jumps ahead
 // when a wait has nothing to do, so a 150-second dial wait runs in no time.

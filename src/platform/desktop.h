@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's file associations (freedesktop shared MIME database, default
 // applications and desktop entries), standing in for the classes registry.

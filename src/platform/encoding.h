@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Character set conversions. Messages keep their bytes as received (CP437, or
 // ISO-8859-1 when flagged); everything shown or edited locally is UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The events of the main window and of dialogs, as the dispatcher sees them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Large arrays walked at random (a table over a million message ids, a board's index
 // in memory) cost a page-table walk per access with small pages; the kernel is asked

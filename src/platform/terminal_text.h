@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text for a terminal. What a message's sender wrote (sender, subject, body) reaches the
 // terminal of whoever reads it; control characters in it could move the cursor, set

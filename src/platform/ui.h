@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user interface as the system sees it: message boxes, modal dialogs from control
 // tables, file choosers, the progress window and the main window. Implemented with Qt

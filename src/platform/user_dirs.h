@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where other programs of the user keep their settings and announce that they run: the
 // stand-ins of the Windows directory and of the global atom table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/encoding.h"
 #include "settings/line_reader.h"
 #include "settings/settings.h"

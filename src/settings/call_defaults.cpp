@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/call_defaults.h"
 
 #include "zconnect/command.h"

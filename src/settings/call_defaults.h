@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a box slot without a point data file starts with, so that a slot set up field by
 // field (in the window or from the command line) can call: the zip templates, the TCP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The protected forms of the two secrets of the settings: the program password (only
 // compared, so kept as a salted slow hash) and the box password (sent at login, so

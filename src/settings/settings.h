@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings records and their files: glori.dat (Settings, shared by all boxes) and
 // lori<n>.dat (PointData of server box slot n), both positional text files, one value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every scalar field of Settings and PointData by its name, with the kind of value the
 // settings files store: the one table behind `lorivane-cli settings` and the number

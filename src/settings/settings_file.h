@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The positional value lines of the settings files, and how those files are read and
 // replaced. Used by the settings loaders and writers only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which time-zone suffix dates written now carry: summer or winter, from the two
 // start dates "DD.MM." of the settings.

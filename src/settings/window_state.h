@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lorivane.env, the placement of the main window, and lorivane.lpo, the active slot.
 

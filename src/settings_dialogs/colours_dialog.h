@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Farben+Schriftart": the display colours and font, shown in a preview as they are
 // chosen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Netzeinstellungen", "Sysopmodus" and "Sonstige Einstellungen": the settings of the
 // whole program rather than of one box (the sysop files excepted, which are point data).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Pointdaten" with its packer list "Standardeinstellungen", and "Modemeinstellungen":
 // the point data of the active box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Maps Voreinstellungen", "Bezugsdatum ändern", "Pretty Good Privacy Einstellungen" and
 // the directory chooser they and the other settings dialogs use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The building blocks every settings dialog shares: edit fields, number fields and flag
 // check boxes bound to settings values, read back together on OK, and the wait for the

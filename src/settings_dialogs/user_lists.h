@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The e-mail list ("EMail-Liste", "EMaileintrag ändern"), remembering a sender in it, and
 // the user filter list ("Filterliste").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The installer's file list inst.dat: records of three lines (overwrite flag, source,
 // target), and where a target lands.

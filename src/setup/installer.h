@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // setup: installs or updates Lorivane from the directory it is started in.
 

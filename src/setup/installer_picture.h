@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture of setup's main window: a gradient from black at the top to bright blue at
 // the bottom, and a yellow headline.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setup: installs Lorivane from the directory it is started in. Without --yes in a window
 // with dialogs; with --yes without any, for scripts. --uninstall removes it, without
 // dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program group in the desktop menu: freedesktop desktop entries for Lorivane, its
 // manual and its history, gathered under a "Lorivane" menu directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // setup --uninstall: takes away what setup put in place, and only that.
 

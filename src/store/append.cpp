@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filing messages: bodies appended to <b>.dat, index entries to <b>.inx, through an
 // append session that keeps the files of recently used boards open with write buffers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Filing many messages at once (the sort): index records encoded straight from views of
 // the header values, and each board's appends written with a few large writes by a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Archive boards, and copying a message of a loaded list into another board (archiving,
 // resending).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/block_reader.h"
 
 #include <sys/stat.h>

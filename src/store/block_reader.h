@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads of a board file through one window of a large block, so that records or bodies
 // lying one after the other cost one read per block. Internal to src/store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Löschen" on the board list: deleting selected boards and group rows, optionally
 // writing the unsubscribe list result.lst for the box's list service.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Boards made and changed by hand: the checks of the board edit dialog (and of
 // lorivane-cli's newboard and editboard), a group's hold time, and creating a board by

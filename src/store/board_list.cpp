@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board list file lorb<n>.dat: nextBoardId, then five lines per board (name,
 // comment, holdDays, lastArrival, boardId), CR LF line ends.
 

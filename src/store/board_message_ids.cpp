@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message ids a board holds, straight from its index file.
 
 #include "store/index_walk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Walks over a board's files straight from the disk, without loading its list: for the
 // searches over all boards. Files are read in large blocks, so memory stays bounded by

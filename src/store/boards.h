@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The boards (Bretter) of the active box: the in-memory BoardTable, its board list file
 // lorb<n>.dat, and creating, finding and deleting boards.

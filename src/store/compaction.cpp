@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compaction: the kept records and their bodies are copied into fresh files, which then
 // replace the board's files.
 //

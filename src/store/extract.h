@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing a message body to a file of its own (Auslagern): the file name made from the
 // subject, a name made unique in its directory, and the body bytes that go into the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IndexRecord: 40 bytes of numbers and text offsets, then the eleven texts.
 
 #include <algorithm>

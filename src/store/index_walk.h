@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The walk over the entries of an index file, shared by the list loader and the counts.
 // Internal to src/store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counts of the board list, straight from the index files: per board one open, one
 // read (for an index below COUNT_READ / 2) and one close, through the directory's
 // descriptor. A full table is counted by a few threads side by side: the work is almost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MessageList: the index file of the current board in memory.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Message files of a board: the body file <boardId>.dat (bodies back to back) and the
 // index file <boardId>.inx (entries of a 16-bit little-endian length L and L bytes of

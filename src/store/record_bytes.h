@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian numbers inside record bytes. Internal to src/store; callers check the
 // bounds before reading.

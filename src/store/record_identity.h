@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A record's identity across reloads of its board's list: what stays the same when a
 // compaction moves the bodies or reading changes the flags. Commands that hold a record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking a store without changing it: what `lorivane-cli check` reports.
 
 #include <dirent.h>

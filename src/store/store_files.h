@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File helpers of the store: whole-file reads and atomic replacement. Internal to
 // src/store.

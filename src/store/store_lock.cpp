@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store lock: one flock per process and message directory, shared by every hold in
 // the process (see store_files.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a box's store in the program that holds the data directory's lock: what an
 // interruption left is put right in one pass over the message directory, so that no
 // board needs a check of its own at start-up.

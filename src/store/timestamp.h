@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PackedTimestamp: a local date and time packed into 32 bits so that values compare in
 // time order as unsigned numbers. Used for arrival times, last arrivals and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File-system and process services the whole program relies on. Paths use '/', and a
 // directory name ends with '/'.

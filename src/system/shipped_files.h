@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the files shipped with the programs lie: helper programs (pgp adapter, packer
 // adapter) and the documents (manual, history), found from the running executable so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of the board list: one level of the board name hierarchy, or the whole tree.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window at work: the board list (one level at a time or the whole tree), the
 // threaded message list of a board, and the moves between the levels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser's state: where the user stands in the board hierarchy, what the rows of
 // the main list stand for, the message being read with its display lines, the reading

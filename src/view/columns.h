@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Column helpers for list and print lines. Widths count characters of UTF-8 text, not
 // bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message view at level 2: the display lines of one message (header block,
 // separator, word-wrapped body, binary hints), their colours by quote level, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Search and navigation: the "Suchen" dialog and its runs over the boards, the move to
 // the next board with news and to the next new message, and following a reference.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printing the message being read: page metrics, the printed form of the display lines
 // and their place on the pages; the printer only draws what is computed here.

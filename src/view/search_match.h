@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The matching of a search over index records and bodies as they lie on the disk: the
 // patterns are turned once into the bytes of the message's code page, so that no header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The order of a threaded message list: every record once, replies below the message
 // they refer to, indented by their depth.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The before-sort batch file lv.bat: a list of programs the user wants run on every
 // buffer before it is sorted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ZConnect header reader: KEY:value lines up to an empty line, read from a byte
 // view of a buffer. The body that follows is the caller's to copy or skip.

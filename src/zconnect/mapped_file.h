@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A buffer file mapped read-only into memory, so that a large buffer is read without
 // being copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the automatic reactions of a sort decide from a message alone: whether it is the
 // list service's board list, and how key ids are kept in pgp.lst.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zconnect/routing.h"
 
 #include "platform/encoding.h"

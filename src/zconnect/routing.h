@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a message goes: the mailing-list table, the user filter and the routing of one
 // recipient. Pure functions over the board table, so that every rule has its own test.

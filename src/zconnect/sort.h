@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sorting buffers into the store: importBuffer (unpacking when needed) and sortBuffer
 // (one plain buffer, message after message).

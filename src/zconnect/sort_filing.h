@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filing side of a sort: what the routing decides is collected in batches and
 // written board by board; while one batch is written by a thread aside, the routing goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archiving, resending, extracting and "Darstellen" as the user reaches them: keys,
 // buttons, pop-up items and the menu, through the dispatcher.
 

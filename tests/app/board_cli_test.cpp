@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli's archive, extract, newboard, editboard, delete, crunch and deleteboard over
 // the same store the window works on.
 

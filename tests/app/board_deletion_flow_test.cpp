@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting boards from the board list as the user does it: the Delete key, the two
 // questions, and the cancellation request that goes to the box's list service.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and editing boards by hand: the Extras menu's new board, "Brettedit" on a board
 // and on a group row, and what the dialog refuses.
 

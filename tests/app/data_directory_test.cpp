@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a data directory as every program does it (the window, a batch call,
 // lorivane-cli): refused when others may write there, the default files created by the
 // programs that change it and by no reader, and write-aside files never opened through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's manual against the program: its key table against the key map (every key
 // the main window answers is in the table, the table names no key the window ignores,
 // the keys of one row do one thing and different rows different things), and its table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Paßwort einstellen" from the menu: the old password, the new one twice, and what the
 // user is told when the new one could or could not be stored.
 

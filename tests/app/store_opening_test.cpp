@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a box's store in the program that holds the data directory's lock (start-up,
 // box switch, lorivane-cli's writing commands): what an interrupted sort left is put
 // right before anything uses the store.

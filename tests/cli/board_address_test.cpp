@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board named by its id in a script keeps naming that board: boards created before it
 // in the sort order, a deleted board, a crunch and a switch to another box and back do
 // not move it, and a deleted board's id names no later board.

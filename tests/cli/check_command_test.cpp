@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli check: every inconsistency of a store reported without a change, and
 // check --repair putting right what the program's opening pass puts right.
 

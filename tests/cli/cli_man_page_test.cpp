@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built manual pages of lorivane-cli against what the program's --help prints: every
 // command with its synopsis, every general option, and no command that --help does not
 // name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real lorivane-cli (or lorivane), run as a script runs it: arguments, an
 // environment, standard input from a pipe (or a terminal), and what it printed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A store for lorivane-cli tests, set up through the real program as a script would.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli as scripts run it: the real program with its standard input piped (or a
 // terminal), over a data directory it set up itself.
 

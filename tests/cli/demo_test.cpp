@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo's directories, through `lorivane --demo` and `lorivane-cli demo`: the demo
 // never takes over another store, and never uses a directory of the shared temporary
 // directory that is not this user's alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every lorivane-cli command run as a script runs it, with good and bad command lines:
 // the exit status, what stdout and stderr hold, and that a refused or reading command
 // left every file of the data directory as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli --json read back with a JSON parser: one document per command, UTF-8,
 // with the documented fields; store texts converted from the DOS code page, binary
 // bodies never printed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The man pages of lorivane and lorivane-testbox, in German and English, against the
 // programs' own --help: every option a program takes is described in both pages, and no
 // page describes an option the program does not have. Each page names the environment,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli search, the real program over a store of three boards: header patterns
 // and body texts across boards, bodies in both code pages, one board, and the refusals.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli settings: listing every field, setting each kind of value, refusing a bad
 // one without writing, and the two passwords from standard input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh App on a temporary data directory, box 0 active, with a point configured and
 // one user board, for the composing tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PGP round trip between two points of one box, through real net calls: each point
 // is a data directory that calls the test box as lorivane-cli does; the test carries what
 // one point sent into the other point's spool at the box. A asks B for B's key, B's sort

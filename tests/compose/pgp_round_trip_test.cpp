@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two points exchange keys and PGP messages through their buffers, with real gpg keys:
 // A asks B for B's key, B's sort answers by itself, A's sort takes the key in, A writes
 // an encrypted and a signed message, B decrypts the one and checks the other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-cli export's command line: boards by id or exact name, and what it refuses
 // (status 2: bad command line or unknown board; status 1: the target cannot be written),
 // in each case before anything is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A store filled through lorivane-cli import, exported through lorivane-cli export, and
 // the export read back with Python's mailbox and email packages (read_export.py).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second export into the same target adds only what is new, keeps what the store has
 // dropped since, and an export never changes the store, also while the program holds it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real mail reader opens the export: neomutt, in batch form on a terminal, pipes every
 // message of a Maildir folder or of the mbox file to a small collector, which notes its
 // subject. The reader lists as many messages as the store has, with the same subjects.

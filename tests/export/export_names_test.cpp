@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names and dates an export writes: Maildir++ folders of board names, and RFC 5322
 // dates of EDA values.
 

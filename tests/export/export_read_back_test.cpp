@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Boards exported with lorivane-cli export and read back by Python's mailbox and email
 // packages: every header and body a mail reader sees, for both target formats.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A signed message exported keeps the bytes its signature covers: plain gpg checks the
 // exported text part against the exported signature and says good.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The call's fixed pauses on each kind of line, on the virtual clock: on an ISDN channel
 // and on a socket a pause ends once nothing of ours is untaken and the box has answered
 // or stayed quiet a moment, at once when the line is gone; a line without that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAPI 2.0 messages byte for byte: the header, the struct forms, the messages of an
 // outgoing call and the DATA_B3 layout with its 64-bit pointer.
 

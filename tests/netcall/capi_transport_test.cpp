@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ISDN transport against the CAPI stand-in, with this test as the box at the other
 // end of the B channel: the send window and the receive buffer's flow control. The
 // stand-in aborts the test on any message that breaks its rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -1503,6 +1504,112 @@ INSTANTIATE_TEST_SUITE_P(Rows, CapiStart, ::testing::ValuesIn(CAPI_START_ROWS),
                              return std::string(info.param.name);
                          });
 
+// --- packing and dialing --------------------------------------------------------------
+
+// A packer that packs only once the call stands: it waits (at most 10 s) for the
+// protocol's "Connect mit" line, then zips; without it, it fails.
+constexpr const char* PACKER_AFTER_CONNECT =
+    "#!/bin/bash\n"
+    "exec 3< <(tail -n +1 -F \"$(dirname \"$1\")/lvlog.txt\" 2>/dev/null)\n"
+    "watcher=$!\n"
+    "timeout 10 grep -q -m1 'Connect mit' <&3\n"
+    "found=$?\n"
+    "kill $watcher\n"
+    "[ $found = 0 ] || exit 1\n"
+    "exec zip -j -q \"$1\" \"$2\"\n";
+
+enum class PackLine { Tcp, Telnet, Capi };
+
+struct PackOrderRow {
+    const char* name;
+    PackLine line;
+    bool packerFails;  // "false" as the packer; else one that waits for the connection
+    bool callError;
+    std::vector<std::string> log;  // the protocol of a failing packer's call
+};
+
+void PrintTo(const PackOrderRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct PackOrder : CapiCallTest, ::testing::WithParamInterface<PackOrderRow> {};
+
+// On a socket the box is called while the packer runs and the call waits for it only
+// before the upload; a packer that fails then ends the call with a clean hang-up before
+// anything is sent, and every message stays queued. Where a call costs (ISDN) nothing is
+// dialed before the buffer is packed.
+TEST_P(PackOrder, PackerRunsBesideTheDialOnlyOnSockets) {
+    const PackOrderRow& row = GetParam();
+    PointData& p = app.settings.point;
+    if (row.line != PackLine::Capi) {
+        p.modemFlags &= ~MODEM_USE_CAPI;
+        p.comPort = row.line == PackLine::Telnet ? "TELNET" : "TCP";
+    }
+    if (row.packerFails) {
+        p.packCommand = "false $A $F";
+    } else {
+        const std::string packer = dir.path() + "packer";
+        test::writeFile(packer, PACKER_AFTER_CONNECT);
+        fs::permissions(packer, fs::perms::owner_all);
+        p.packCommand = packer + " $A $F";
+    }
+    queueOutgoing(2);
+    queueAtBox("PUFFER.ZIP", zcMessage("/T/TEST", "m@testbox", "x\r\n"));
+    BoxProcess box(spool.path(), row.line == PackLine::Telnet
+                                     ? std::vector<std::string>{"--telnet", "--await-hangup"}
+                                     : std::vector<std::string>{"--await-hangup"});
+    if (row.line == PackLine::Capi) {
+        route(box);
+    } else {
+        p.phoneNumber = box.address();
+    }
+    startNetCall(app);
+    // A box that was never called is stopped with the test.
+    const std::vector<std::string> log = logTexts(dir.path());
+    if (std::find(log.begin(), log.end(), "Connect mit TESTBOX") != log.end()) {
+        box.finish();
+    }
+
+    EXPECT_EQ(app.call.callError, row.callError) << app.call.callErrorText;
+    EXPECT_FALSE(app.call.callRunning);
+    if (row.packerFails) {
+        EXPECT_EQ(log, row.log);
+        EXPECT_EQ(outgoingCount(), 2);
+        EXPECT_FALSE(fs::exists(boxIn() + "ausgang.ZIP"));
+        EXPECT_FALSE(fs::exists(dir.path() + "ausgang.ZIP"));
+        EXPECT_TRUE(fs::exists(boxOut() + "PUFFER.ZIP"));
+        std::vector<std::string> shown = boxTexts();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), NO_SEND_FILE_TEXT);
+    } else {
+        EXPECT_EQ(outgoingCount(), 0);
+        const std::string sent = unpackedAtBox("ausgang.ZIP");
+        EXPECT_NE(sent.find("BET:\tFrage 1\r\n"), std::string::npos);
+        EXPECT_EQ(boardCount("/T/TEST"), 1);
+    }
+}
+
+const PackOrderRow PACK_ORDER_ROWS[] = {
+    {"TcpPacksWhileConnecting", PackLine::Tcp, false, false, {}},
+    {"TelnetPacksWhileConnecting", PackLine::Telnet, false, false, {}},
+    {"TcpFailingPackerHangsUpBeforeSending",
+     PackLine::Tcp,
+     true,
+     true,
+     {"Netzanruf gestartet an Server: TESTBOX", "Connect mit TESTBOX", "Fileversand fehlgeschlagen",
+      "Netzanruf beendet"}},
+    {"CapiFailingPackerDialsNothing",
+     PackLine::Capi,
+     true,
+     false,
+     {"Netzanruf gestartet an Server: TESTBOX", "Netzanruf beendet"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PackOrder, ::testing::ValuesIn(PACK_ORDER_ROWS),
+                         [](const ::testing::TestParamInfo<PackOrderRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(CapiCallTest, CliBoxSwitchesToCapiAndCliCallGoesOverIsdn) {
     app.settings.point.modemFlags &= ~MODEM_USE_CAPI;
     queueOutgoing(1);
@@ -1712,6 +1819,10 @@ TEST_F(CallTest, UnattendedJanus2CallKeepsTheLastChoice) {
     EXPECT_FALSE(fs::exists(janus2BoardBufferPath(app)));
 }
 
+// A serial line nobody answers on (a new pty): where a call costs, the buffer is packed
+// before anything is dialed.
+const std::string SERIAL_LINE = "/dev/ptmx";
+
 struct EarlyEndRow {
     const char* name;
     std::string comPort;
@@ -1735,7 +1846,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      {"KEINPORT konnte nicht geöffnet werden, kein Modem angeschlossen?"},
      {"Netzanruf gestartet an Server: TESTBOX"}},
     {"PackerFails",
-     "TCP",
+     SERIAL_LINE,
      "false $A $F",
      0,
      false,
@@ -1744,7 +1855,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      {NO_SEND_FILE_TEXT},
      {"Netzanruf gestartet an Server: TESTBOX", "Netzanruf beendet"}},
     {"PackerMissing",
-     "TCP",
+     SERIAL_LINE,
      "kein-solcher-packer $A $F",
      0,
      false,
@@ -1771,7 +1882,7 @@ const EarlyEndRow EARLY_END_ROWS[] = {
      {"Fehler: Userabbruch"},
      {"Netzanruf gestartet an Server: TESTBOX", "Kein Connect", "Netzanruf beendet"}},
     {"PackerFailsUnattended",
-     "TCP",
+     SERIAL_LINE,
      "false $A $F",
      0,
      true,
@@ -1888,8 +1999,8 @@ TEST_P(Unconfigured, IsRefusedBeforeAnythingIsPacked) {
         options.dataDir = dir.path();
         options.boxName = "testbox";
         App run(batchUi, clock);
-        EXPECT_EQ(runProgram(run, options), 0);
-        failed = run.call.callError;
+        failed = runProgram(run, options) == 1;
+        EXPECT_EQ(failed, run.call.callError);
     } else {
         CliCaller cli(dir.path());
         failed = cliCall(cli.app, "") != 0;

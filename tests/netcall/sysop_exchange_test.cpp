@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcall/sysop_exchange.h"
 
 #include <signal.h>

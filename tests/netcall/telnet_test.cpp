@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telnet layer: negotiation answers, the data stream without commands, CR outside
 // binary mode, two sides agreeing, and ZModem through a telnet server to real lrzsz.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZModem framing: CRC tables, escaping, the three header forms and subpackets, checked
 // against known bytes (the frames below are what lrzsz sends and accepts) and against
 // a scripted line on the virtual clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our ZModem against the real lrzsz sz and rz, over a socketpair (raw, or with a telnet
 // server in front of the peer), with and without a seeded line simulator in between.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test support for the ZModem tests and the benchmark: lrzsz as a real peer on one end
 // of a socketpair, a clock that waits for the peer instead of sleeping blindly, a

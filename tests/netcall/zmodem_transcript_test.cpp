@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZModem receiver and sender against a scripted peer on the virtual clock: the
 // peer's frames are queued, some released only once we have written a given frame,
 // and what we wrote is checked.

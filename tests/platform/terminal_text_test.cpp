@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reaches a terminal of a text a message's sender wrote.
 
 #include "platform/terminal_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Archiv wählen" in the real window, reached with the key V while a message is read:
 // Return chooses only when the list has the focus, on a button it presses that button.
 

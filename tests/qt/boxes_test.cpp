@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes, answered through their buttons from inside their own modal loop.
 
 #include <gtest/gtest.h>

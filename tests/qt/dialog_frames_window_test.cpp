@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialogs as the window shows them at the default size: a control framed
 // by a group box sits inside the frame, clear of its lines.
 

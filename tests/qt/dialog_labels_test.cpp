@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs of the program, built by their commands as the system builds them and drawn
 // by the Qt Ui at the default font: no label, button, check box or group title is cut.
 // The pictures land in <build>/dialogs/. (The compose dialog has a picture test of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs as the Qt Ui draws them at the default font (compose, board edit, archive
 // chooser): the text of every label, button and check box fits inside its control, and
 // the control inside the dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs built from control tables, driven through their widgets as a user would.
 
 #include <gtest/gtest.h>

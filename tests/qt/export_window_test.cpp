@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Brett exportieren…" through the real window: a right click on the board list, the
 // entry of its pop-up menu, the directory typed into the chooser; what lands in the
 // Maildir tells which boards went out.

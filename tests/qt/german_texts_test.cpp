@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs speak German: the file, directory, colour and font choosers and the
 // standard buttons show no English text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setup's main window: the gradient from black to blue and the yellow headline, as the
 // offscreen platform paints them.
 

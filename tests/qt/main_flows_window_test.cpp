@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog of the window in its main flow, through the real window: opened by its
 // menu entry or key, edited with mouse and keys, then ended with its OK button, Return,
 // its Abbruch button or Escape; what the program stored afterwards tells which it took.

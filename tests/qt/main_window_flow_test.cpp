@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of the running program, driven by keys, clicks and its menu: what the
 // list, the message area and the location line show, and what the commands then do.
 

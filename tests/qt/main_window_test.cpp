@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window 1 on the offscreen platform: the controls at the browser's layout for 640 x 400,
 // the menu from a menu table, the list, and user actions coming out as Events.
 

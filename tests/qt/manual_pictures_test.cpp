@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the README and the manual, taken from the program as a user sees it:
 // lorivane-cli fills the data directory with the demo's boards, the program starts there
 // in its real window at the size it first opens with, and keys and menu entries lead it

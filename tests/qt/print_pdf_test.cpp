@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through Qt's print dialog: a PDF file chosen there receives the pages and the
 // umlauts of the printed lines; a cancelled dialog gives no job.
 

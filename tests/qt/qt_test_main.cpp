@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widgets need a QApplication, and without a display the offscreen platform, which
 // renders into memory so that windows can still be grabbed as pictures.
 

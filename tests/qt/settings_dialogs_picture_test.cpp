@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialogs as the Qt Ui draws them at the default font: every label, button
 // and check box inside the dialog with room for its whole text. Each picture is kept in
 // the build directory (settings-dialogs/) to be looked at; those of the README and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the offscreen tests look at in a shown window: the window itself, and where a
 // label, button or check box may draw its text.

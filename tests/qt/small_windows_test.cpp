@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar, the tooltip and the About/splash window, checked on their pixels.
 
 #include <gtest/gtest.h>

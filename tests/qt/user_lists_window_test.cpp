@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "EMail-Liste" and "Filterliste" in the real window: the command letters act on the
 // selected entry whichever control has the focus, Return is "&OK", and a double click
 // in choose mode takes the row clicked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in its real window: a settings dialog opened from the menu, changed with
 // the mouse, confirmed with Return, and what the program stored.
 

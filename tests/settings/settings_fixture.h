@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings files for the tests: a record with every field set to a value of its own,
 // and positional files put together line by line.

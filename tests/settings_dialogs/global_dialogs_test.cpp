@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Netzeinstellungen", "Sysopmodus" and "Sonstige Einstellungen" through their menu
 // entries.
 

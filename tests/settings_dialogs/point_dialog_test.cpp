@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Pointdaten", "Standardeinstellungen" and "Modemeinstellungen" opened from the menu:
 // what OK takes over, that "Abbruch" takes nothing but still saves, and the numbers that
 // do not fit their fields.

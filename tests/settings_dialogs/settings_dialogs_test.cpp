@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Bezugsdatum ändern" (F6 and the menu), "Maps Voreinstellungen" and "Pretty Good
 // Privacy Einstellungen" through their menu entries.
 

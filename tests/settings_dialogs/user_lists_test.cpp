@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "EMail-Liste", "EMaileintrag ändern", remembering a sender and "Filterliste", through
 // the menu, the key M and the button "->E&Mail".
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The .deb that CPack builds: lintian finds no error (its warnings are printed), and it
 # holds every file that `cmake --install` installs; in a build without the build-tree
 # fallback (a package build) no file of it names the source or build directory.

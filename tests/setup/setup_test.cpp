@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setup on the scripted Ui: dialogs answered from a queue, every file it writes looked at.
 
 #include <gtest/gtest.h>

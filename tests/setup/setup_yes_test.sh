@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # setup --dir DIR --yes from the staging directory into a fresh HOME: the program it
 # installs starts, its menu entries pass desktop-file-validate, a second run updates, and
 # a malformed inst.dat installs nothing; a relative --dir lies in the current directory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a message into another board, archive boards, and the names and bytes of an
 // extraction.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of the board edit dialog, a group's hold time and creating a board by name.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crunch of a board far bigger than the blocks its files are read in.
 
 #include "store/crunch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A listening TCP socket on 127.0.0.1 at a free port, for a box the point calls.
 

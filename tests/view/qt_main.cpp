@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt Ui needs a QApplication; the offscreen platform renders without a display so
 // that the main window can be grabbed as a picture.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the demo store at each level, drawn by the Qt Ui and grabbed, in the
 // display font start-up chooses. The pictures land in <build>/screenshots/ to be looked
 // at; those of the README and the manual come from scripts/pictures.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's matching on raw header and body bytes agrees with converting the text and
 // comparing it as matches() does.
 

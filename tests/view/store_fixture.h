@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An App on a fresh data directory with the scripted Ui, a main window of 640 x 480 and
 // helpers that file messages into boards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file under tests/fixtures/zconnect/ (hand-made nasty buffers and minimised fuzz
 // reproducers) is read and sorted; nothing may crash, and what is filed must load again.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message ids a sort keeps per board: the open-addressing table against a plain set,
 // over many pairs, with ids a board's index held before the sort.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A CAPI 2.0 library stand-in that simulates an ISDN line, loaded in place of
 // libcapi20.so.3 ($LORIVANE_CAPI_LIB). A CONNECT_REQ to a routed number opens a TCP
 // connection to the number's endpoint, which then is the B channel: DATA_B3_REQ bytes go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pgp: the PGP 2.6 command lines of Lorivane, carried out with GnuPG.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pgp adapter: takes the PGP 2.6 command lines the program builds and carries them
 // out with GnuPG, leaving the files a PGP 2.6 run would leave (ASCII armour with the 2.6

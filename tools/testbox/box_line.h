@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The box's end of the line to the point, with the faults a test asks for: corrupted
 // bytes at a seeded rate and a line that drops after a number of bytes. The faults hit

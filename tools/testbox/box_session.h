@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The box side of one call: the Janus/Janus2 login with its prompts, the password
 // check, the packing pause and the NAK/ACK handshake, then the point's files received

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane-testbox: a simulated server box for the net call, on a loopback TCP port or
 // on a pty that behaves as a Hayes modem.
 

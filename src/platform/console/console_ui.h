@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Ui without a window, for lorivane-cli and unattended runs: notices go to stderr,
 // status lines of a call to stdout, and every question takes its safe default (No, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About window ("Über Lorivane"): our logo, the program information and "&OK". As
 // splash screen it is shorter and has no button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A modal dialog built from a control table. User actions become DialogEvents in a
 // queue that QtUi::waitDialogEvent takes from; the window never closes by itself.

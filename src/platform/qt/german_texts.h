@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts in German: its translations of the standard buttons, the file, colour
 // and font dialogs, and Qt's dialogs in place of the desktop's, whose language Qt does

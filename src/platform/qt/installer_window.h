@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window of setup: a picture painted row by row from the system's colours, with
 // a headline, kept and shown behind the installer's dialogs.

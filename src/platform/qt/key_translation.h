@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keys as the system sees them: the keys of events.h as KeyDown/KeyUp, everything typed
 // as Char with its Latin-1/CP1252 code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/list_rows_model.h"
 
 #include "platform/qt/qt_convert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main list's rows for the list view: each text is made when the view asks for it
 // (the rows it paints), so a list of a million messages costs only what is in sight.

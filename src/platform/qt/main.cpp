@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lorivane: the point program with its window.
 
 #include <QApplication>

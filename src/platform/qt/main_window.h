@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window 1: menu bar, the controls the browser places, background and separator lines.
 // Every user action becomes an Event handed to the sink; the window never acts on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message at level 2: the lines the system computed, drawn over the hidden list.
 // Mouse presses pass through to the client area, which reports them as events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Preview control of a dialog: lines of text, each in its own colour, on a
 // background, in a given font (the colours and font dialog shows its choices in it).

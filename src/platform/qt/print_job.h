@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A print job on a QPrinter: the printer font, text widths and drawing in the printer's
 // device units.

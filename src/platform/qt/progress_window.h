@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window 2 as progress bar: a frame that fills with blue from the left.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small conversions between the system's values (UTF-8 strings, COLORREF colours, font
 // face names) and Qt's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The product's Ui on Qt Widgets. Qt's handlers only append events to a queue; the
 // system takes them in processEvents()/waitForEvent(), so system code never runs inside

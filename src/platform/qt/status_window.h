@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window 2 during a net call: printed progress lines and the transfer screen (texts
 // and frames at pixel positions), the lines below the screen. Its close box only raises

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures of the seven toolbar buttons, drawn by us: net call, server choice, sort
 // buffer, one level back, cut to clipboard, write a message, tree/header view.

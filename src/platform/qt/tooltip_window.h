@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window 3: the help text of a toolbar button, light yellow, never taking the focus.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Ui for tests: every question is answered from a queue the test fills, every box,
 // dialog and main-window change is recorded. Unanswered questions take the safe answer
