@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The few threads an export converts and writes messages on, so that a large export
 // is bound by the disk rather than by one processor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An export of thousands of messages, converted on several threads in windows, writes
 // every message once, in the order of the board; a folder that cannot be made stops it
 // with the boards before it in place and recorded, and the next run adds only the rest.
