@@ -2,7 +2,6 @@
 #include "view/threading.h"
 
 #include <bit>
-#include <cstring>
 
 #include "store/messages.h"
 #include "store/text_hash.h"
@@ -33,11 +32,11 @@ struct Entry {
 
 // Numbers the distinct reference texts: runOf[r] is the number of reference(r)'s text,
 // repliesRun[r] the number of the text equal to messageId(r) (NONE when no reference
-// has it); `texts` gives both and their hashes (textHash) by record. Returns how many texts there
-// are. With `byHash`, texts of equal hash and length are taken as equal: the bytes are then
-// compared afterwards, in list order, where the texts compared lie close together (compared part by
-// part they lie all over the list, a miss of the cache for nearly every one); -1 when two of them
-// differ.
+// has it); `texts` gives both, their hashes (textHash) and lengths by record. Returns
+// how many texts there are. With `byHash`, texts of equal hash and length are taken as
+// equal: the bytes are then compared afterwards, in list order, where the texts
+// compared lie close together (compared part by part they lie all over the list, a miss
+// of the cache for nearly every one); -1 when two of them differ.
 template <class Texts>
 int numberTexts(const Texts& texts, std::vector<int>& runOf, std::vector<int>& repliesRun,
                 bool byHash) {

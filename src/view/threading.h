@@ -26,7 +26,7 @@ struct ThreadRow {
 std::vector<ThreadRow> threadMessages(std::span<const std::string_view> messageIds,
                                       std::span<const std::string_view> references);
 
-// The threaded order of a loaded list.
+// The threaded order of a loaded list, from the hashes its loader kept per record.
 std::vector<ThreadRow> threadMessageList(const MessageList& list);
 
 }  // namespace lv
