@@ -58,9 +58,10 @@ ExportRecord::ExportRecord(std::string path) : path_(std::move(path)) {
     }
 }
 
-void ExportRecord::add(const std::string& key) {
-    if (keys_.insert(key).second)
-        pending_.append(key).append("\n");
+void ExportRecord::add(std::string key) {
+    const auto [at, added] = keys_.insert(std::move(key));
+    if (added)
+        pending_.append(*at).append("\n");
 }
 
 bool ExportRecord::save() {

@@ -30,7 +30,9 @@ class ExportRecord {
     bool contains(const std::string& key) const { return keys_.count(key) != 0; }
     std::size_t size() const { return keys_.size(); }
     // Keys added since the last save.
-    void add(const std::string& key);
+    void add(std::string key);
+    // Room for `count` more keys without growing the table on the way.
+    void reserve(std::size_t count) { keys_.reserve(keys_.size() + count); }
     // Appends the added keys to the file and flushes it to the disk. False on failure.
     bool save();
 

@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -195,6 +196,21 @@ std::string unstructuredHeader(std::string_view name, std::string_view utf8) {
     if (isAscii(value) && plainWords(value, words))
         return joinFolded(line, words);
     return joinFolded(line, encodedWords(value));
+}
+
+void appendUnstructuredHeader(std::string& out, std::string_view name, std::string_view utf8) {
+    // The common short value that needs neither folding nor encoding, without the copies.
+    const bool plain = name.size() + 2 + utf8.size() <= HEADER_SOFT_LINE && !utf8.empty() &&
+                       utf8.find("=?") == std::string_view::npos &&
+                       std::all_of(utf8.begin(), utf8.end(), [](char c) {
+                           const auto b = static_cast<unsigned char>(c);
+                           return b >= 0x20 && b < 0x7F;
+                       });
+    if (!plain) {
+        out += unstructuredHeader(name, utf8);
+        return;
+    }
+    out.append(name).append(": ").append(utf8).append("\n");
 }
 
 std::string mailboxText(std::string_view zconnectAddress) {

@@ -27,6 +27,8 @@ std::string base64Text(std::string_view bytes, bool lines);
 // word too long for a line, or text that would read as an encoded word is written as
 // encoded words (utf-8, B encoding), each on a line of its own.
 std::string unstructuredHeader(std::string_view name, std::string_view utf8);
+// The same, appended to `out`.
+void appendUnstructuredHeader(std::string& out, std::string_view name, std::string_view utf8);
 
 // A mailbox from a ZConnect address "user@host (Real Name)" in UTF-8: the address and,
 // when there is one, the name as a phrase ("Real Name" <user@host>, or encoded words

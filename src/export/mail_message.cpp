@@ -20,11 +20,19 @@ struct ByteTable {
     explicit ByteTable(bool iso1) {
         for (int b = 0; b < 256; ++b) {
             const char c = static_cast<char>(b);
-            utf8[static_cast<std::size_t>(b)] =
+            const std::string form =
                 iso1 ? latin1ToUtf8(std::string_view(&c, 1)) : oemToUtf8(std::string_view(&c, 1));
+            Form& f = utf8[static_cast<std::size_t>(b)];
+            f.size = static_cast<unsigned char>(std::min(form.size(), sizeof f.bytes));
+            std::copy_n(form.data(), f.size, f.bytes);
         }
     }
-    std::array<std::string, 256> utf8;
+    // A character of a code page is at most three bytes of UTF-8.
+    struct Form {
+        char bytes[4] = {};
+        unsigned char size = 0;
+    };
+    std::array<Form, 256> utf8;
 };
 
 // `bytes` in UTF-8; with `lineEnds` a CR LF becomes LF (a lone CR stays).
@@ -45,7 +53,7 @@ std::string utf8Of(std::string_view bytes, bool iso1, bool lineEnds) {
             break;
         const auto b = static_cast<unsigned char>(bytes[run]);
         if (b != '\r')
-            out += table.utf8[b];
+            out.append(table.utf8[b].bytes, table.utf8[b].size);
         else if (!lineEnds || run + 1 >= bytes.size() || bytes[run + 1] != '\n')
             out += '\r';
         i = run + 1;
@@ -69,24 +77,33 @@ std::string bodyText(std::string_view bytes, bool iso1) {
 // 8bit when every line fits the limit of RFC 5322 and nothing in it would be taken for
 // a line end or the end of a string; Base64 otherwise.
 bool fitsEightBit(std::string_view text) {
-    std::size_t lineLength = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            lineLength = 0;
-            continue;
-        }
-        if (c == '\0' || c == '\r' || ++lineLength > HEADER_HARD_LINE)
+    if (text.find('\0') != std::string_view::npos || text.find('\r') != std::string_view::npos)
+        return false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        if (end - pos > HEADER_HARD_LINE)
             return false;
+        pos = end + 1;
     }
     return true;
 }
 
+void appendTextPart(std::string& out, std::string_view utf8, std::string_view charset = "utf-8") {
+    if (charset == "utf-8" && fitsEightBit(utf8)) {
+        out.append("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n")
+            .append(utf8);
+        return;
+    }
+    out.append("Content-Type: text/plain; charset=")
+        .append(charset)
+        .append("\nContent-Transfer-Encoding: base64\n\n")
+        .append(base64Text(utf8, true));
+}
+
 std::string textPart(std::string_view utf8, std::string_view charset = "utf-8") {
-    if (charset == "utf-8" && fitsEightBit(utf8))
-        return "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" +
-               std::string(utf8);
-    return "Content-Type: text/plain; charset=" + std::string(charset) +
-           "\nContent-Transfer-Encoding: base64\n\n" + base64Text(utf8, true);
+    std::string out;
+    appendTextPart(out, utf8, charset);
+    return out;
 }
 
 // A boundary that none of the parts holds.
@@ -146,9 +163,20 @@ std::string joined(const std::vector<std::string>& items, bool boards,
 }
 
 void zcHeader(std::string& h, std::string_view name, std::string_view oemValue) {
-    if (!oemValue.empty())
-        h += unstructuredHeader(std::string(ZCONNECT_HEADER_PREFIX) + std::string(name),
-                                text(oemValue));
+    if (oemValue.empty())
+        return;
+    char field[64];
+    const std::size_t length = std::min(sizeof field, ZCONNECT_HEADER_PREFIX.size() + name.size());
+    std::copy_n(ZCONNECT_HEADER_PREFIX.data(), ZCONNECT_HEADER_PREFIX.size(), field);
+    std::copy_n(name.data(), length - ZCONNECT_HEADER_PREFIX.size(),
+                field + ZCONNECT_HEADER_PREFIX.size());
+    const std::string_view fieldName(field, length);
+    // CP437 and UTF-8 are the same in ASCII.
+    if (std::all_of(oemValue.begin(), oemValue.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        appendUnstructuredHeader(h, fieldName, oemValue);
+    else
+        appendUnstructuredHeader(h, fieldName, text(oemValue));
 }
 
 }  // namespace
@@ -161,6 +189,7 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
     const bool signedText = (r.flags & FLAG_SIGNED) != 0 && !signature.empty() && !binary;
 
     std::string h;
+    h.reserve(body.size() + body.size() / 4 + 2048);  // grows once at most
     const std::string from = mailboxText(text(r.sender));
     if (!r.sender.empty() && from.size() <= LONGEST_PLAIN_FIELD)
         h += "From: " + from + "\n";
@@ -174,9 +203,9 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
     for (const std::string& recipient : longRecipients) zcHeader(h, "EMP", recipient);
     const std::string boards = joined(r.recipients, true);
     if (!boards.empty())
-        h += unstructuredHeader(BOARD_HEADER, boards);
-    h += unstructuredHeader("Subject",
-                            text(binary && !r.description.empty() ? r.description : r.subject));
+        appendUnstructuredHeader(h, BOARD_HEADER, boards);
+    appendUnstructuredHeader(h, "Subject",
+                             text(binary && !r.description.empty() ? r.description : r.subject));
     h += "Date: " + rfcDate(r.date, r.arrival, m.utc) + "\n";
     if (validMessageId(r.messageId))
         h += "Message-ID: <" + r.messageId + ">\n";
@@ -243,7 +272,7 @@ MailMessage mailMessage(const IndexRecord& r, std::string_view body) {
                                           .insert(0, "Content-Disposition: inline\n");
         h += multipart({textBytes, signaturePart});
     } else {
-        h += textPart(bodyText(body, iso1));
+        appendTextPart(h, bodyText(body, iso1));
     }
     m.bytes = std::move(h);
     return m;

@@ -114,22 +114,36 @@ bool MaildirWriter::openFolder(const std::string& folder) {
     return true;
 }
 
-bool MaildirWriter::add(std::string_view bytes, MaildirFlags flags) {
-    const std::string name = std::to_string(started_) + ".M" + std::to_string(startedMicros_) +
-                             "P" + std::to_string(::getpid()) + "Q" + std::to_string(++sequence_) +
-                             "." + host_;
-    const std::string path = folder_ + "tmp/" + name;
+unsigned long long MaildirWriter::reserve(std::size_t count) {
+    const unsigned long long first = sequence_ + 1;
+    sequence_ += count;
+    return first;
+}
+
+std::string MaildirWriter::temporaryPath(unsigned long long sequence) const {
+    return folder_ + "tmp/" + std::to_string(started_) + ".M" + std::to_string(startedMicros_) +
+           "P" + std::to_string(::getpid()) + "Q" + std::to_string(sequence) + "." + host_;
+}
+
+bool MaildirWriter::write(unsigned long long sequence, std::string_view bytes) const {
+    const std::string path = temporaryPath(sequence);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, bytes);
     ok = ::close(fd) == 0 && ok;
-    if (!ok) {
+    if (!ok)
         ::unlink(path.c_str());
-        return false;
-    }
-    pending_.push_back({folder_, name, flags});
-    return true;
+    return ok;
+}
+
+void MaildirWriter::adopt(unsigned long long sequence, MaildirFlags flags) {
+    const std::string path = temporaryPath(sequence);
+    pending_.push_back({folder_, path.substr(folder_.size() + 4), flags});
+}
+
+void MaildirWriter::drop(unsigned long long sequence) const {
+    ::unlink(temporaryPath(sequence).c_str());
 }
 
 std::size_t MaildirWriter::commit() {

@@ -32,9 +32,19 @@ class MaildirWriter {
     // could not be made.
     bool openFolder(const std::string& folder);
 
-    // Writes a message into tmp/ of the open folder under a name of its own. False on a
-    // write error; the file is then gone.
-    bool add(std::string_view bytes, MaildirFlags flags);
+    // Names for `count` messages of the open folder, unique to this writer: the first
+    // of `count` consecutive sequence numbers.
+    unsigned long long reserve(std::size_t count);
+
+    // Writes message `sequence` into tmp/ of the open folder; safe on several threads at
+    // once. False on a write error; the file is then gone.
+    bool write(unsigned long long sequence, std::string_view bytes) const;
+
+    // Takes a written message into the next commit, with its flags.
+    void adopt(unsigned long long sequence, MaildirFlags flags);
+
+    // Removes a written message that is not taken.
+    void drop(unsigned long long sequence) const;
 
     // Moves every message added since the last commit into new/ or cur/: the data are
     // flushed to the disk first, the renames afterwards, so a crash never leaves a cut
@@ -51,6 +61,8 @@ class MaildirWriter {
         std::string name;
         MaildirFlags flags;
     };
+    std::string temporaryPath(unsigned long long sequence) const;
+
     std::string root_;
     std::string folder_;
     std::string host_;

@@ -12,6 +12,18 @@ bool quotedFromLine(std::string_view line) {
     return line.substr(i, 5) == "From ";
 }
 
+// Most messages hold no such line and are taken whole.
+bool anyQuotedFromLine(std::string_view bytes) {
+    for (std::size_t at = bytes.find("From "); at != std::string_view::npos;
+         at = bytes.find("From ", at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && bytes[start - 1] == '>') --start;
+        if (start == 0 || bytes[start - 1] == '\n')
+            return true;
+    }
+    return false;
+}
+
 std::string envelopeAddress(const std::string& sender) {
     if (sender.empty())
         return "MAILER-DAEMON";
@@ -39,6 +51,12 @@ std::string mboxEntry(const MailMessage& message, MaildirFlags flags) {
                "\n";
     out.reserve(out.size() + message.bytes.size() + message.bytes.size() / 64 + 2);
     const std::string_view bytes = message.bytes;
+    if (!anyQuotedFromLine(bytes)) {
+        out += bytes;
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+        return out + "\n";
+    }
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);
