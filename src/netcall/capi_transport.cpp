@@ -96,8 +96,11 @@ void CapiTransport::put(std::uint8_t command, std::uint8_t subcommand, const Cap
         params.message(static_cast<std::uint16_t>(appId_), command, subcommand, messageNumber_);
     const unsigned result =
         library_.putMessage(appId_, reinterpret_cast<unsigned char*>(message.data()));
-    trace("Sende: " + pair(command, subcommand));
-    trace("Result: " + hex(result));
+    // The texts are built only for the trace: every block of data passes here.
+    if (traceFile_ != nullptr) {
+        trace("Sende: " + pair(command, subcommand));
+        trace("Result: " + hex(result));
+    }
 }
 
 void CapiTransport::idle() {
@@ -129,8 +132,10 @@ bool CapiTransport::fetchCapiMessages() {
     if (!readCapiHeader(message, header)) {
         return false;
     }
-    trace("Neues da");
-    trace("Bekommen: " + pair(header.command, header.subcommand));
+    if (traceFile_ != nullptr) {
+        trace("Neues da");
+        trace("Bekommen: " + pair(header.command, header.subcommand));
+    }
     lastCommand_ = header.command;
     lastSubcommand_ = header.subcommand;
     lastMessage_.assign(message);
