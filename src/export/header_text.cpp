@@ -228,19 +228,20 @@ std::string mailboxText(std::string_view zconnectAddress) {
         while (!name.empty() && name.back() == ' ') name.pop_back();
     }
     const std::size_t at = address.rfind('@');
-    std::string spec = address;
+    // The address as a mail header writes it: a local part that is no dot-atom is quoted.
+    std::string written = address;
     if (at != std::string::npos && !isDotAtom(address.substr(0, at)))
-        spec = quoted(address.substr(0, at)) + address.substr(at);
+        written = quoted(address.substr(0, at)) + address.substr(at);
     else if (at == std::string::npos && !isDotAtom(address))
-        spec = quoted(address);
+        written = quoted(address);
     if (name.empty())
-        return spec;
+        return written;
     std::vector<std::string> phrase;
     if (isAscii(name) && name.size() <= HEADER_SOFT_LINE)
         phrase.push_back(quoted(name));
     else
         phrase = encodedWords(name);
-    phrase.push_back("<" + spec + ">");
+    phrase.push_back("<" + written + ">");
     std::string text = joinFolded("", phrase);
     text.pop_back();  // the caller ends the line
     return text;

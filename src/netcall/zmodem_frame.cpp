@@ -264,7 +264,7 @@ bool isEscaped(std::uint8_t b, std::uint8_t escape) {
 }
 
 void appendEscaped(std::string& out, std::uint8_t b, std::uint8_t escape) {
-    if (escapeTable(escape)[b]) {
+    if (isEscaped(b, escape)) {
         out += static_cast<char>(ZDLE);
         out += static_cast<char>(b ^ 0x40);
     } else {
